@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A percentage bar (0..100) with its figure, no border. setProgress() holds values
+// above 100 at 100 and below 0 at 0, and repaints at once while visible, so progress
+// shows even while a long operation blocks the event loop.
+class Gauge : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Gauge(QWidget* parent = nullptr);
+
+    int progress() const;
+    void setProgress(int percent);
+
+    void setBarColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+};

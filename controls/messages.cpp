@@ -1,0 +1,44 @@
+#include "messages.h"
+
+#include <QApplication>
+
+namespace Messages {
+
+namespace {
+Hook& hook()
+{
+    static Hook h;
+    return h;
+}
+
+QMessageBox::StandardButton present(const Request& request)
+{
+    if (hook())
+        return hook()(request);
+    // No owner window and no icon, as the controller software always showed them.
+    QMessageBox box(QMessageBox::NoIcon, request.caption, request.text, request.buttons);
+    return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
+void setHook(Hook h)
+{
+    hook() = std::move(h);
+}
+
+void showError(const QString& text)
+{
+    present({text, QApplication::applicationDisplayName(), QMessageBox::Ok});
+}
+
+void inform(const QString& text, const QString& caption)
+{
+    present({text, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, QMessageBox::Ok});
+}
+
+QMessageBox::StandardButton ask(const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
+{
+    return present({text, caption, buttons});
+}
+
+} // namespace Messages

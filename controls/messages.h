@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+#include <functional>
+
+// The application's message boxes: the default error box that shows what ended a
+// handler, and the plain boxes a handler asks itself. All are shown without an
+// icon. Tests install a hook that answers instead of a modal box.
+namespace Messages {
+
+struct Request
+{
+    QString text;
+    QString caption;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Returns the button chosen.
+using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
+void setHook(Hook hook); // an empty hook restores the real boxes
+
+// The application's error box (caption: the application's title, OK button).
+void showError(const QString& text);
+// A plain box with OK, e.g. a notice at start-up.
+void inform(const QString& text, const QString& caption = QString());
+// A question; returns the button chosen.
+QMessageBox::StandardButton ask(const QString& text, const QString& caption, QMessageBox::StandardButtons buttons);
+
+// Runs a handler; an exception that ends it is shown in the error box and goes no further.
+template <class F>
+void guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace Messages

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A flat button showing a picture and no caption (or a short caption such as "<").
+// Cover buttons are picture buttons without a handler lying over another one.
+class PictureButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit PictureButton(QWidget* parent = nullptr);
+
+    void setPicture(const QPixmap& picture);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+
+// A numeric spin edit holding an exact decimal: with decimals() 1 the value is in
+// tenths, with 2 in hundredths, with 0 a whole number. No floating value is stored.
+//
+// Bounds: a value set by the program or stepped by a button or arrow key, and a
+// typed value once the edit is left, is held within minValue()..maxValue() without
+// a message; setMinValue() applies the new bound at once. While the user is typing,
+// value() reads the number typed (rounded to decimals()), or minValue() while the
+// text is no number.
+// changed() fires when the text changes, by the user or the program.
+// bottomClicked() fires after each down step (button or Down key), once the
+// stepped value has been set and held to the bounds and changed() has fired.
+// The mouse wheel is left to the window, which scrolls.
+class SpinEdit : public QAbstractSpinBox
+{
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget* parent = nullptr);
+
+    int decimals() const;
+    void setDecimals(int decimals); // 0, 1 or 2
+
+    int value() const;
+    void setValue(int value);
+
+    int minValue() const;
+    void setMinValue(int value);
+    int maxValue() const;
+    void setMaxValue(int value);
+
+    int increment() const;
+    void setIncrement(int step); // in the same units as value()
+
+Q_SIGNALS:
+    void changed();
+    void bottomClicked();
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "line.h"
+#include "errors.h"
+
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+// Errors of the serial port, with the operating system's error number.
+class SerialError : public KelvorError
+{
+public:
+    using KelvorError::KelvorError;
+    static SerialError cannotOpen(int code); // "Unable to open com port (win error code: %d)"
+    static SerialError writeFailed(int code); // "WriteFile function failed (win error code: %d)"
+};
+
+// The controller's serial port: 19200 baud, 8N1, DTR on, RTS off, no flow control,
+// received NUL characters dropped. "COMn" names the n-th serial port of the system
+// (/dev/ttyS<n-1> outside Windows); a name starting with "/" is a device path used as is.
+class SerialPort : public QObject, public Line
+{
+    Q_OBJECT
+public:
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // Takes effect at the next open.
+    void setPort(const QString& name);
+    QString port() const;
+    static QString deviceFor(const QString& name);
+
+    // Does nothing when already open. Throws SerialError; the port then stays closed.
+    void open();
+    // Does nothing when not open; no rxChar() follows.
+    void close();
+    bool isConnected() const;
+
+    // Blocking write of all characters; an empty text sends nothing. Throws SerialError.
+    void write(const QByteArray& data) override;
+    // A blocking sleep on the calling thread.
+    void pause(int milliseconds) override;
+
+    // Characters already received, at most n, without waiting (NULs already dropped).
+    QByteArray read(int n);
+    int waiting() const;
+
+Q_SIGNALS:
+    // Raised on the GUI thread while open whenever received characters wait.
+    void rxChar(int count);
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// Errors that end the running handler; the application's error box shows what().
+// Texts keep the wording users of the controller software know.
+class KelvorError : public std::runtime_error
+{
+public:
+    explicit KelvorError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// A text that should have been a number or a date.
+class ConversionError : public KelvorError
+{
+public:
+    using KelvorError::KelvorError;
+    static ConversionError notInteger(const QString& text)
+    {
+        return ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+    static ConversionError notDate(const QString& text)
+    {
+        return ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+    }
+};
+
+// File input and output.
+class FileError : public KelvorError
+{
+public:
+    using KelvorError::KelvorError;
+    static FileError notFound() { return FileError(QStringLiteral("File not found")); }
+    static FileError accessDenied() { return FileError(QStringLiteral("File access denied")); }
+    static FileError diskFull() { return FileError(QStringLiteral("Disk full")); }
+    static FileError io(int code) { return FileError(QStringLiteral("I/O error %1").arg(code)); }
+    // Maps the errno of a failed call to one of the texts above.
+    static FileError fromErrno(int code);
+};
+
+// Signed 32-bit decimal as the runtime reads it: optional sign, digits, nothing else.
+// Throws ConversionError naming the text.
+int toInteger(const QString& text);
