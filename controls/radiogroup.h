@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+
+// A framed group of radio buttons laid out in one column, one item chosen or none
+// (itemIndex() -1). Setting -1 clears the choice.
+class RadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit RadioGroup(QWidget* parent = nullptr);
+
+    void setItems(const QStringList& items);
+    QStringList items() const;
+
+    int itemIndex() const;
+    void setItemIndex(int index);
+
+Q_SIGNALS:
+    void itemIndexChanged(int index);
+};
