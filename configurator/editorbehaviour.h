@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QWidget;
+class SettingsImage;
+class SettingsEditor;
+class LineBuffer;
+
+// Everything the editor does besides being laid out: encode/decode through the
+// window's controls, the live interlocks, the small handlers between editors, and
+// the file and defaults buttons. It finds the controls under `content` by their
+// designer names and wires itself to them.
+class EditorBehaviour : public QObject
+{
+    Q_OBJECT
+public:
+    EditorBehaviour(QWidget* content, SettingsImage& image, LineBuffer& memo, QObject* parent = nullptr);
+    ~EditorBehaviour() override;
+
+    // The window's controls seen as the settings editor.
+    SettingsEditor& editor();
+
+    // Control panel buttons.
+    void SpeedButton1Click(); // load a settings file
+    void SpeedButton2Click(); // save to a settings file
+    void SpeedButton6Click(); // defaults
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
