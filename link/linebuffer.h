@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // A receive buffer read as lines: the text is divided at CR LF; a last line that is
@@ -14,4 +15,9 @@ public:
 
     int lineCount() const;
     QString line(int index) const;
+
+private:
+    QString m_text;
+    // Position of the CR of every CR LF, so counting and reading a line never re-split the text.
+    QList<qsizetype> m_breaks;
 };
