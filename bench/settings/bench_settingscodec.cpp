@@ -1,0 +1,61 @@
+#include "mapeditor.h"
+#include "settingscodec.h"
+#include "settingsimage.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Median of `runs` timings of `call`, in microseconds.
+double medianMicros(int runs, const std::function<void()>& call)
+{
+    std::vector<qint64> ns;
+    ns.reserve(std::size_t(runs));
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        call();
+        ns.push_back(timer.nsecsElapsed());
+    }
+    std::nth_element(ns.begin(), ns.begin() + runs / 2, ns.end());
+    return double(ns[std::size_t(runs / 2)]) / 1000.0;
+}
+
+} // namespace
+
+int main()
+{
+    // A full editor: every setting and every programme set, fan mode CYKL so all slots are written.
+    MapEditor editor;
+    QStringList values = {"RadioButton3=1", "RxSlider1=128", "CurrencyEdit5=1259", "CurrencyEdit6=30",
+                          "CheckBox2=1",    "RadioGroup2=1", "RxSpinEdit6=-3",     "RxSpinEdit7=695"};
+    for (int j = 0; j < 144; ++j) {
+        values << QStringLiteral("CurrencyEdit%1=123400").arg(15 + 2 * j)
+               << QStringLiteral("CurrencyEdit%1=123515").arg(16 + 2 * j);
+        for (int d = 0; d < 7; d += 2)
+            values << QStringLiteral("CheckBox%1=1").arg(10 + 7 * j + d);
+    }
+    editor.apply(values);
+
+    SettingsImage image;
+    const int runs = 2001;
+    EncodeSettings(image, editor, 0); // warm-up, builds the name cache
+    const double encode = medianMicros(runs, [&] { EncodeSettings(image, editor, 0); });
+
+    MapEditor target;
+    DecodeSettings(image, target);
+    const double decode = medianMicros(runs, [&] {
+        target.clearCalls();
+        DecodeSettings(image, target);
+    });
+
+    QTextStream out(stdout);
+    out << "EncodeSettings, full image: " << encode << " us per call (median of " << runs << ")\n";
+    out << "DecodeSettings, full image: " << decode << " us per call (median of " << runs << ")\n";
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class SettingsImage;
+
+// The settings file: one line per slot 1..2047, Latin-1 text, every line ended by CR LF.
+namespace SettingsFile {
+constexpr int LineCount = 2047;
+}
+
+// Writes slots 1..2047 to `path`. The lines go to a temporary file beside the target,
+// which replaces the target only once everything is written, so a failed save leaves
+// the old file as it was. `progress` gets 100 * i / 2047 before line i is written.
+// Throws FileError.
+void writeSettingsFile(const QString& path, const SettingsImage& image,
+                       const std::function<void(int percent)>& progress);
+
+// Reads line i of `path` into slot i, for as many lines as the file has, at most 2047;
+// further lines are ignored and slots past the last line keep their texts. A line ends
+// at CR LF or at a lone LF; a CR elsewhere stays in the text, as do spaces. A last line
+// without a line break counts. `progress` gets 100 * i / 2047 after line i is stored.
+// Returns the lines read. Throws FileError; an open failure leaves the image untouched.
+QStringList readSettingsFile(const QString& path, SettingsImage& image,
+                             const std::function<void(int percent)>& progress);
