@@ -1,0 +1,161 @@
+#include "csvlog.h"
+
+#include "errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const QString Header = QStringLiteral(
+    "Godzina;Temp.;PH;Alarm;Grzałka;Wiatrak;CO2;Pompka;LED;Ośw. A;Ośw. B;Timer 1;Timer 2;Timer 3");
+
+QByteArray windows1250(const QString& text)
+{
+    QStringEncoder encoder("windows-1250");
+    return encoder.encode(text);
+}
+
+FileError failure(const QFile& file)
+{
+    if (errno != 0)
+        return FileError::fromErrno(errno);
+    return FileError::io(int(file.error()));
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    errno = 0;
+    if (!file.open(mode))
+        throw failure(file);
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw failure(file);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw failure(file);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The locale's time separator: what follows the hours in its short time format.
+QString separatorOf(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    qsizetype i = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (i < 0)
+        return QStringLiteral(":");
+    while (i < format.size() && (format.at(i) == u'h' || format.at(i) == u'H'))
+        ++i;
+    qsizetype end = i;
+    while (end < format.size() && !format.at(end).isLetter())
+        ++end;
+    const QString separator = format.mid(i, end - i);
+    return separator.isEmpty() ? QStringLiteral(":") : separator;
+}
+
+// The spreadsheet reads a decimal comma: 25.3 is written 25,3.
+QString withComma(const QString& text, int index)
+{
+    QString result = text;
+    if (index < result.size())
+        result[index] = u',';
+    return result;
+}
+
+} // namespace
+
+CsvLog::CsvLog(const QString& directory, const Clock& clock, const QLocale& locale)
+    : m_directory(directory), m_clock(clock), m_locale(locale), m_timeSeparator(separatorOf(locale))
+{
+}
+
+QByteArray CsvLog::header()
+{
+    return windows1250(Header + QStringLiteral("\r\n"));
+}
+
+void CsvLog::logStep(bool checked, const MonitorState& state)
+{
+    if (!checked) {
+        m_rowCounter = 1;
+        if (!m_finished)
+            stopStep();
+        return;
+    }
+    if (m_rowCounter == 1)
+        createLog(state);
+    else if (state.minuteKey != state.previousMinuteKey)
+        appendRow(state);
+    ++m_rowCounter;
+}
+
+void CsvLog::createLog(const MonitorState& state)
+{
+    m_finished = false;
+    m_logName = m_directory + u'/' + stamp(m_clock.now());
+    try {
+        const QByteArray first = windows1250(row(state, m_clock.now().time(), true) + QStringLiteral("\r\n"));
+        writeBytes(m_logName, header() + first, QIODevice::WriteOnly | QIODevice::Truncate);
+    } catch (const FileError&) {
+        // No log came into being that a stop step could finish.
+        m_finished = true;
+        throw;
+    }
+}
+
+void CsvLog::appendRow(const MonitorState& state)
+{
+    const QByteArray line = windows1250(row(state, m_clock.now().time(), false) + QStringLiteral("\r\n"));
+    writeBytes(m_logName, line, QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void CsvLog::stopStep()
+{
+    const QFileInfo info(m_logName);
+    // Only the file's own name loses ".csv"; a folder called "x.csv" must stay where it is.
+    const QString newName = info.path() + u'/' + info.fileName().remove(QStringLiteral(".csv")) +
+                            QStringLiteral("    ") + stamp(m_clock.now());
+    // A failed rename is reported once; retrying at every frame would only repeat the error.
+    m_finished = true;
+    errno = 0;
+    if (std::rename(QFile::encodeName(m_logName).constData(), QFile::encodeName(newName).constData()) != 0)
+        throw FileError::fromErrno(errno);
+    m_logName = newName;
+}
+
+QString CsvLog::row(const MonitorState& state, const QTime& time, bool withSeconds) const
+{
+    QString clock = twoDigits(time.hour()) + m_timeSeparator + twoDigits(time.minute());
+    if (withSeconds)
+        clock += m_timeSeparator + twoDigits(time.second());
+    QString text =
+        clock + u';' + withComma(state.temperatureText, 2) + u';' + withComma(state.phText, 1) + u';' +
+        (state.temperatureAlarm == 1 || state.phAlarm == 1 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    for (const QString& letter : state.letters)
+        text += letter == u"-" ? QStringLiteral(";0") : QStringLiteral(";1");
+    return text;
+}
+
+QString CsvLog::fileDate(const QDate& date) const
+{
+    QString text = m_locale.toString(date, QLocale::ShortFormat);
+    for (const QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
+        text.replace(bad, u'-');
+    return text;
+}
+
+QString CsvLog::stamp(const QDateTime& when) const
+{
+    const QTime time = when.time();
+    return fileDate(when.date()) + QStringLiteral(" {") + twoDigits(time.hour()) + twoDigits(time.minute()) +
+           twoDigits(time.second()) + QStringLiteral("}.csv");
+}

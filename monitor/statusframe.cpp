@@ -1,0 +1,158 @@
+#include "statusframe.h"
+
+#include "errors.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<int> decimal(const QString& text)
+{
+    try {
+        return toInteger(text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+QString twoDigits(int n)
+{
+    return n < 10 ? u'0' + QString::number(n) : QString::number(n);
+}
+
+QChar charAt(const QString& text, int index)
+{
+    return index < text.size() ? text.at(index) : QChar();
+}
+
+} // namespace
+
+StatusFrameParser::Outcome StatusFrameParser::feed(const QString& text, const ValidFrameHandler& onValid)
+{
+    m_buffer.append(text);
+    if (m_buffer.lineCount() < StatusFrameLineCount)
+        return Outcome::Waiting;
+
+    std::array<QString, StatusFrameLineCount> lines;
+    for (int i = 0; i < StatusFrameLineCount; ++i)
+        lines[i] = m_buffer.line(i);
+
+    // Whatever happens below, judged text never stays for a second judgement.
+    struct ClearAfterJudging
+    {
+        StatusFrameParser& parser;
+        ~ClearAfterJudging()
+        {
+            parser.m_buffer.clear();
+            parser.m_state.previousMinuteKey = parser.m_state.minuteKey;
+        }
+    } clearAfterJudging{*this};
+
+    FrameDisplay display;
+    if (!passesValidityTest(lines) || !decode(lines, display))
+        return Outcome::Dropped;
+    if (onValid)
+        onValid(m_state, display);
+    return Outcome::Valid;
+}
+
+bool StatusFrameParser::passesValidityTest(const std::array<QString, StatusFrameLineCount>& lines)
+{
+    const QString& temperature = lines[0];
+    const QString& ph = lines[1];
+    const QString& status = lines[17];
+    if (temperature.size() != 4 || temperature.at(2) != u'.')
+        return false;
+    if (ph.size() < 2 || ph.at(1) != u'.')
+        return false;
+    if (status.size() != 3)
+        return false;
+    const std::optional<int> code = decimal(status);
+    return code && *code >= 110 && *code <= 224;
+}
+
+// Lines that must be numbers are checked before anything changes, so a frame with
+// a bad clock is dropped whole.
+bool StatusFrameParser::decode(const std::array<QString, StatusFrameLineCount>& lines, FrameDisplay& display)
+{
+    std::optional<int> numbers[StatusFrameLineCount];
+    for (const FrameLine& row : StatusFrameLines) {
+        if (row.role == LineRole::Weekday || row.role == LineRole::Hours || row.role == LineRole::Minutes ||
+            row.role == LineRole::Seconds) {
+            numbers[row.line] = decimal(lines[row.line]);
+            if (!numbers[row.line])
+                return false;
+        }
+    }
+
+    QString clock;
+    int weekday = 0;
+    for (const FrameLine& row : StatusFrameLines) {
+        const QString& line = lines[row.line];
+        switch (row.role) {
+        case LineRole::Temperature:
+            display.temperature = m_state.temperatureText = line;
+            break;
+        case LineRole::Ph:
+            display.ph = m_state.phText = line;
+            break;
+        case LineRole::Output:
+            if (line == QStringView(row.onCode))
+                m_state.letters[row.stripPosition] = QChar(row.letter);
+            else if (line == QStringView(row.offCode))
+                m_state.letters[row.stripPosition] = QStringLiteral("-");
+            break;
+        case LineRole::DayNight:
+            if (line == QStringView(row.onCode))
+                display.dayNight = DayNight::Day;
+            else if (line == QStringView(row.offCode))
+                display.dayNight = DayNight::Night;
+            break;
+        case LineRole::Weekday:
+            weekday = *numbers[row.line] - 100;
+            break;
+        case LineRole::Hours:
+        case LineRole::Minutes:
+            clock += twoDigits(*numbers[row.line] - 100) + u':';
+            break;
+        case LineRole::Seconds:
+            clock += twoDigits(*numbers[row.line] - 100);
+            break;
+        case LineRole::Status:
+            break;
+        }
+    }
+    display.strip = strip(m_state.letters);
+    display.clock = weekdayName(weekday) + u' ' + clock;
+    m_state.minuteKey = clock.left(5);
+
+    const QString& status = lines[17];
+    m_state.temperatureAlarm = status.at(0) == u'2' ? 1 : 0;
+    m_state.phAlarm = status.at(1) == u'2' ? 1 : 0;
+    // Later rules override earlier ones.
+    if (status.at(2) == u'1')
+        display.indicator = Indicator::Dot;
+    if (status.at(2) == u'2')
+        display.indicator = Indicator::Blank;
+    if (status.at(2) == u'3' || status.at(1) == u'0')
+        display.indicator = Indicator::Bell;
+    const QChar blink = charAt(status, 2);
+    m_state.bellBlink = (blink >= u'5' && blink <= u'8') ? 1 : 0;
+    return true;
+}
+
+QString StatusFrameParser::strip(const std::array<QString, OutputCount>& letters)
+{
+    QString text = QStringLiteral("[");
+    for (const QString& letter : letters)
+        text += letter;
+    return text + u']';
+}
+
+QString StatusFrameParser::weekdayName(int day)
+{
+    static const char16_t* const names[] = {u"nie", u"pon", u"wto", u"sro", u"czw", u"pia", u"sob"};
+    if (day < 0 || day > 6)
+        return QStringLiteral("---");
+    return QString::fromUtf16(names[day]);
+}
