@@ -3,6 +3,7 @@
 #include "programmes.h"
 
 #include <cstddef>
+#include <string_view>
 
 // Where each general setting lives in the settings image and how it is written.
 // Encode and decode both walk this table; nothing else knows slot numbers.
@@ -159,5 +160,30 @@ constexpr bool decodeOrderIsMapped()
     return true;
 }
 static_assert(decodeOrderIsMapped(), "every decode step must name a readable entry of the slot map");
+
+// Every readable entry is decoded exactly once: directly, or through its fan mode button.
+constexpr bool everyEntryDecoded()
+{
+    for (const Entry& e : Entries) {
+        if (e.kind == Kind::Fixed)
+            continue;
+        int count = 0;
+        if (e.fanMode) {
+            for (const Entry& f : Entries) {
+                if (f.kind == Kind::FanMode && std::string_view(f.control) == e.fanMode)
+                    ++count;
+            }
+        } else {
+            for (const DecodeStep& s : DecodeOrder) {
+                if (s.step != ProgrammesStep && s.slot == e.slot)
+                    ++count;
+            }
+        }
+        if (count != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(everyEntryDecoded(), "every entry of the slot map must be decoded exactly once");
 
 } // namespace SlotMap

@@ -48,11 +48,9 @@ int main()
     const double encode = medianMicros(runs, [&] { EncodeSettings(image, editor, 0); });
 
     MapEditor target;
+    target.setLogging(false);
     DecodeSettings(image, target);
-    const double decode = medianMicros(runs, [&] {
-        target.clearCalls();
-        DecodeSettings(image, target);
-    });
+    const double decode = medianMicros(runs, [&] { DecodeSettings(image, target); });
 
     QTextStream out(stdout);
     out << "EncodeSettings, full image: " << encode << " us per call (median of " << runs << ")\n";

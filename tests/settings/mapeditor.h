@@ -60,6 +60,9 @@ public:
         return name + u'=' + QString::number(value(name));
     }
 
+    // The benchmark times the codec, not the log.
+    void setLogging(bool on) { m_logging = on; }
+
     const QStringList& calls() const { return m_calls; }
     QStringList calledControls() const
     {
@@ -75,10 +78,15 @@ private:
     {
         return name.startsWith(u"CheckBox") || name.startsWith(u"RadioButton");
     }
-    void log(const QString& control, int v) { m_calls.append(control + u'=' + QString::number(v)); }
+    void log(const QString& control, int v)
+    {
+        if (m_logging)
+            m_calls.append(control + u'=' + QString::number(v));
+    }
 
     QHash<QString, int> m_values;
     QHash<QString, bool> m_checked;
     QHash<QString, int> m_items;
     QStringList m_calls;
+    bool m_logging = true;
 };
