@@ -35,6 +35,9 @@ int portNumberFromName(const QString& name, int current);
 // One step of the port arrows with wrap-around 1 <-> 255.
 int nextPortNumber(int number);
 int previousPortNumber(int number);
-inline QString portName(int number) { return QStringLiteral("COM%1").arg(number); }
+inline QString portName(int number)
+{
+    return QStringLiteral("COM%1").arg(number);
+}
 
 } // namespace PlacementFile

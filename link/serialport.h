@@ -1,8 +1,9 @@
 #pragma once
 
-#include "line.h"
 #include "errors.h"
+#include "line.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -13,7 +14,7 @@ class SerialError : public KelvorError
 {
 public:
     using KelvorError::KelvorError;
-    static SerialError cannotOpen(int code); // "Unable to open com port (win error code: %d)"
+    static SerialError cannotOpen(int code);  // "Unable to open com port (win error code: %d)"
     static SerialError writeFailed(int code); // "WriteFile function failed (win error code: %d)"
 };
 
@@ -50,4 +51,14 @@ public:
 Q_SIGNALS:
     // Raised on the GUI thread while open whenever received characters wait.
     void rxChar(int count);
+
+private:
+    void takeReceived();
+    void notify();
+    int systemErrorCode(int savedErrno) const;
+
+    QSerialPort* m_port;
+    QString m_name = QStringLiteral("COM1");
+    QByteArray m_received;
+    bool m_notifyQueued = false;
 };
