@@ -17,4 +17,12 @@ public:
 
     void setBarColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_progress = 0;
+    QColor m_barColor = QColor(0, 0, 128);
+    QColor m_backgroundColor = Qt::lightGray;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 // A flat button showing a picture and no caption (or a short caption such as "<").
 // Cover buttons are picture buttons without a handler lying over another one.
@@ -11,4 +12,14 @@ public:
     explicit PictureButton(QWidget* parent = nullptr);
 
     void setPicture(const QPixmap& picture);
+    QPixmap picture() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QPixmap m_picture;
 };

@@ -21,4 +21,13 @@ public:
 
 Q_SIGNALS:
     void itemIndexChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeItems();
+
+    QButtonGroup* m_group;
+    int m_itemIndex = -1;
 };

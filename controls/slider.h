@@ -8,4 +8,7 @@ class Slider : public QSlider
     Q_OBJECT
 public:
     explicit Slider(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };

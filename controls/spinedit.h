@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <optional>
 
 // A numeric spin edit holding an exact decimal: with decimals() 1 the value is in
 // tenths, with 2 in hundredths, with 0 a whole number. No floating value is stored.
@@ -34,7 +35,33 @@ public:
     int increment() const;
     void setIncrement(int step); // in the same units as value()
 
+    void stepBy(int steps) override;
+
+    // The text as a number of units of decimals(): a sign, digits, and with decimals one "." or ","
+    // followed by digits, rounded half away from zero. Nothing when the text is no such number.
+    static std::optional<qint64> parse(const QString& text, int decimals);
+    static QString format(qint64 value, int decimals);
+
 Q_SIGNALS:
     void changed();
     void bottomClicked();
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    StepEnabled stepEnabled() const override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int held(qint64 value) const;
+    void commit(int value);
+    void finishTyping();
+
+    int m_value = 0;
+    int m_minValue = 0;
+    int m_maxValue = 100;
+    int m_decimals = 0;
+    int m_increment = 1;
+    bool m_typing = false;     // the user has edited the text since the value was last set
+    bool m_committing = false; // our own text change, not the user's
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 // A two-position switch drawn in code. A left-button press or the space bar flips it.
@@ -14,7 +15,22 @@ public:
     bool isOn() const;
     void setOn(bool on);
 
+    // Optional pictures drawn instead of the built-in lever, e.g. the monitor's own.
+    void setPictures(const QPixmap& on, const QPixmap& off);
+
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     void switchedOn();
     void switchedOff();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_on = false;
+    QPixmap m_onPicture;
+    QPixmap m_offPicture;
 };

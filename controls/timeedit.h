@@ -24,6 +24,8 @@ public:
     int value() const; // the bounds apply when read
     void setValue(int value);
 
+    // While the user is typing, a new bound waits until the edit is left, so that
+    // a handler moving the bound on each keystroke does not overwrite the typing.
     int minValue() const;
     void setMinValue(int value);
     int maxValue() const;
@@ -34,6 +36,34 @@ public:
     // What the edit shows when not being edited, e.g. "07:05".
     QString formattedText() const;
 
+    // Digits the user may type (4 or 6); setDisplayFormat() sets it to the format's digit count.
+    // Only typing is limited: a value set by the program may have more digits.
+    void setMaxLength(int digits);
+    int maxLength() const;
+
 Q_SIGNALS:
     void changed();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool bounded() const { return m_minValue < m_maxValue; }
+    int held(qint64 value) const;
+    QString format(qint64 value) const;
+    void setEntry(const QString& entry);
+    void applyBounds();
+    void finishTyping();
+    void refreshDisplay();
+    void onTextChanged(const QString& text);
+
+    QString m_format = QStringLiteral("00:00");
+    QString m_entry;
+    int m_minValue = 0;
+    int m_maxValue = 0;
+    int m_maxDigits = 4;
+    bool m_focused = false;
+    bool m_typing = false;     // the user has edited since the edit took the focus
+    bool m_displaying = false; // our own setText, not an entry change
 };

@@ -1,0 +1,195 @@
+#include "timeedit.h"
+
+#include <QFocusEvent>
+#include <QRegularExpressionValidator>
+#include <limits>
+
+namespace {
+qint64 parseEntry(const QString& entry)
+{
+    bool ok = false;
+    const qint64 v = entry.toLongLong(&ok);
+    return ok ? v : 0;
+}
+} // namespace
+
+TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setMaxLength(m_maxDigits);
+    connect(this, &QLineEdit::textChanged, this, &TimeEdit::onTextChanged);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
+    connect(this, &QLineEdit::editingFinished, this, &TimeEdit::finishTyping);
+    refreshDisplay();
+}
+
+void TimeEdit::setDisplayFormat(const QString& format)
+{
+    m_format = format;
+    setMaxLength(int(format.count(QLatin1Char('0'))));
+    refreshDisplay();
+}
+
+QString TimeEdit::displayFormat() const
+{
+    return m_format;
+}
+
+void TimeEdit::setMaxLength(int digits)
+{
+    m_maxDigits = digits;
+    // A validator rather than QLineEdit's own limit: that limit would also cut
+    // the formatted display and a longer number set by the program.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(qMax(0, digits))), this));
+}
+
+int TimeEdit::maxLength() const
+{
+    return m_maxDigits;
+}
+
+int TimeEdit::value() const
+{
+    return held(parseEntry(m_entry));
+}
+
+void TimeEdit::setValue(int value)
+{
+    m_typing = false;
+    setEntry(QString::number(held(value)));
+}
+
+int TimeEdit::minValue() const
+{
+    return m_minValue;
+}
+
+void TimeEdit::setMinValue(int value)
+{
+    m_minValue = value;
+    if (!m_typing)
+        applyBounds();
+    refreshDisplay();
+}
+
+int TimeEdit::maxValue() const
+{
+    return m_maxValue;
+}
+
+void TimeEdit::setMaxValue(int value)
+{
+    m_maxValue = value;
+    if (!m_typing)
+        applyBounds();
+    refreshDisplay();
+}
+
+QString TimeEdit::entryText() const
+{
+    return m_entry;
+}
+
+QString TimeEdit::formattedText() const
+{
+    return format(value());
+}
+
+void TimeEdit::focusInEvent(QFocusEvent* event)
+{
+    m_focused = true;
+    refreshDisplay();
+    QLineEdit::focusInEvent(event);
+}
+
+void TimeEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A context menu or a popup does not end the editing.
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    m_focused = false;
+    finishTyping();
+    refreshDisplay();
+}
+
+int TimeEdit::held(qint64 value) const
+{
+    if (bounded())
+        value = value < m_minValue ? m_minValue : value > m_maxValue ? m_maxValue : value;
+    return int(
+        qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+QString TimeEdit::format(qint64 value) const
+{
+    const QString digits = QString::number(value < 0 ? -value : value);
+    qsizetype leftmostZero = m_format.indexOf(QLatin1Char('0'));
+    if (leftmostZero < 0)
+        return m_format;
+    // Fill the fields from the right; digits that do not fit stay in the leftmost field.
+    QString out;
+    qsizetype next = digits.size() - 1;
+    for (qsizetype i = m_format.size() - 1; i >= 0; --i) {
+        const QChar c = m_format.at(i);
+        if (c != QLatin1Char('0')) {
+            out.prepend(c);
+        } else if (i == leftmostZero && next > 0) {
+            out.prepend(digits.left(next + 1));
+            next = -1;
+        } else {
+            out.prepend(next >= 0 ? digits.at(next) : QLatin1Char('0'));
+            --next;
+        }
+    }
+    return value < 0 ? QLatin1Char('-') + out : out;
+}
+
+void TimeEdit::setEntry(const QString& entry)
+{
+    if (entry == m_entry)
+        return;
+    m_entry = entry;
+    refreshDisplay();
+    Q_EMIT changed();
+}
+
+void TimeEdit::applyBounds()
+{
+    if (!bounded())
+        return;
+    const qint64 typed = parseEntry(m_entry);
+    if (held(typed) != typed)
+        setEntry(QString::number(held(typed)));
+}
+
+void TimeEdit::finishTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    applyBounds();
+}
+
+void TimeEdit::refreshDisplay()
+{
+    const QString shown = m_focused ? m_entry : formattedText();
+    if (shown == text())
+        return;
+    m_displaying = true;
+    setText(shown);
+    m_displaying = false;
+}
+
+void TimeEdit::onTextChanged(const QString& text)
+{
+    if (m_displaying)
+        return;
+    // The user's typing, or a text given by setText(): either way it is the entry.
+    if (text == m_entry)
+        return;
+    m_entry = text;
+    refreshDisplay();
+    Q_EMIT changed();
+}
