@@ -7,6 +7,9 @@ class QWidget;
 class SettingsImage;
 class SettingsEditor;
 class LineBuffer;
+class Interlocks;
+class EditorHandlers;
+class FileHandlers;
 
 // Everything the editor does besides being laid out: encode/decode through the
 // window's controls, the live interlocks, the small handlers between editors, and
@@ -26,6 +29,16 @@ public:
     void SpeedButton1Click(); // load a settings file
     void SpeedButton2Click(); // save to a settings file
     void SpeedButton6Click(); // defaults
+
+    // The parts, for tests and for the window: the rules (Timer1Timer applies them
+    // all), the small handlers (folder opener), the file buttons (dialogs).
+    Interlocks& interlocks();
+    EditorHandlers& handlers();
+    FileHandlers& files();
+
+Q_SIGNALS:
+    // A settings file was loaded: a controller read still waiting for its dump is over.
+    void settingsFileLoaded();
 
 private:
     struct Private;

@@ -1,0 +1,77 @@
+#include "editorbehaviour.h"
+
+#include "editoradapter.h"
+#include "editorhandlers.h"
+#include "filehandlers.h"
+#include "interlocks.h"
+
+#include <QAbstractButton>
+
+struct EditorBehaviour::Private
+{
+    Private(QWidget* content, SettingsImage& image, LineBuffer& memo)
+        : editor(content), files(editor, image, memo), handlers(editor), interlocks(editor)
+    {
+        files.setDialogs(std::make_unique<QtFileDialogs>(content->window()));
+    }
+
+    WindowEditor editor;
+    FileHandlers files;
+    EditorHandlers handlers;
+    Interlocks interlocks;
+};
+
+EditorBehaviour::EditorBehaviour(QWidget* content, SettingsImage& image, LineBuffer& memo, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(content, image, memo))
+{
+    const struct
+    {
+        const char* button;
+        void (EditorBehaviour::*handler)();
+    } buttons[] = {
+        {"SpeedButton1", &EditorBehaviour::SpeedButton1Click},
+        {"SpeedButton2", &EditorBehaviour::SpeedButton2Click},
+        {"SpeedButton6", &EditorBehaviour::SpeedButton6Click},
+    };
+    for (const auto& b : buttons)
+        connect(d->editor.control<QAbstractButton>(QLatin1String(b.button)), &QAbstractButton::clicked, this,
+                b.handler);
+    connect(&d->files, &FileHandlers::settingsFileLoaded, this, &EditorBehaviour::settingsFileLoaded);
+}
+
+EditorBehaviour::~EditorBehaviour() = default;
+
+SettingsEditor& EditorBehaviour::editor()
+{
+    return d->editor;
+}
+
+void EditorBehaviour::SpeedButton1Click()
+{
+    d->files.SpeedButton1Click();
+}
+
+void EditorBehaviour::SpeedButton2Click()
+{
+    d->files.SpeedButton2Click();
+}
+
+void EditorBehaviour::SpeedButton6Click()
+{
+    d->files.SpeedButton6Click();
+}
+
+Interlocks& EditorBehaviour::interlocks()
+{
+    return d->interlocks;
+}
+
+EditorHandlers& EditorBehaviour::handlers()
+{
+    return d->handlers;
+}
+
+FileHandlers& EditorBehaviour::files()
+{
+    return d->files;
+}

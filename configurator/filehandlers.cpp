@@ -1,0 +1,129 @@
+#include "filehandlers.h"
+
+#include "defaults.h"
+#include "editoradapter.h"
+#include "gauge.h"
+#include "linebuffer.h"
+#include "messages.h"
+#include "settingscodec.h"
+#include "settingsfile.h"
+#include "settingsimage.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+
+namespace {
+
+const QString KvrFilter = QStringLiteral("Pliki ustawień Kelvor2 (*.kvr)");
+const QString AllFilter = QStringLiteral("All files (*.*)");
+
+QString runDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& folder,
+                  const QStringList& filters, QString& lastName)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("kvr"));
+    dialog.setDirectory(folder);
+    dialog.selectFile(lastName);
+    // Neither dialog asks before replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString path = dialog.selectedFiles().constFirst();
+    lastName = FileHandlers::fileNameOf(path);
+    return path;
+}
+
+} // namespace
+
+QString QtFileDialogs::saveFileName(const QString& folder)
+{
+    return runDialog(m_parent, QFileDialog::AcceptSave, folder, {KvrFilter}, m_saveName);
+}
+
+QString QtFileDialogs::openFileName(const QString& folder)
+{
+    return runDialog(m_parent, QFileDialog::AcceptOpen, folder, {KvrFilter, AllFilter}, m_openName);
+}
+
+FileHandlers::FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent)
+    : QObject(parent), m_editor(editor), m_image(image), m_memo(memo),
+      m_loadGauge(editor.control<Gauge>(QStringLiteral("Gauge3"))),
+      m_saveGauge(editor.control<Gauge>(QStringLiteral("Gauge4"))),
+      m_fileLabel(editor.control<QLabel>(QStringLiteral("RxLabel1")))
+{
+}
+
+FileHandlers::~FileHandlers() = default;
+
+void FileHandlers::setDialogs(std::unique_ptr<FileDialogs> dialogs)
+{
+    m_dialogs = std::move(dialogs);
+}
+
+QString FileHandlers::fileNameOf(const QString& path)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+QString FileHandlers::takeCurrentFolder()
+{
+    // The label's hint names the folder the dialog starts in, whatever the user then picks.
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    m_fileLabel->setToolTip(folder);
+    return folder;
+}
+
+void FileHandlers::SpeedButton2Click()
+{
+    Messages::guarded([this] { save(); });
+}
+
+void FileHandlers::SpeedButton1Click()
+{
+    Messages::guarded([this] { load(); });
+}
+
+void FileHandlers::SpeedButton6Click()
+{
+    Messages::guarded([this] {
+        fillDefaultImage(m_image);
+        DecodeSettings(m_image, m_editor);
+    });
+}
+
+void FileHandlers::save()
+{
+    const QString path = m_dialogs->saveFileName(takeCurrentFolder());
+    if (path.isEmpty())
+        return;
+    m_saveGauge->setProgress(0);
+    m_saveGauge->show();
+    m_fileLabel->setText(fileNameOf(path));
+    EncodeSettings(m_image, m_editor, 1);
+    writeSettingsFile(path, m_image, [this](int percent) { m_saveGauge->setProgress(percent); });
+    m_saveGauge->hide();
+}
+
+void FileHandlers::load()
+{
+    const QString path = m_dialogs->openFileName(takeCurrentFolder());
+    if (path.isEmpty())
+        return;
+    m_loadGauge->setProgress(0);
+    m_loadGauge->show();
+    m_fileLabel->setText(fileNameOf(path));
+    const QStringList lines =
+        readSettingsFile(path, m_image, [this](int percent) { m_loadGauge->setProgress(percent); });
+    m_memo.clear();
+    if (!lines.isEmpty())
+        m_memo.append(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // The memo now holds the file, not a controller dump: a read still waiting for one is over.
+    Q_EMIT settingsFileLoaded();
+    DecodeSettings(m_image, m_editor);
+    m_loadGauge->hide();
+}
