@@ -1,0 +1,346 @@
+#include "mainform.h"
+
+#include "errors.h"
+#include "gauge.h"
+#include "layout.h"
+#include "messages.h"
+#include "picturebutton.h"
+#include "pictures.h"
+#include "placementfile.h"
+#include "startup.h"
+#include "switch.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int WheelStep = 10;
+
+// The nine group boxes and three boxes that open only while connected.
+const char* const ConnectedOnly[] = {"GroupBox2",  "GroupBox3",    "GroupBox5",    "GroupBox7",
+                                     "GroupBox8",  "GroupBox13",   "GroupBox1",    "GroupBox9",
+                                     "GroupBox14", "CheckBox1018", "CheckBox1019", "CheckBox1020"};
+const char* const PortSelection[] = {"Edit1", "SpeedButton17", "SpeedButton18"};
+
+struct PanelButton
+{
+    const char* button;
+    const char* cover; // nullptr: no cover
+    Pictures::Glyph glyph;
+};
+
+const PanelButton PanelButtons[] = {
+    {"SpeedButton1", "SpeedButton10", Pictures::Glyph::OpenFile},
+    {"SpeedButton2", "SpeedButton11", Pictures::Glyph::SaveFile},
+    {"SpeedButton6", "SpeedButton12", Pictures::Glyph::Defaults},
+    {"SpeedButton4", "SpeedButton13", Pictures::Glyph::ReadController},
+    {"SpeedButton3", "SpeedButton14", Pictures::Glyph::SendController},
+    {"SpeedButton7", "SpeedButton15", Pictures::Glyph::FactoryReset},
+    {"SpeedButton5", "SpeedButton16", Pictures::Glyph::Clock},
+    {"SpeedButton9", nullptr, Pictures::Glyph::SetTime},
+    {"SpeedButton8", nullptr, Pictures::Glyph::Exit},
+};
+
+QFont windowFont()
+{
+    // "MS Sans Serif" at 11 pixels: the face itself where it is installed (or once
+    // sserifee.fon is registered), else a face of the same narrow build, else the
+    // system's sans serif. A wide face would not fit "00:00:00" into the grid's edits.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Nimbus Sans"), font.family()});
+    font.setPixelSize(11);
+    font.setBold(false);
+    return font;
+}
+
+} // namespace
+
+MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_image(image)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Konfigurator komputera akwariowego KELVOR II"));
+    setFont(windowFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Layout::ActiveBorder);
+    // Locked sections stay readable on the grey background.
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(108, 108, 108));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->verticalScrollBar()->setTracking(true);
+    m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setFixedSize(777, 1607);
+    m_content->setFont(font());
+    m_controls = Layout::build(m_content);
+    m_scrollArea->setWidget(m_content);
+    placePictures();
+
+    // The window takes every wheel step itself, over any control or the scroll bar.
+    m_scrollArea->viewport()->installEventFilter(this);
+    m_scrollArea->verticalScrollBar()->installEventFilter(this);
+
+    connect(control<QAbstractButton>(QStringLiteral("SpeedButton17")), &QAbstractButton::clicked, this,
+            &MainForm::SpeedButton17Click);
+    connect(control<QAbstractButton>(QStringLiteral("SpeedButton18")), &QAbstractButton::clicked, this,
+            &MainForm::SpeedButton18Click);
+    auto* rxSwitch = control<Switch>(QStringLiteral("RxSwitch1"));
+    connect(rxSwitch, &Switch::switchedOn, this, &MainForm::RxSwitch1On);
+    connect(rxSwitch, &Switch::switchedOff, this, &MainForm::RxSwitch1Off);
+
+    setPlacement(DesignPlacement);
+    setConnectedState(false);
+}
+
+MainForm::~MainForm() = default;
+
+QWidget* MainForm::content() const
+{
+    return m_content;
+}
+
+QScrollArea* MainForm::scrollArea() const
+{
+    return m_scrollArea;
+}
+
+QWidget* MainForm::control(const QString& name) const
+{
+    return m_controls.value(name);
+}
+
+void MainForm::placePictures()
+{
+    control<QLabel>(QStringLiteral("Image1"))->setPixmap(Pictures::banner(true));
+    control<QLabel>(QStringLiteral("Image2"))->setPixmap(Pictures::banner(false));
+    for (const PanelButton& entry : PanelButtons) {
+        auto* button = control<PictureButton>(QLatin1String(entry.button));
+        button->setPicture(Pictures::glyph(entry.glyph, button->size()));
+        if (entry.cover) {
+            auto* cover = control<PictureButton>(QLatin1String(entry.cover));
+            cover->setPicture(Pictures::glyph(entry.glyph, cover->size(), true));
+        }
+    }
+}
+
+void MainForm::setConnectedState(bool connected)
+{
+    m_connected = connected;
+    control(QStringLiteral("Image1"))->setVisible(connected);
+    control(QStringLiteral("Image2"))->setVisible(!connected);
+    for (const char* name : PortSelection)
+        control(QLatin1String(name))->setEnabled(!connected);
+    for (const char* name : ConnectedOnly)
+        control(QLatin1String(name))->setEnabled(connected);
+    control(QStringLiteral("RxSwitch1"))
+        ->setToolTip(connected ? QStringLiteral("Rozłącz z KELVOR 2") : QStringLiteral("Połącz z KELVOR 2"));
+    for (const PanelButton& entry : PanelButtons)
+        if (entry.cover)
+            control(QLatin1String(entry.cover))->setVisible(!connected);
+}
+
+void MainForm::setEdit1Text(const QString& text)
+{
+    control<QLineEdit>(QStringLiteral("Edit1"))->setText(text);
+}
+
+void MainForm::setPort(const QString& name)
+{
+    m_port = name;
+    Q_EMIT portChanged(name);
+}
+
+void MainForm::stepPort(int number)
+{
+    m_portNumber = number;
+    setEdit1Text(PlacementFile::portName(number));
+    setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
+}
+
+void MainForm::SpeedButton17Click()
+{
+    stepPort(PlacementFile::previousPortNumber(m_portNumber));
+}
+
+void MainForm::SpeedButton18Click()
+{
+    stepPort(PlacementFile::nextPortNumber(m_portNumber));
+}
+
+// Until the link takes the switch over, turning it only locks or unlocks the window.
+void MainForm::RxSwitch1On()
+{
+    setConnectedState(true);
+}
+
+void MainForm::RxSwitch1Off()
+{
+    control(QStringLiteral("Gauge1"))->hide();
+    setConnectedState(false);
+}
+
+void MainForm::FormMouseWheelDown()
+{
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    bar->setValue(bar->value() + WheelStep);
+}
+
+void MainForm::FormMouseWheelUp()
+{
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    bar->setValue(bar->value() - WheelStep);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0)
+        return false;
+    // Fine-grained wheels and touchpads send parts of a step; whole steps scroll.
+    m_wheelRest += delta;
+    while (m_wheelRest >= QWheelEvent::DefaultDeltasPerStep) {
+        m_wheelRest -= QWheelEvent::DefaultDeltasPerStep;
+        FormMouseWheelUp();
+    }
+    while (m_wheelRest <= -QWheelEvent::DefaultDeltasPerStep) {
+        m_wheelRest += QWheelEvent::DefaultDeltasPerStep;
+        FormMouseWheelDown();
+    }
+    event->accept();
+    return true;
+}
+
+QRect MainForm::placement() const
+{
+    return frameGeometry();
+}
+
+void MainForm::setPlacement(const QRect& frame)
+{
+    move(frame.topLeft());
+    const QSize border = frameGeometry().size() - geometry().size();
+    resize(frame.size() - border);
+    m_pendingFrameSize = border.isEmpty() ? frame.size() : QSize();
+}
+
+void MainForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once the window is mapped: fit the
+    // frame, not the client area, to the size asked for, so the size does not grow
+    // by the frame on every run.
+    if (!m_pendingFrameSize.isValid())
+        return;
+    const QSize border = frameGeometry().size() - geometry().size();
+    if (border.isEmpty())
+        return;
+    resize(m_pendingFrameSize - border);
+    m_pendingFrameSize = QSize();
+}
+
+void MainForm::applyPlacement(int field, int value)
+{
+    QRect frame = placement();
+    switch (field) {
+    case 0:
+        frame.moveLeft(value);
+        break;
+    case 1:
+        frame.moveTop(value);
+        break;
+    case 2:
+        frame.setWidth(value);
+        break;
+    default:
+        frame.setHeight(value);
+        break;
+    }
+    setPlacement(frame);
+}
+
+void MainForm::readPlacementFile(const QString& path)
+{
+    // Field by field, as each line is read: what came before a bad line stays set.
+    const QStringList lines = Startup::readLines(path);
+    const QString name = lines.value(0);
+    setEdit1Text(name);
+    m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
+    setPort(name);
+    for (int field = 0; field < 4; ++field)
+        applyPlacement(field, toInteger(lines.value(field + 1)));
+}
+
+void MainForm::registerFont(const QString& directory)
+{
+    const QString path = QDir(directory).filePath(Startup::fontFileName());
+    if (QFile::exists(path))
+        QFontDatabase::addApplicationFont(path);
+}
+
+void MainForm::FormCreate(const QString& directory, const QSize& screen)
+{
+    m_portNumber = 1;
+    m_placementPath = QDir(directory).filePath(Startup::placementFileName());
+    Messages::guarded([&] {
+        const std::optional<int> lines = PlacementFile::countLines(m_placementPath);
+        if (lines) {
+            // A file of another length is left alone until shutdown rewrites it.
+            if (*lines == 5)
+                readPlacementFile(m_placementPath);
+        } else {
+            const Startup::FirstRun firstRun = Startup::firstRunPlacement(screen, placement());
+            if (firstRun.screenTooSmall)
+                Messages::inform(Startup::resolutionMessage());
+            setPlacement(firstRun.placement);
+            m_portNumber = 1;
+            setEdit1Text(QStringLiteral("COM1"));
+            setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
+            const QRect frame = placement();
+            PlacementFile::write(m_placementPath, {control<QLineEdit>(QStringLiteral("Edit1"))->text(),
+                                                   frame.left(), frame.top(), frame.width(), frame.height()});
+        }
+        registerFont(directory);
+    });
+}
+
+void MainForm::FormClose()
+{
+    if (!m_placementPath.isEmpty()) {
+        const QRect frame = placement();
+        Messages::guarded([&] {
+            PlacementFile::write(m_placementPath, {control<QLineEdit>(QStringLiteral("Edit1"))->text(),
+                                                   frame.left(), frame.top(), frame.width(), frame.height()});
+        });
+    }
+    Q_EMIT closing();
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "linebuffer.h"
+
+#include <QHash>
+#include <QRect>
+#include <QWidget>
+
+class QScrollArea;
+class SettingsImage;
+
+// The configurator's window (TForm1): every editor of the controller's configuration
+// on one scrolling content widget, the port selection, the connection switch and the
+// control panel. Controls are found by their designer names.
+class MainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QRect DesignPlacement{241, 159, 800, 600};
+
+    explicit MainForm(SettingsImage& image, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    QWidget* content() const;
+    QScrollArea* scrollArea() const;
+    QWidget* control(const QString& name) const;
+    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+
+    SettingsImage& image() const { return m_image; }
+    // The hidden Memo: the receive buffer of a download, refilled by a file load.
+    LineBuffer& memo() { return m_memo; }
+
+    // Start-up: port and placement from the placement file in `directory`, or the
+    // first-run placement for a screen of `screen`; then the font. Errors are shown
+    // and end these steps; the window opens all the same.
+    void FormCreate(const QString& directory, const QSize& screen);
+    // Writes the placement file (when FormCreate named one). A failure is shown and
+    // does not keep the window from closing.
+    void FormClose();
+    QString placementPath() const { return m_placementPath; }
+
+    // The window's Left, Top, Width and Height, frame included.
+    QRect placement() const;
+    void setPlacement(const QRect& frame);
+
+    // The selected port: its number (1..255) and the name the link opens.
+    int portNumber() const { return m_portNumber; }
+    QString port() const { return m_port; }
+
+    // Locks or unlocks the editor and the control panel, as connecting and
+    // disconnecting leave the window.
+    void setConnectedState(bool connected);
+    bool isConnectedState() const { return m_connected; }
+
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    void RxSwitch1On();
+    void RxSwitch1Off();
+    void FormMouseWheelDown();
+    void FormMouseWheelUp();
+
+Q_SIGNALS:
+    // The port the link is to open changed (Edit1 changed by the program).
+    void portChanged(const QString& name);
+    // The window is closing; the placement file has been written.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setEdit1Text(const QString& text);
+    void setPort(const QString& name);
+    void stepPort(int number);
+    void readPlacementFile(const QString& path);
+    void applyPlacement(int field, int value);
+    void placePictures();
+    void registerFont(const QString& directory);
+
+    SettingsImage& m_image;
+    LineBuffer m_memo;
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_content = nullptr;
+    QHash<QString, QWidget*> m_controls;
+    QString m_placementPath;
+    QString m_port = QStringLiteral("COM1");
+    int m_portNumber = 1;
+    bool m_connected = false;
+    int m_wheelRest = 0;
+    // A size asked for before the window manager's frame was known.
+    QSize m_pendingFrameSize;
+};

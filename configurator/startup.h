@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QStyle;
+
+// What the configurator decides at start-up before the window is shown.
+namespace Startup {
+
+inline QString placementFileName()
+{
+    return QStringLiteral("konfiguratorK2.ini");
+}
+inline QString fontFileName()
+{
+    return QStringLiteral("sserifee.fon");
+}
+inline QString applicationTitle()
+{
+    return QStringLiteral("Konfigutaror komputera akwariowego KELVOR 2");
+}
+inline QString resolutionMessage()
+{
+    return QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
+}
+
+// Left, Top, Width and Height of the window on its first run on a screen of the
+// given size, starting from the designed placement.
+struct FirstRun
+{
+    QRect placement;
+    bool screenTooSmall = false; // the resolution message is due
+};
+FirstRun firstRunPlacement(const QSize& screen, const QRect& designed);
+
+// The window's look: classic frames whose captions sit on the frame line, as the
+// layout's positions expect, with disabled text drawn flat.
+QStyle* createStyle();
+
+// The lines of a text file as the runtime reads them (CR LF, LF or CR ends a line;
+// a last line without a break counts). Throws FileError.
+QStringList readLines(const QString& path);
+
+} // namespace Startup
