@@ -40,12 +40,12 @@ void Gauge::paintEvent(QPaintEvent*)
     const QRect bar(0, 0, filled, height());
     p.fillRect(bar, m_barColor);
 
-    // The figure in the text colour over the background and in the background colour over the bar.
+    // The figure in the text colour over the background and in white over the bar.
     const QString figure = QString::number(m_progress) + QLatin1Char('%');
     p.setPen(palette().color(QPalette::WindowText));
     p.setClipRect(rect().adjusted(filled, 0, 0, 0));
     p.drawText(rect(), Qt::AlignCenter, figure);
-    p.setPen(m_backgroundColor);
+    p.setPen(Qt::white);
     p.setClipRect(bar);
     p.drawText(rect(), Qt::AlignCenter, figure);
 }

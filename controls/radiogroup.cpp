@@ -1,6 +1,7 @@
 #include "radiogroup.h"
 
 #include <QButtonGroup>
+#include <QPainter>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -67,6 +68,27 @@ void RadioGroup::setItemIndex(int index)
     Q_EMIT itemIndexChanged(index);
 }
 
+void RadioGroup::paintEvent(QPaintEvent*)
+{
+    // The frame's top line runs through the middle of the title, so that three items
+    // fit the windows' 65-pixel groups (the style's own frame starts below the title).
+    QPainter p(this);
+    const QRect frame = rect().adjusted(0, fontMetrics().height() / 2, -2, -2);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.translated(1, 1));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame);
+    const QString caption = title();
+    if (caption.trimmed().isEmpty())
+        return;
+    QRect captionRect = fontMetrics().boundingRect(caption);
+    captionRect.moveTo(8, 0);
+    captionRect.setWidth(captionRect.width() + 2);
+    p.fillRect(captionRect, palette().brush(backgroundRole()));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter, caption);
+}
+
 void RadioGroup::resizeEvent(QResizeEvent* event)
 {
     QGroupBox::resizeEvent(event);
@@ -79,8 +101,7 @@ void RadioGroup::placeItems()
     const QList<QAbstractButton*> buttons = m_group->buttons();
     if (buttons.isEmpty())
         return;
-    const int top = fontMetrics().height();
-    const QRect area = contentsRect().adjusted(8, top, -4, -2);
+    const QRect area = rect().adjusted(8, fontMetrics().height() + 1, -4, -2);
     const int rowHeight = area.height() / int(buttons.size());
     for (int i = 0; i < buttons.size(); ++i) {
         QAbstractButton* button = buttons.at(i);

@@ -23,6 +23,7 @@ Q_SIGNALS:
     void itemIndexChanged(int index);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -172,14 +172,38 @@ void TimeEdit::finishTyping()
     applyBounds();
 }
 
+void TimeEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    fitText();
+}
+
+void TimeEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitText();
+}
+
 void TimeEdit::refreshDisplay()
 {
     const QString shown = m_focused ? m_entry : formattedText();
-    if (shown == text())
-        return;
-    m_displaying = true;
-    setText(shown);
-    m_displaying = false;
+    if (shown != text()) {
+        m_displaying = true;
+        setText(shown);
+        m_displaying = false;
+    }
+    fitText();
+}
+
+void TimeEdit::fitText()
+{
+    // "00:00:00" in a bold font only just fits the grid's 57 pixels: where it does
+    // not, the text may use the inner padding rather than lose its first digit.
+    const int needed = fontMetrics().horizontalAdvance(text()) + 12;
+    const int margin = needed > width() ? -2 : 0;
+    if (textMargins().left() != margin)
+        setTextMargins(margin, 0, margin, 0);
 }
 
 void TimeEdit::onTextChanged(const QString& text)

@@ -47,6 +47,8 @@ Q_SIGNALS:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool bounded() const { return m_minValue < m_maxValue; }
@@ -56,6 +58,7 @@ private:
     void applyBounds();
     void finishTyping();
     void refreshDisplay();
+    void fitText();
     void onTextChanged(const QString& text);
 
     QString m_format = QStringLiteral("00:00");
