@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTextCharFormat>
@@ -21,6 +22,7 @@ DateEdit::DateEdit(QWidget* parent)
     m_button->setFixedWidth(16);
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setFocusProxy(m_edit);
+    m_edit->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, &DateEdit::showCalendar);
     setDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
 }
@@ -126,6 +128,19 @@ QString DateEdit::fixedWidthFormat(const QString& format)
     return out;
 }
 
+bool DateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Alt+Down and F4 open the calendar from the keyboard, as in a combo box.
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
+            showCalendar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCalendarWidget* DateEdit::calendar()
 {
     if (m_calendar)
@@ -135,6 +150,7 @@ QCalendarWidget* DateEdit::calendar()
     column->setContentsMargins(0, 0, 0, 0);
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setLocale(QLocale::system());
+    m_calendar->setFirstDayOfWeek(QLocale::system().firstDayOfWeek());
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);

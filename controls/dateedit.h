@@ -37,6 +37,9 @@ public:
     // The drop-down calendar, created when first needed.
     QCalendarWidget* calendar();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCalendar();
 

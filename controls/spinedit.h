@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <limits>
 #include <optional>
 
 // A numeric spin edit holding an exact decimal: with decimals() 1 the value is in
@@ -59,7 +60,9 @@ private:
 
     int m_value = 0;
     int m_minValue = 0;
-    int m_maxValue = 100;
+    // Until the window sets a range, any value from 0 up is kept, whatever order the
+    // window sets value and bounds in.
+    int m_maxValue = std::numeric_limits<int>::max();
     int m_decimals = 0;
     int m_increment = 1;
     bool m_typing = false;     // the user has edited the text since the value was last set

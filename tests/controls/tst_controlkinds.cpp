@@ -6,6 +6,7 @@
 #include "switch.h"
 
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void dateFormatFixedWidth_data();
     void dateFormatFixedWidth();
     void dateEditWeekendsMarked();
+    void dateEditCalendarFromKeyboard();
     void pictureButtonClicks();
 };
 
@@ -348,6 +350,25 @@ void TestControlKinds::dateEditWeekendsMarked()
     edit.setDateFormat(QStringLiteral("yyyy-MM-dd"));
     Q_EMIT calendar->clicked(QDate(2026, 12, 6));
     QCOMPARE(edit.text(), QStringLiteral("2026-12-06"));
+}
+
+void TestControlKinds::dateEditCalendarFromKeyboard()
+{
+    QWidget window;
+    auto* edit = new DateEdit(&window);
+    edit->setGeometry(8, 16, 97, 21);
+    edit->setDateFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setDate(QDate(2026, 3, 14));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* field = edit->findChild<QLineEdit*>();
+    QTest::keyClick(field, Qt::Key_Down, Qt::AltModifier);
+    QCalendarWidget* calendar = edit->calendar();
+    QVERIFY(calendar->window()->isVisible());
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 14)); // opens on the date shown
+    Q_EMIT calendar->clicked(QDate(2026, 3, 21));
+    QVERIFY(!calendar->window()->isVisible());
+    QCOMPARE(edit->date(), std::optional<QDate>(QDate(2026, 3, 21)));
 }
 
 void TestControlKinds::pictureButtonClicks()

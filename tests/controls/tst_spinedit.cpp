@@ -71,6 +71,7 @@ private Q_SLOTS:
     void valueWhileTyping_data();
     void valueWhileTyping();
     void setMinValueAppliesAtOnce();
+    void valueBeforeRangeKept();
     void bottomClickedAfterHeldStep();
     void bottomClickedByButtonAndAtBottom();
     void bottomHandlerTakesStepBack();
@@ -266,6 +267,17 @@ void TestSpinEdit::setMinValueAppliesAtOnce()
     spin.setMinValue(200);
     QCOMPARE(spin.value(), 255);
     QCOMPARE(changed.count(), 1);
+}
+
+void TestSpinEdit::valueBeforeRangeKept()
+{
+    // A window may give the start value before the range: 25.0 must survive.
+    SpinEdit spin;
+    spin.setDecimals(1);
+    spin.setValue(250);
+    spin.setMinValue(150);
+    spin.setMaxValue(490);
+    QCOMPARE(spin.value(), 250);
 }
 
 void TestSpinEdit::bottomClickedAfterHeldStep()
