@@ -1,0 +1,652 @@
+#include "messages.h"
+#include "monitorwindow.h"
+#include "picturebutton.h"
+#include "serialport.h"
+#include "switch.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time{QDate(2026, 12, 13), QTime(9, 30, 5)};
+};
+
+// A pseudo-terminal standing in for the controller: the test writes to the master.
+struct Pty
+{
+    Pty()
+    {
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        slaveFd = slave;
+        path = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~Pty()
+    {
+        ::close(master);
+        ::close(slaveFd);
+    }
+    void send(const QString& text) const
+    {
+        const QByteArray bytes = text.toLatin1();
+        QCOMPARE(::write(master, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+    }
+    int master = -1;
+    int slaveFd = -1;
+    QString path;
+};
+
+QString frame(const std::map<int, QString>& changes = {})
+{
+    QStringList lines = {"25.3", "7.02", "101", "202", "103", "204", "105", "206", "107",
+                         "208",  "109",  "210", "111", "101", "109", "130", "105", "112"};
+    for (const auto& [line, text] : changes)
+        lines[line] = text;
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines)
+        file.write(line.toLatin1() + "\r\n");
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// One monitor in a folder of its own, its boxes answered by the test.
+struct Monitor
+{
+    explicit Monitor(const QStringList& placement = {}, QSize screen = QSize(1024, 768))
+    {
+        Messages::setHook([this](const Messages::Request& request) {
+            messages << request.text;
+            return QMessageBox::Ok;
+        });
+        if (!placement.isEmpty())
+            writeLines(dir.path() + "/monitorK2.ini", placement);
+        MonitorEnvironment environment;
+        environment.directory = dir.path();
+        environment.clock = &clock;
+        environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
+        environment.screenSize = screen;
+        window = std::make_unique<MonitorWindow>(port, environment);
+        window->blinkTimer()->stop(); // the tests step the blinking themselves
+    }
+    ~Monitor() { Messages::setHook({}); }
+
+    template <class T> T* child(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    Switch* connectSwitch() const { return child<Switch>("RxSwitch1"); }
+    QColor colour(const char* name) const { return label(name)->palette().color(QPalette::WindowText); }
+    bool shown(const char* name) const { return !child<QWidget>(name)->isHidden(); }
+    void ticks(int n) const
+    {
+        for (int i = 0; i < n; ++i)
+            window->Timer1Timer();
+    }
+
+    QTemporaryDir dir;
+    FixedClock clock;
+    SerialPort port;
+    QStringList messages;
+    std::unique_ptr<MonitorWindow> window;
+};
+
+// A monitor connected to a pseudo-terminal.
+struct Connected
+{
+    Connected() : monitor({pty.path, "366", "231", "425", "158"}) { monitor.connectSwitch()->setOn(true); }
+    bool receive(const QString& text, const QString& temperatureShown)
+    {
+        pty.send(text);
+        return QTest::qWaitFor([&] { return monitor.label("Label1")->text() == temperatureShown; }, 3000);
+    }
+    Pty pty;
+    Monitor monitor;
+};
+
+const QColor Silver(192, 192, 192);
+const QColor Red(255, 0, 0);
+
+} // namespace
+
+class TestMonitorWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void startsDisconnected();
+    void placeholdersWhileOff();
+    void blinking_data();
+    void blinking();
+    void bellBlinks();
+    void alarmClearedShowsAtOnce();
+    void arrowsWrap_data();
+    void arrowsWrap();
+    void connectFailure();
+    void placement_data();
+    void placement();
+    void firstRun_data();
+    void firstRun();
+    void closeWritesPlacementAndFinishesLog();
+    void closeSurvivesFileErrors();
+    void framesReachLabelsAndLog();
+    void uncheckAndCheckBeforeFrameKeepsFile();
+    void switchOffWhileLogging();
+    void logErrorSwitchesLoggingOff();
+    void checkBoxPauses();
+    void folderIcon();
+};
+
+void TestMonitorWindow::controlsAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+
+    const struct
+    {
+        const char* name;
+        QRect place;
+    } controls[] = {
+        {"SecretPanel1", {0, 0, 367, 131}},  {"Image1", {0, 0, 367, 131}},
+        {"Image5", {97, 42, 14, 22}},        {"Image2", {128, 42, 14, 22}},
+        {"Image3", {128, 42, 14, 22}},       {"Image6", {97, 72, 14, 22}},
+        {"Image8", {128, 72, 14, 22}},       {"Image7", {128, 72, 14, 22}},
+        {"Image4", {128, 72, 14, 22}},       {"Image9", {370, 5, 25, 25}},
+        {"Image10", {370, 5, 25, 25}},       {"CheckBox1", {398, 10, 17, 17}},
+        {"SpeedButton2", {368, 38, 49, 16}}, {"Edit1", {368, 56, 49, 21}},
+        {"SpeedButton1", {368, 79, 49, 16}}, {"RxSwitch1", {368, 97, 49, 33}},
+    };
+    for (const auto& control : controls)
+        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.place;
+}
+
+void TestMonitorWindow::controlsAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    Monitor monitor;
+    QWidget* control = monitor.window->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+}
+
+void TestMonitorWindow::startsDisconnected()
+{
+    Monitor monitor;
+    QCOMPARE(monitor.window->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(monitor.window->windowTitle(), QStringLiteral("Monitor pracy KELVOR II"));
+    QCOMPARE(monitor.window->size(), MonitorWindow::ClientSize);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
+    QCOMPARE(monitor.label("Label2")->text(), QStringLiteral("-.--"));
+    QCOMPARE(monitor.label("Label3")->text(), QStringLiteral("[----------]"));
+    QCOMPARE(monitor.label("Label14")->text(), QStringLiteral("--- --:--:--"));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label14"}) {
+        const QLabel* label = monitor.label(name);
+        QCOMPARE(label->font().pixelSize(), 21);
+        QVERIFY(label->font().bold());
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("OCR B"));
+        QCOMPARE(monitor.colour(name), Silver);
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(32, 32, 32));
+    }
+    QVERIFY(!monitor.child<QCheckBox>("CheckBox1")->isEnabled());
+    QVERIFY(!monitor.child<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(monitor.child<QLineEdit>("Edit1")->isReadOnly());
+    QVERIFY(!monitor.connectSwitch()->isOn());
+    QVERIFY(monitor.shown("Image10"));
+    QVERIFY(!monitor.shown("Image9"));
+    QVERIFY(monitor.shown("Image3") && monitor.shown("Image4")); // the sun and the bell lie on top
+    QCOMPARE(monitor.window->blinkCounter(), 1);
+    QCOMPARE(monitor.window->blinkTimer()->interval(), 16);
+    QCOMPARE(monitor.window->log().rowCounter(), 1);
+    QVERIFY(monitor.window->log().isFinished());
+}
+
+// Disconnected: placeholders on every tick, while the decoded state, the red colour and
+// the blink counter stay; after reconnecting the old temperature blinks again.
+void TestMonitorWindow::placeholdersWhileOff()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(link.receive(frame({{0, "27.5"}, {17, "212"}}), "27.5"));
+    monitor.ticks(1); // counter 2: blank phase, red
+    QCOMPARE(monitor.colour("Label1"), Red);
+    monitor.connectSwitch()->setOn(false);
+    const int counter = monitor.window->blinkCounter();
+    monitor.ticks(3);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
+    QCOMPARE(monitor.label("Label2")->text(), QStringLiteral("-.--"));
+    QCOMPARE(monitor.label("Label3")->text(), QStringLiteral("[----------]"));
+    QCOMPARE(monitor.label("Label14")->text(), QStringLiteral("--- --:--:--"));
+    QCOMPARE(monitor.colour("Label1"), Red);
+    QCOMPARE(monitor.window->blinkCounter(), counter);
+    QCOMPARE(monitor.window->monitorState().temperatureText, QStringLiteral("27.5"));
+    QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Połącz z KELVOR 2"));
+
+    monitor.connectSwitch()->setOn(true);
+    monitor.ticks(29 - counter + 16 - 1 + 1); // on to counter 16: text phase
+    QCOMPARE(monitor.window->blinkCounter(), 16);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("27.5"));
+    QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Rozłącz z KELVOR 2"));
+}
+
+void TestMonitorWindow::blinking_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("ticks"); // the counter starts at 1 and moves before each tick's work
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QColor>("temperatureColour");
+    QTest::addColumn<QString>("ph");
+    QTest::addColumn<QColor>("phColour");
+
+    const QString gap = QStringLiteral("    ");
+    QTest::newRow("no alarm") << "112" << 1 << "25.3" << Silver << "7.02" << Silver;
+    QTest::newRow("temperature, counter 2") << "212" << 1 << gap << Red << "7.02" << Silver;
+    QTest::newRow("temperature, counter 15") << "212" << 14 << gap << Red << "7.02" << Silver;
+    QTest::newRow("temperature, counter 16") << "212" << 15 << "25.3" << Red << "7.02" << Silver;
+    QTest::newRow("temperature, counter 29") << "212" << 28 << "25.3" << Red << "7.02" << Silver;
+    QTest::newRow("temperature, counter 1 again") << "212" << 29 << gap << Red << "7.02" << Silver;
+    QTest::newRow("pH, counter 2") << "122" << 1 << "25.3" << Silver << gap << Red;
+    QTest::newRow("pH, counter 16") << "122" << 15 << "25.3" << Silver << "7.02" << Red;
+    QTest::newRow("both, counter 15") << "222" << 14 << gap << Red << gap << Red;
+    QTest::newRow("both, counter 16") << "222" << 15 << "25.3" << Red << "7.02" << Red;
+}
+
+void TestMonitorWindow::blinking()
+{
+    QFETCH(QString, status);
+    QFETCH(int, ticks);
+    QFETCH(QString, temperature);
+    QFETCH(QColor, temperatureColour);
+    QFETCH(QString, ph);
+    QFETCH(QColor, phColour);
+
+    Connected link;
+    QVERIFY(link.receive(frame({{17, status}}), "25.3"));
+    link.monitor.ticks(ticks);
+    QCOMPARE(link.monitor.window->blinkCounter(), ticks % 29 + 1);
+    QCOMPARE(link.monitor.label("Label1")->text(), temperature);
+    QCOMPARE(link.monitor.colour("Label1"), temperatureColour);
+    QCOMPARE(link.monitor.label("Label2")->text(), ph);
+    QCOMPARE(link.monitor.colour("Label2"), phColour);
+}
+
+void TestMonitorWindow::bellBlinks()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(link.receive(frame({{17, "111"}}), "25.3"));
+    QVERIFY(monitor.shown("Image7") && !monitor.shown("Image4") && !monitor.shown("Image8"));
+    QVERIFY(link.receive(frame({{0, "25.4"}, {17, "115"}}), "25.4"));
+    QVERIFY(monitor.shown("Image7")); // a blink code alone changes no picture
+    monitor.ticks(1);
+    QVERIFY(monitor.shown("Image4") && !monitor.shown("Image7") && !monitor.shown("Image8"));
+    monitor.ticks(15); // counter 17
+    QVERIFY(!monitor.shown("Image4") && !monitor.shown("Image7") && !monitor.shown("Image8"));
+    QVERIFY(link.receive(frame({{0, "25.5"}, {12, "211"}, {17, "112"}}), "25.5"));
+    QVERIFY(monitor.shown("Image8") && !monitor.shown("Image4"));
+    QVERIFY(monitor.shown("Image2") && !monitor.shown("Image3"));
+    monitor.ticks(20);
+    QVERIFY(monitor.shown("Image8")); // the flag is off: the timer leaves the pictures alone
+}
+
+void TestMonitorWindow::alarmClearedShowsAtOnce()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(link.receive(frame({{0, "31.0"}, {17, "212"}}), "31.0"));
+    monitor.ticks(1);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("    "));
+    QVERIFY(link.receive(frame({{0, "30.1"}, {17, "112"}}), "30.1"));
+    QCOMPARE(monitor.colour("Label1"), Red); // until the next tick
+    monitor.ticks(1);
+    QCOMPARE(monitor.colour("Label1"), Silver);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("30.1"));
+}
+
+void TestMonitorWindow::arrowsWrap_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("down from 1") << "COM1"
+                                 << "SpeedButton1"
+                                 << "COM255";
+    QTest::newRow("up from 255") << "COM255"
+                                 << "SpeedButton2"
+                                 << "COM1";
+    QTest::newRow("up from 7") << "COM7"
+                               << "SpeedButton2"
+                               << "COM8";
+    QTest::newRow("down from 12") << "COM12"
+                                  << "SpeedButton1"
+                                  << "COM11";
+}
+
+void TestMonitorWindow::arrowsWrap()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+
+    Monitor monitor({start, "366", "231", "425", "158"});
+    monitor.window->findChild<PictureButton*>(button)->click();
+    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), shown);
+    QCOMPARE(monitor.port.port(), shown);
+}
+
+// The error is shown, the switch stays on and nothing of the connection happens.
+void TestMonitorWindow::connectFailure()
+{
+    Monitor monitor({"/nonexistent/tty", "366", "231", "425", "158"});
+    monitor.connectSwitch()->setOn(true);
+    QCOMPARE(monitor.messages.size(), 1);
+    QVERIFY2(monitor.messages[0].startsWith(QStringLiteral("Unable to open com port (win error code: ")),
+             qPrintable(monitor.messages[0]));
+    QVERIFY(monitor.connectSwitch()->isOn());
+    QVERIFY(!monitor.port.isConnected());
+    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+    QVERIFY(monitor.child<PictureButton>("SpeedButton1")->isEnabled());
+    QVERIFY(!monitor.child<QCheckBox>("CheckBox1")->isEnabled());
+    QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
+    monitor.ticks(1);
+    QCOMPARE(monitor.window->blinkCounter(), 2);
+    QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Rozłącz z KELVOR 2"));
+
+    QElapsedTimer pause;
+    pause.start();
+    monitor.connectSwitch()->setOn(false);
+    QVERIFY(pause.elapsed() >= 600);
+    QCOMPARE(monitor.messages.size(), 1);
+    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+}
+
+void TestMonitorWindow::placement_data()
+{
+    QTest::addColumn<QStringList>("file");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<int>("errors");
+
+    const QPoint designed(366, 231);
+    QTest::newRow("COM7") << QStringList{"COM7", "10", "-20", "425", "158"} << "COM7" << 7 << QPoint(10, -20)
+                          << 0;
+    QTest::newRow("COM12") << QStringList{"COM12", "5", "6", "425", "158"} << "COM12" << 12 << QPoint(5, 6)
+                           << 0;
+    QTest::newRow("COM123") << QStringList{"COM123", "5", "6", "1", "1"} << "COM123" << 123 << QPoint(5, 6)
+                            << 0;
+    QTest::newRow("COM1234 keeps number")
+        << QStringList{"COM1234", "5", "6", "425", "158"} << "COM1234" << 1 << QPoint(5, 6) << 0;
+    QTest::newRow("4 lines ignored") << QStringList{"COM7", "5", "6", "425"} << "COM1" << 1 << designed << 0;
+    QTest::newRow("6 lines ignored") << QStringList{"COM7", "5", "6", "425", "158", "x"} << "COM1" << 1
+                                     << designed << 0;
+    QTest::newRow("bad number") << QStringList{"COM7", "5", "abc", "425", "158"} << "COM1" << 1 << designed
+                                << 1;
+    QTest::newRow("bad port digits") << QStringList{"COMx7", "5", "6", "425", "158"} << "COM1" << 1
+                                     << designed << 1;
+}
+
+// Whatever the file holds, start-up ends with the initial state and the display font,
+// and closing writes five lines.
+void TestMonitorWindow::placement()
+{
+    QFETCH(QStringList, file);
+    QFETCH(QString, edit);
+    QFETCH(int, portNumber);
+    QFETCH(QPoint, place);
+    QFETCH(int, errors);
+
+    Monitor monitor(file);
+    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), edit);
+    QCOMPARE(monitor.port.port(), edit);
+    QCOMPARE(monitor.window->portNumber(), portNumber);
+    QCOMPARE(monitor.window->pos(), place);
+    QCOMPARE(monitor.messages.size(), errors);
+    QCOMPARE(readLines(monitor.window->placementPath()), file); // untouched until closing
+    QCOMPARE(QFontInfo(monitor.label("Label1")->font()).family(), QStringLiteral("OCR B"));
+    QVERIFY(monitor.window->log().isFinished());
+
+    monitor.window->close();
+    const QStringList written = readLines(monitor.window->placementPath());
+    QCOMPARE(written.size(), 5);
+    QCOMPARE(written[0], edit);
+    QCOMPARE(written[1], QString::number(monitor.window->frameGeometry().x()));
+}
+
+void TestMonitorWindow::firstRun_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QStringList>("file");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("1024x768") << QSize(1024, 768) << QStringList{"COM1", "299", "305", "425", "158"} << false;
+    QTest::newRow("800x600") << QSize(800, 600) << QStringList{"COM1", "187", "221", "425", "158"} << false;
+    QTest::newRow("640x480") << QSize(640, 480) << QStringList{"COM1", "107", "161", "425", "158"} << true;
+    QTest::newRow("1024x500") << QSize(1024, 500) << QStringList{"COM1", "299", "171", "425", "158"} << true;
+}
+
+void TestMonitorWindow::firstRun()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QStringList, file);
+    QFETCH(bool, warned);
+
+    Monitor monitor({}, screen);
+    QCOMPARE(readLines(monitor.window->placementPath()), file);
+    QCOMPARE(monitor.window->pos(), QPoint(file[1].toInt(), file[2].toInt()));
+    const QStringList expected =
+        warned ? QStringList{"Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"}
+               : QStringList{};
+    QCOMPARE(monitor.messages, expected);
+}
+
+void TestMonitorWindow::closeWritesPlacementAndFinishesLog()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    monitor.child<QCheckBox>("CheckBox1")->setChecked(true);
+    QVERIFY(link.receive(frame(), "25.3"));
+    const QString created = monitor.window->log().logName();
+    QVERIFY(QFile::exists(created));
+    monitor.window->move(40, 50);
+    monitor.clock.time = QDateTime(QDate(2026, 12, 13), QTime(18, 0, 1));
+    QVERIFY(monitor.window->close());
+    QVERIFY(!monitor.port.isConnected());
+    QVERIFY(monitor.connectSwitch()->isOn()); // closing does not touch the switch
+    QVERIFY(!QFile::exists(created));
+    QVERIFY(monitor.window->log().logName().endsWith(QStringLiteral(" {180001}.csv")));
+    QVERIFY(QFile::exists(monitor.window->log().logName()));
+    const QStringList written = readLines(monitor.window->placementPath());
+    QCOMPARE(written.mid(0, 3), (QStringList{link.pty.path, "40", "50"}));
+}
+
+void TestMonitorWindow::closeSurvivesFileErrors()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    monitor.child<QCheckBox>("CheckBox1")->setChecked(true);
+    QVERIFY(link.receive(frame(), "25.3"));
+    QVERIFY(QFile::remove(monitor.window->log().logName()));
+    QVERIFY(QFile::remove(monitor.window->placementPath()));
+    QVERIFY(QDir().mkdir(monitor.window->placementPath())); // the placement file cannot be written
+    QVERIFY(monitor.window->close());
+    QCOMPARE(monitor.messages.size(), 2);
+    QCOMPARE(monitor.messages[0], QStringLiteral("File access denied"));
+    QCOMPARE(monitor.messages[1], QStringLiteral("File not found"));
+    QVERIFY(!monitor.port.isConnected());
+}
+
+void TestMonitorWindow::framesReachLabelsAndLog()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(monitor.port.isConnected());
+    QVERIFY(!monitor.child<QLineEdit>("Edit1")->isEnabled());
+    QVERIFY(monitor.child<QCheckBox>("CheckBox1")->isEnabled());
+    QVERIFY(monitor.shown("Image9") && !monitor.shown("Image10"));
+
+    monitor.child<QCheckBox>("CheckBox1")->setChecked(true);
+    // Split mid-line, as a real port delivers it.
+    const QString first = frame({{0, "24.8"}, {1, "6.95"}, {3, "102"}, {13, "105"}, {17, "211"}});
+    link.pty.send(first.left(23));
+    QTest::qWait(50);
+    QVERIFY(link.receive(first.mid(23), "24.8"));
+    QCOMPARE(monitor.label("Label2")->text(), QStringLiteral("6.95"));
+    QCOMPARE(monitor.label("Label3")->text(), QStringLiteral("[GWCP--B-2-]"));
+    QCOMPARE(monitor.label("Label14")->text(), QStringLiteral("pia 09:30:05"));
+    QVERIFY(monitor.shown("Image3") && !monitor.shown("Image2"));
+
+    monitor.clock.time = monitor.clock.time.addSecs(30);
+    QVERIFY(link.receive(frame({{0, "24.9"}, {16, "135"}}), "24.9")); // same minute: no row
+    monitor.clock.time = monitor.clock.time.addSecs(30);
+    QVERIFY(link.receive(frame({{0, "25.0"}, {15, "131"}}), "25.0"));
+    link.pty.send(frame({{0, "9.9"}, {15, "132"}})); // invalid: no row, no new minute
+    QTest::qWait(100);
+    QVERIFY(link.receive(frame({{0, "25.2"}, {15, "133"}}), "25.2"));
+
+    const QStringList rows = readLines(monitor.window->log().logName());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[1], QStringLiteral("09:30:05;24,8;6,95;ON;1;1;1;1;0;0;1;0;1;0"));
+    QCOMPARE(rows[2], QStringLiteral("09:31;25,0;7,02;OFF;1;1;0;1;0;0;1;0;1;0"));
+    QCOMPARE(rows[3], QStringLiteral("09:31;25,2;7,02;OFF;1;1;0;1;0;0;1;0;1;0"));
+}
+
+void TestMonitorWindow::uncheckAndCheckBeforeFrameKeepsFile()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QCheckBox* box = monitor.child<QCheckBox>("CheckBox1");
+    box->setChecked(true);
+    QVERIFY(link.receive(frame(), "25.3"));
+    const QString name = monitor.window->log().logName();
+    box->setChecked(false);
+    box->setChecked(true);
+    QVERIFY(link.receive(frame({{0, "25.4"}, {15, "131"}}), "25.4"));
+    QCOMPARE(monitor.window->log().logName(), name);
+    QCOMPARE(readLines(name).size(), 3);
+    QCOMPARE(QDir(monitor.dir.path()).entryList({"*.csv"}, QDir::Files).size(), 1);
+}
+
+void TestMonitorWindow::switchOffWhileLogging()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QCheckBox* box = monitor.child<QCheckBox>("CheckBox1");
+    box->setChecked(true);
+    QVERIFY(link.receive(frame(), "25.3"));
+    const QString created = monitor.window->log().logName();
+
+    QElapsedTimer pause;
+    pause.start();
+    monitor.connectSwitch()->setOn(false);
+    QVERIFY(pause.elapsed() >= 600);
+    QVERIFY(!box->isChecked());
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!monitor.port.isConnected());
+    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+    QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
+    QVERIFY(monitor.window->log().isFinished());
+    QVERIFY(!QFile::exists(created));
+    const QString finished = QFileInfo(monitor.window->log().logName()).fileName();
+    QVERIFY2(finished.count(QStringLiteral("{093005}")) == 2 && finished.contains(QStringLiteral("}    ")),
+             qPrintable(finished));
+    QVERIFY(monitor.messages.isEmpty());
+}
+
+// A file error stops logging, is shown only after the handler, and frames keep coming.
+void TestMonitorWindow::logErrorSwitchesLoggingOff()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QCheckBox* box = monitor.child<QCheckBox>("CheckBox1");
+    const QString date =
+        QLocale(QLocale::Polish, QLocale::Poland).toString(QDate(2026, 12, 13), QLocale::ShortFormat);
+    QVERIFY(QDir().mkdir(monitor.dir.path() + "/" + date + " {093005}.csv")); // the log's name is taken
+    box->setChecked(true);
+    link.pty.send(frame());
+    QVERIFY(QTest::qWaitFor([&] { return !box->isChecked(); }, 3000));
+    QVERIFY(monitor.messages.isEmpty()); // not from inside the receive handler
+    QTRY_COMPARE(monitor.messages, QStringList{"File access denied"});
+    QVERIFY(link.receive(frame({{0, "22.2"}}), "22.2"));
+    QCOMPARE(monitor.messages.size(), 1);
+}
+
+void TestMonitorWindow::checkBoxPauses()
+{
+    Connected link;
+    QCheckBox* box = link.monitor.child<QCheckBox>("CheckBox1");
+    QElapsedTimer pause;
+    pause.start();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(pause.elapsed() >= 900);
+    QVERIFY(box->isChecked());
+    QVERIFY(box->isEnabled());
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void TestMonitorWindow::folderIcon()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    Connected link;
+    Monitor& monitor = link.monitor;
+    monitor.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(monitor.window.get()));
+    QTest::mouseClick(monitor.child<QWidget>("Image9"), Qt::LeftButton);
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(monitor.dir.path())});
+
+    monitor.connectSwitch()->setOn(false);
+    QTest::mouseClick(monitor.child<QWidget>("Image10"), Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+QTEST_MAIN(TestMonitorWindow)
+#include "tst_monitorwindow.moc"
