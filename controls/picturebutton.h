@@ -5,6 +5,8 @@
 
 // A flat button showing a picture and no caption (or a short caption such as "<").
 // Cover buttons are picture buttons without a handler lying over another one.
+// It never takes the focus, so an edit being typed in keeps its text while the
+// button's handler reads it. Hovered it shows a raised frame, pressed a sunken one.
 class PictureButton : public QAbstractButton
 {
     Q_OBJECT

@@ -28,6 +28,7 @@ public:
     int value() const;
     void setValue(int value);
 
+    // As in TimeEdit, a bound set while the user is typing waits until the edit is left.
     int minValue() const;
     void setMinValue(int value);
     int maxValue() const;

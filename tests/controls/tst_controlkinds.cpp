@@ -4,6 +4,7 @@
 #include "radiogroup.h"
 #include "slider.h"
 #include "switch.h"
+#include "timeedit.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void dateEditWeekendsMarked();
     void dateEditCalendarFromKeyboard();
     void pictureButtonClicks();
+    void pictureButtonLeavesTypingAlone();
 };
 
 void TestControlKinds::switchSetOn()
@@ -392,6 +394,30 @@ void TestControlKinds::pictureButtonClicks()
     QCOMPARE(clicked.count(), 1);
     // Disabled, the picture is shown greyed.
     QVERIFY(button->grab().toImage().pixelColor(20, 20) != enabledCentre);
+}
+
+void TestControlKinds::pictureButtonLeavesTypingAlone()
+{
+    // The clock panel's set button reads the time entry as typed: pressing the
+    // button must not take the focus, which would end the typing.
+    QWidget window;
+    auto* entry = new TimeEdit(&window);
+    entry->setGeometry(8, 38, 97, 21);
+    entry->setDisplayFormat(QStringLiteral("00:00:00"));
+    entry->setMaxValue(235959);
+    auto* button = new PictureButton(&window);
+    button->setGeometry(8, 60, 97, 41);
+    QString seen;
+    QObject::connect(button, &QAbstractButton::clicked, button, [&] { seen = entry->entryText(); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    entry->setFocus();
+    QTest::keyClicks(entry, QStringLiteral("093000"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(seen, QStringLiteral("093000"));
+    QVERIFY(entry->hasFocus());
+    QCOMPARE(entry->text(), QStringLiteral("093000"));
 }
 
 QTEST_MAIN(TestControlKinds)
