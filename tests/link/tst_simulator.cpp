@@ -1,0 +1,291 @@
+#include "defaults.h"
+#include "linebuffer.h"
+#include "schedule.h"
+#include "serialport.h"
+#include "settingsimage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Runs kelvor-sim and talks to it through a SerialPort, as the programs do.
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList& arguments)
+    {
+        m_process.start(QStringLiteral(KELVOR_SIM_PATH), arguments);
+        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+            m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        m_port.setPort(m_device);
+    }
+    ~Simulator()
+    {
+        m_port.close();
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    QString device() const { return m_device; }
+    SerialPort& port() { return m_port; }
+    QProcess& process() { return m_process; }
+
+    // Collects what arrives until `done` holds or `timeoutMs` passes.
+    LineBuffer collect(const std::function<bool(const LineBuffer&)>& done, int timeoutMs)
+    {
+        LineBuffer buffer;
+        QObject context;
+        QObject::connect(&m_port, &SerialPort::rxChar, &context,
+                         [&](int count) { buffer.append(QString::fromLatin1(m_port.read(count))); });
+        QElapsedTimer timer;
+        timer.start();
+        while (!done(buffer) && timer.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return buffer;
+    }
+
+    // The settings dump, complete once its 2048th line has ended.
+    QStringList readDump(int timeoutMs)
+    {
+        play(Schedules::readRequest(), m_port);
+        const LineBuffer dump = collect(
+            [](const LineBuffer& b) {
+                return b.lineCount() >= 2048 && b.text().endsWith(QLatin1String("\r\n"));
+            },
+            timeoutMs);
+        QStringList lines;
+        for (int i = 0; i < dump.lineCount(); ++i)
+            lines << dump.line(i);
+        return lines;
+    }
+
+    // The first whole status frame on the line, found by its shape.
+    QStringList nextFrame(int timeoutMs)
+    {
+        QStringList frame;
+        collect(
+            [&](const LineBuffer& b) {
+                for (int k = 0; k + 18 <= b.lineCount(); ++k) {
+                    const QString first = b.line(k);
+                    if (first.size() == 4 && first.at(2) == u'.' && b.line(k + 17).size() == 3 &&
+                        (k + 18 < b.lineCount() || b.text().endsWith(QLatin1String("\r\n")))) {
+                        for (int i = 0; i < 18; ++i)
+                            frame << b.line(k + i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return frame;
+    }
+
+private:
+    QProcess m_process;
+    QString m_device;
+    SerialPort m_port;
+};
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void uploadThenDump();
+    void factoryResetRestoresDefaults();
+    void dumpKeepsLinePace();
+    void clockAndFrames();
+    void framesPauseDuringSession();
+    void forcedAlarmAndMalformedFrames();
+    void recordFile();
+    void linkRemovedOnTerminate();
+};
+
+void TestSimulator::uploadThenDump()
+{
+    Simulator sim({QStringLiteral("--fast")});
+    QVERIFY(!sim.device().isEmpty());
+    sim.port().open();
+    play(Schedules::connectSignal(), sim.port());
+    play(Schedules::uploadAnnouncement(), sim.port());
+
+    SettingsImage image;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        image.setSlot(i, QString::number((i * 7) % 1000));
+    play(Schedules::slotStream(image), sim.port());
+    play(Schedules::goodbye(), sim.port());
+    sim.port().close();
+
+    sim.port().open();
+    const QStringList dump = sim.readDump(10000);
+    QCOMPARE(dump.size(), 2048);
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QCOMPARE(dump.at(i), QString::number((i * 7) % 1000));
+}
+
+void TestSimulator::factoryResetRestoresDefaults()
+{
+    Simulator sim({QStringLiteral("--fast")});
+    sim.port().open();
+    play(Schedules::uploadAnnouncement(), sim.port());
+    SettingsImage ones;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        ones.setSlot(i, QStringLiteral("1"));
+    play(Schedules::slotStream(ones), sim.port());
+    QCOMPARE(sim.readDump(10000).at(3), QStringLiteral("1"));
+
+    play(Schedules::factoryReset(), sim.port());
+    play(Schedules::goodbye(), sim.port());
+    const QStringList dump = sim.readDump(10000);
+    SettingsImage defaults;
+    defaults.reset(0);
+    fillDefaultImage(defaults);
+    QCOMPARE(dump.size(), 2048);
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QCOMPARE(dump.at(i), defaults.slot(i));
+}
+
+void TestSimulator::dumpKeepsLinePace()
+{
+    Simulator sim({});
+    sim.port().open();
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList dump = sim.readDump(30000);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(dump.size(), 2048);
+    qint64 characters = 0;
+    for (const QString& line : dump)
+        characters += line.size() + 2;
+    // No faster than 19200 baud can carry it (a lower bound only).
+    QVERIFY2(double(elapsed) >= double(characters) / 1.92 * 0.95,
+             qPrintable(QStringLiteral("%1 characters in %2 ms").arg(characters).arg(elapsed)));
+}
+
+void TestSimulator::clockAndFrames()
+{
+    Simulator sim({QStringLiteral("--frames")});
+    sim.port().open();
+    // Wednesday 14:05:09, by hand without a wake-up frame as the manual panel sends it.
+    play(Schedules::manualClockSet(QStringLiteral("140509"), 3), sim.port());
+    play(Schedules::goodbye(), sim.port());
+
+    QStringList frame = sim.nextFrame(4000);
+    // Frames queued before the clock was set may still be waiting: look at a fresh one.
+    for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
+        frame = sim.nextFrame(4000);
+    QCOMPARE(frame.size(), 18);
+    QCOMPARE(frame.at(13), QStringLiteral("103"));
+    QCOMPARE(frame.at(14), QStringLiteral("114"));
+    QCOMPARE(frame.at(15), QStringLiteral("105"));
+    QVERIFY(frame.at(16).toInt() >= 109 && frame.at(16).toInt() < 115);
+
+    // The form the monitor checks, against the default image at 14:05 (day, light A on,
+    // light B on from 13:00 to 15:00, LED on from 09:00 to 21:00, no timer programme).
+    QCOMPARE(frame.at(0).size(), 4);
+    QCOMPARE(frame.at(0).at(2), u'.');
+    QCOMPARE(frame.at(1).at(1), u'.');
+    QCOMPARE(frame.at(12), QStringLiteral("111"));
+    QCOMPARE(frame.at(5), QStringLiteral("104"));
+    QCOMPARE(frame.at(6), QStringLiteral("105"));
+    QCOMPARE(frame.at(7), QStringLiteral("206"));
+    QCOMPARE(frame.at(11), QStringLiteral("110"));
+    for (int i = 2; i <= 11; ++i)
+        QVERIFY2(frame.at(i).toInt() % 100 == i - 1, qPrintable(frame.at(i)));
+    const int status = frame.at(17).toInt();
+    QVERIFY(status >= 110 && status <= 224);
+}
+
+void TestSimulator::framesPauseDuringSession()
+{
+    Simulator sim({QStringLiteral("--frames")});
+    sim.port().open();
+    QVERIFY(!sim.nextFrame(3000).isEmpty());
+    play(Schedules::connectSignal(), sim.port());
+    // What was under way drains; then nothing comes until the session ends.
+    sim.collect([](const LineBuffer&) { return false; }, 300);
+    const LineBuffer quiet = sim.collect([](const LineBuffer& b) { return b.lineCount() > 0; }, 2500);
+    QCOMPARE(quiet.text(), QString());
+    play(Schedules::goodbye(), sim.port());
+    QVERIFY(!sim.nextFrame(3000).isEmpty());
+}
+
+void TestSimulator::forcedAlarmAndMalformedFrames()
+{
+    Simulator sim({QStringLiteral("--frames"), QStringLiteral("--alarm"), QStringLiteral("--malformed"),
+                   QStringLiteral("1")});
+    sim.port().open();
+    // The first second sends a frame that fails the monitor's checks.
+    const LineBuffer first = sim.collect([](const LineBuffer& b) { return b.lineCount() >= 18; }, 3000);
+    QCOMPARE(first.line(0), QStringLiteral("9.5"));
+    const QStringList frame = sim.nextFrame(4000);
+    QCOMPARE(frame.size(), 18);
+    QCOMPARE(frame.at(17).left(2), QStringLiteral("22"));
+}
+
+void TestSimulator::recordFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.tsv"));
+    Simulator sim({QStringLiteral("--record"), path});
+    sim.port().open();
+    play(Schedules::pacedWrite("*a\x01#"), sim.port());
+    const auto recordedLines = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    QTRY_COMPARE(recordedLines(), 4);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.at(4).isEmpty());
+    const QList<QByteArray> hex = {"2a", "61", "01", "23"};
+    const QList<QByteArray> shown = {"*", "a", "", "#"};
+    qint64 previous = -1;
+    for (int i = 0; i < 4; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        QCOMPARE(fields.size(), 3);
+        bool ok = false;
+        const qint64 us = fields.at(0).toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY(us >= previous);
+        previous = us;
+        QCOMPARE(fields.at(1), hex.at(i));
+        QCOMPARE(fields.at(2), shown.at(i));
+    }
+    // Three 10 ms pauses lie between the first and the last character.
+    QVERIFY(previous - lines.at(0).split('\t').at(0).toLongLong() >= 25000);
+}
+
+void TestSimulator::linkRemovedOnTerminate()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("kelvor-tty"));
+    QProcess process;
+    process.start(QStringLiteral(KELVOR_SIM_PATH), {QStringLiteral("--link"), link});
+    QVERIFY(process.waitForReadyRead(5000));
+    const QString device = QString::fromLocal8Bit(process.readLine()).trimmed();
+    QCOMPARE(QFileInfo(link).symLinkTarget(), device);
+
+    // The link opens like the device itself.
+    SerialPort port;
+    port.setPort(link);
+    port.open();
+    port.close();
+
+    // Closing its input is no reason to stop.
+    process.closeWriteChannel();
+    QVERIFY(!process.waitForFinished(500));
+    process.terminate();
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "tst_simulator.moc"
