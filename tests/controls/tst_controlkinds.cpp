@@ -55,6 +55,8 @@ private Q_SLOTS:
     void dateEditDates();
     void dateFormatFixedWidth_data();
     void dateFormatFixedWidth();
+    void dateEditTyped_data();
+    void dateEditTyped();
     void dateEditWeekendsMarked();
     void dateEditCalendarFromKeyboard();
     void pictureButtonClicks();
@@ -339,6 +341,49 @@ void TestControlKinds::dateFormatFixedWidth()
     QFETCH(QString, format);
     QFETCH(QString, fixed);
     QCOMPARE(DateEdit::fixedWidthFormat(format), fixed);
+}
+
+void TestControlKinds::dateEditTyped_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("ISO") << "yyyy-MM-dd"
+                         << "20261213"
+                         << "2026-12-13" << QDate(2026, 12, 13);
+    QTest::newRow("dotted") << "dd.MM.yyyy"
+                            << "06122026"
+                            << "06.12.2026" << QDate(2026, 12, 6);
+    QTest::newRow("letters ignored") << "yyyy-MM-dd"
+                                     << "2026x1213"
+                                     << "2026-12-13" << QDate(2026, 12, 13);
+    QTest::newRow("half typed") << "yyyy-MM-dd"
+                                << "202612"
+                                << "2026-12-  " << QDate();
+}
+
+void TestControlKinds::dateEditTyped()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QWidget window;
+    auto* edit = new DateEdit(&window);
+    edit->setGeometry(8, 16, 97, 21);
+    edit->setDateFormat(format);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    auto* field = edit->findChild<QLineEdit*>();
+    QVERIFY(field->hasFocus());
+    field->home(false);
+    QTest::keyClicks(field, keys);
+    QCOMPARE(edit->text(), text);
+    QVERIFY(!edit->isEmpty());
+    QCOMPARE(edit->date().value_or(QDate()), date);
 }
 
 void TestControlKinds::dateEditWeekendsMarked()

@@ -234,10 +234,13 @@ void TestSpinEdit::valueWhileTyping_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("whileTyping");
     QTest::addColumn<int>("afterLeaving");
-    QTest::newRow("number beyond the bound is read as typed") << "-3" << -3 << 0;
-    QTest::newRow("sign alone reads the minimum") << "-" << 0 << 0;
-    QTest::newRow("above max read as typed") << "40" << 40 << 25;
-    QTest::newRow("inside") << "10" << 10 << 10;
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("number beyond the bound is read as typed") << "-3" << -3 << 0 << false;
+    QTest::newRow("sign alone reads the minimum") << "-" << 0 << 0 << false;
+    QTest::newRow("above max read as typed") << "40" << 40 << 25 << false;
+    QTest::newRow("inside") << "10" << 10 << 10 << false;
+    QTest::newRow("above max, Return") << "40" << 40 << 25 << true;
+    QTest::newRow("sign alone, Return") << "-" << 0 << 0 << true;
 }
 
 void TestSpinEdit::valueWhileTyping()
@@ -245,10 +248,14 @@ void TestSpinEdit::valueWhileTyping()
     QFETCH(QString, keys);
     QFETCH(int, whileTyping);
     QFETCH(int, afterLeaving);
+    QFETCH(bool, byReturn);
     Window w(0, 0, 25, 5); // the KH spin
     w.type(keys);
     QCOMPARE(w.spin->value(), whileTyping);
-    w.leave();
+    if (byReturn)
+        QTest::keyClick(w.spin, Qt::Key_Return);
+    else
+        w.leave();
     QCOMPARE(w.spin->value(), afterLeaving);
     QCOMPARE(w.text(), QString::number(afterLeaving));
 }
