@@ -34,6 +34,7 @@ constexpr int BlankPhase = 15; // ticks 1..15 of the cycle
 constexpr int DesignedWidth = 425;
 constexpr int DesignedHeight = 158;
 const QPoint DesignedPlace(366, 231);
+constexpr int DisplayPitch = 13;
 
 struct Place
 {
@@ -224,6 +225,11 @@ void MonitorWindow::registerFont()
     QFont font(family);
     font.setPixelSize(21);
     font.setBold(true);
+    // Debian's OCR B runs wider than the display font the layout was drawn for; a
+    // 13-pixel pitch keeps "25.3" clear of the unit and the clock inside the screen.
+    const int advance = QFontMetrics(font).horizontalAdvance(u'0');
+    if (advance > DisplayPitch)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, DisplayPitch - advance);
     for (QLabel* label : {Label1, Label2, Label3, Label14}) {
         label->setFont(font);
         label->adjustSize();

@@ -50,8 +50,8 @@ QPixmap displayPanel(const QSize& size)
     p.setBrush(metal);
     p.drawRoundedRect(body, 9, 9);
 
-    // The screen: the labels sit at x 40 and 160, y 42 and 72.
-    const QRectF bezel(26, 33, size.width() - 52, 68);
+    // The screen: the labels sit at x 40 and 160, y 42 and 72, and are 27 pixels high.
+    const QRectF bezel(26, 32, size.width() - 52, 76);
     p.setPen(QPen(QColor(90, 94, 100), 1));
     QLinearGradient frame(bezel.topLeft(), bezel.bottomLeft());
     frame.setColorAt(0, QColor(120, 124, 130));
@@ -63,22 +63,22 @@ QPixmap displayPanel(const QSize& size)
     p.drawRect(bezel.adjusted(5, 4, -5, -4));
 
     QFont title(QStringLiteral("DejaVu Sans"));
-    title.setPixelSize(19);
+    title.setPixelSize(18);
     title.setBold(true);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     p.setFont(title);
     p.setPen(QColor(255, 255, 255, 160));
-    p.drawText(QRectF(0, 5, size.width(), 26).translated(0, 1), Qt::AlignCenter, QStringLiteral("KELVOR II"));
+    p.drawText(QRectF(0, 4, size.width(), 26).translated(0, 1), Qt::AlignCenter, QStringLiteral("KELVOR II"));
     p.setPen(QColor(28, 52, 96));
-    p.drawText(QRectF(0, 5, size.width(), 26), Qt::AlignCenter, QStringLiteral("KELVOR II"));
+    p.drawText(QRectF(0, 4, size.width(), 26), Qt::AlignCenter, QStringLiteral("KELVOR II"));
 
     QFont subtitle(QStringLiteral("DejaVu Sans"));
-    subtitle.setPixelSize(12);
+    subtitle.setPixelSize(11);
     subtitle.setItalic(true);
     subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     p.setFont(subtitle);
     p.setPen(QColor(60, 64, 72));
-    p.drawText(QRectF(0, 103, size.width(), 22), Qt::AlignCenter, QStringLiteral("komputer akwariowy"));
+    p.drawText(QRectF(0, 108, size.width(), 22), Qt::AlignCenter, QStringLiteral("komputer akwariowy"));
     return pixmap;
 }
 
@@ -87,10 +87,10 @@ QPixmap celsius()
     QPixmap pixmap = canvas(SymbolSize, displayColour());
     QPainter p(&pixmap);
     smooth(p);
-    p.setPen(QPen(silver(), 1.3));
-    p.drawEllipse(QRectF(0.8, 3.5, 3.4, 3.4));
+    p.setPen(QPen(silver(), 1.4));
+    p.drawEllipse(QRectF(1, 3, 4, 4));
     p.setPen(QPen(silver(), 2.0, Qt::SolidLine, Qt::FlatCap));
-    p.drawArc(QRectF(5, 5, 8, 13), 50 * 16, 260 * 16);
+    p.drawArc(QRectF(5, 5.5, 8, 12), 45 * 16, 270 * 16);
     return pixmap;
 }
 
@@ -199,19 +199,16 @@ QPixmap spreadsheet(bool coloured)
     p.setBrush(rule);
     p.drawPolygon(QPolygonF{QPointF(16.5, 1.5), QPointF(16.5, 6.5), QPointF(21.5, 6.5)});
 
-    p.setPen(QPen(rule, 1));
-    for (qreal y = 9.5; y < 23; y += 3.5)
-        p.drawLine(QPointF(7, y), QPointF(19.5, y));
-    p.drawLine(QPointF(11.5, 9.5), QPointF(11.5, 21.5));
-    p.drawLine(QPointF(15.5, 9.5), QPointF(15.5, 21.5));
-
-    // A green badge in the lower left says "table".
+    // A green header row and first column over a grid of cells.
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(0.5, 11, 10, 10), 1.5, 1.5);
-    p.setPen(QPen(coloured ? Qt::white : QColor(245, 245, 245), 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(3, 13.5), QPointF(8, 18.5));
-    p.drawLine(QPointF(8, 13.5), QPointF(3, 18.5));
+    p.drawRect(QRectF(6, 8, 14, 3.5));
+    p.drawRect(QRectF(6, 8, 4, 14));
+    p.setPen(QPen(rule, 1));
+    for (qreal y = 14.5; y < 23; y += 3.5)
+        p.drawLine(QPointF(10, y), QPointF(20, y));
+    p.drawLine(QPointF(14.5, 11.5), QPointF(14.5, 22));
+    p.drawLine(QPointF(17.5, 11.5), QPointF(17.5, 22));
     return pixmap;
 }
 

@@ -1,0 +1,117 @@
+// CPU used by the monitor while connected to a pseudo-terminal that streams one frame a
+// second with a temperature alarm and a blinking bell. Usage: bench_monitor_cpu [seconds]
+#include "monitorwindow.h"
+#include "serialport.h"
+#include "switch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray frame(int n)
+{
+    const QStringList lines = {"27.9",
+                               "7.02",
+                               "101",
+                               "102",
+                               "103",
+                               "204",
+                               "105",
+                               "206",
+                               "107",
+                               "208",
+                               "109",
+                               "210",
+                               "111",
+                               "103",
+                               "114",
+                               QString::number(100 + n / 60 % 60),
+                               QString::number(100 + n % 60),
+                               "215"};
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+}
+
+[[noreturn]] void writeFrames(int master)
+{
+    for (int n = 0;; ++n) {
+        const QByteArray bytes = frame(n);
+        if (::write(master, bytes.constData(), size_t(bytes.size())) < 0)
+            _exit(0);
+        ::sleep(1);
+    }
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return 1;
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    const QString slavePath = QString::fromLocal8Bit(ptsname(master));
+    // The writer is a process of its own, so its work is not counted.
+    const pid_t writer = fork();
+    if (writer == 0)
+        writeFrames(master);
+
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QFile placement(dir.path() + "/monitorK2.ini");
+    if (!placement.open(QIODevice::WriteOnly))
+        return 1;
+    placement.write(slavePath.toLocal8Bit() + "\r\n40\r\n40\r\n425\r\n158\r\n");
+    placement.close();
+
+    SerialPort port;
+    MonitorEnvironment environment;
+    environment.directory = dir.path();
+    MonitorWindow window(port, environment);
+    window.show();
+    window.findChild<Switch*>(QStringLiteral("RxSwitch1"))->setOn(true);
+
+    QTimer::singleShot(1000, [&] {
+        const double startCpu = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(seconds * 1000, [&, startCpu, wall] {
+            const double used = cpuSeconds() - startCpu;
+            const double elapsed = wall.nsecsElapsed() / 1e9;
+            std::printf(
+                "monitor connected, 1 frame/s, alarm blinking: %.3f s CPU in %.1f s = %.2f %% of one core\n",
+                used, elapsed, 100.0 * used / elapsed);
+            std::printf("last display: %s\n",
+                        qPrintable(window.findChild<QLabel*>(QStringLiteral("Label14"))->text()));
+            app.quit();
+        });
+    });
+    const int result = app.exec();
+    ::kill(writer, SIGTERM);
+    ::waitpid(writer, nullptr, 0);
+    return result;
+}

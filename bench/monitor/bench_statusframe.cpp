@@ -1,0 +1,67 @@
+// Frames per second through the status frame parser, whole and in small pieces.
+#include "statusframe.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+QString frame(int n)
+{
+    const int minute = n / 60 % 60;
+    const int second = n % 60;
+    const QStringList lines = {QStringLiteral("2%1.%2").arg(n % 10).arg(n % 7),
+                               "7.02",
+                               "101",
+                               "202",
+                               "103",
+                               "204",
+                               "105",
+                               "206",
+                               "107",
+                               "208",
+                               "109",
+                               "210",
+                               "111",
+                               "101",
+                               "109",
+                               QString::number(100 + minute),
+                               QString::number(100 + second),
+                               n % 3 ? "112" : "215"};
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+void run(const char* name, int pieceSize)
+{
+    constexpr int Frames = 200000;
+    QStringList frames;
+    for (int i = 0; i < 600; ++i)
+        frames << frame(i);
+    StatusFrameParser parser;
+    int valid = 0;
+    const auto count = [&](const MonitorState&, const FrameDisplay&) { ++valid; };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Frames; ++i) {
+        const QString& text = frames[i % frames.size()];
+        if (pieceSize <= 0) {
+            parser.feed(text, count);
+            continue;
+        }
+        for (qsizetype at = 0; at < text.size(); at += pieceSize)
+            parser.feed(text.mid(at, pieceSize), count);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("%-28s %9.0f frames/s  (%d frames, %d valid, %.3f s)\n", name, Frames / seconds, Frames,
+                valid, seconds);
+}
+
+} // namespace
+
+int main()
+{
+    run("whole frame per event", 0);
+    run("16-character pieces", 16);
+    return 0;
+}
