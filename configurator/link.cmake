@@ -1,0 +1,5 @@
+# The exchanges with the controller driven from the window: connection switch, upload,
+# download, clock, factory reset and the goodbye at exit.
+target_sources(kelvor_configurator PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.h ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.cpp
+)

@@ -1,0 +1,315 @@
+// The link over a real pseudo-terminal, the port being the line: what the controller's end
+// receives, dumps arriving whole, short or in pieces, and the port vanishing mid-upload.
+
+#include "tst_linkwindow.h"
+
+#include "programmes.h"
+
+#include <QTest>
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+const QByteArray Goodbye("*endwork#*endwork#");
+const QByteArray ConnectSignal(20, '!');
+const QByteArray ReadRequest("*ccccccc#*getfrom#");
+
+// A few settings away from the window's start values, from every kind of editor.
+struct Edit
+{
+    const char* control;
+    int value;
+};
+const Edit Edits[] = {
+    {"CurrencyEdit1", 645},   {"CurrencyEdit7", 1115}, {"RxSpinEdit1", 262}, {"RxSpinEdit7", 690},
+    {"RxSpinEdit15", 42},     {"RxSlider1", 200},      {"CurrencyEdit15", 123456},
+    {"CurrencyEdit16", 134500}, {"CurrencyEdit301", 235959},
+};
+
+void applyEdits(SettingsEditor& editor)
+{
+    for (const Edit& e : Edits)
+        editor.setValue(QLatin1String(e.control), e.value);
+    editor.setChecked(QStringLiteral("CheckBox1"), true);
+    editor.setChecked(Programmes::dayBox(0, 3), true);
+}
+
+QByteArray dumpOf(const QStringList& slots, bool finalBreak = true)
+{
+    QByteArray dump = slots.join(QStringLiteral("\r\n")).toLatin1();
+    if (finalBreak)
+        dump += "\r\n";
+    return dump;
+}
+
+// The image of an edited window, as the controller would hold it.
+QStringList editedImage()
+{
+    LinkWindow source;
+    applyEdits(source.editor());
+    return source.encoded();
+}
+
+} // namespace
+
+class TestLinkPort : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectSignalIsPaced();
+    void uploadThenDownloadRoundTrip();
+    void dumpWithoutFinalBreak();
+    void dumpInSmallPieces();
+    void dumpWithNonNumericLine();
+    void charactersWithoutRequestDropped_data();
+    void charactersWithoutRequestDropped();
+    void portVanishesMidUpload();
+    void closingWithNoPortStillCloses();
+};
+
+void TestLinkPort::connectSignalIsPaced()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+
+    QVERIFY(w.switchOn());
+    QVERIFY(controller.waitFor(20));
+    w.rxSwitch()->setOn(false);
+    QVERIFY(controller.waitFor(38));
+
+    QCOMPARE(controller.received(), ConnectSignal + Goodbye);
+    // Lower bounds only, measured from first to last so the reader's own wake-up cannot
+    // shorten one gap at the cost of the next: 19 gaps of 10 ms, then 8 of 10 ms and 100 ms.
+    const auto at = controller.arrivals();
+    QVERIFY2(at.at(19) - at.at(0) >= Ms(19 * 10 - 2),
+             qPrintable(QString::number(std::chrono::duration_cast<Ms>(at.at(19) - at.at(0)).count())));
+    QVERIFY(at.at(29) - at.at(20) >= Ms(8 * 10 + 100 - 2));
+    QVERIFY(at.at(37) - at.at(29) >= Ms(8 * 10 - 2));
+}
+
+void TestLinkPort::uploadThenDownloadRoundTrip()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    applyEdits(w.editor());
+    const QStringList uploaded = w.encoded();
+
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton3Click();
+    const int total = 20 + 18 + 6144 + 18;
+    QVERIFY(controller.waitFor(total));
+    const QByteArray line = controller.received();
+    QCOMPARE(line.size(), total);
+    QCOMPARE(line.mid(20, 18), QByteArray("*ccccccc#*catchit#"));
+    QCOMPARE(line.right(18), Goodbye);
+    QVERIFY(!w.port.isConnected());
+    QVERIFY(!w.form.isConnectedState());
+
+    // The controller keeps the numbers of the three-digit fields and answers them back as its
+    // dump, in plain decimals as the decoder reads them.
+    QStringList held;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i) {
+        bool ok = false;
+        held << QString::number(line.mid(38 + 3 * i, 3).toInt(&ok));
+        QVERIFY(ok);
+    }
+
+    // The editor changes in between, so only the download can bring the values back.
+    for (const Edit& e : Edits)
+        w.editor().setValue(QLatin1String(e.control), 0);
+    w.editor().setChecked(QStringLiteral("CheckBox1"), false);
+    w.editor().setChecked(Programmes::dayBox(0, 3), false);
+    QVERIFY(w.encoded() != uploaded);
+
+    controller.clear();
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton4Click();
+    QVERIFY(controller.waitFor(20 + 18));
+    QCOMPARE(controller.received().mid(20), ReadRequest);
+    QVERIFY(controller.send(dumpOf(held)));
+    QTRY_COMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount);
+
+    QCOMPARE(w.encoded(), uploaded);
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QVERIFY(w.get("GroupBox14")->isEnabled());
+    QVERIFY(w.port.isConnected()); // a download leaves the connection open
+    QVERIFY(w.messages.requests.isEmpty());
+}
+
+void TestLinkPort::dumpWithoutFinalBreak()
+{
+    const QStringList image = editedImage();
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton4Click();
+
+    QVERIFY(controller.send(dumpOf(image.mid(0, 2047), false)));
+    QTRY_COMPARE(w.form.memo().lineCount(), 2047);
+
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QCOMPARE(w.encoded(), image);
+    QCOMPARE(w.image.slot(2046), image.at(2046));
+    QCOMPARE(w.image.slot(2047), QString());
+    QVERIFY(w.messages.requests.isEmpty());
+}
+
+// The dump is decoded first as soon as line 2046 begins, and again for every later piece.
+void TestLinkPort::dumpInSmallPieces()
+{
+    const QStringList image = editedImage();
+    QStringList held = image;
+    held[2047] = QStringLiteral("7"); // a slot the decoder does not read
+    const QByteArray dump = dumpOf(held);
+    const qsizetype beforeLine2046 = dump.size() - QByteArray("0\r\n7\r\n").size();
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton4Click();
+    const QStringList before = w.encoded();
+    auto* gauge = w.get<Gauge>("Gauge1");
+
+    for (qsizetype at = 0; at < beforeLine2046; at += 37) {
+        const QByteArray piece = dump.mid(at, qMin<qsizetype>(37, beforeLine2046 - at));
+        QVERIFY(controller.send(piece));
+        QTRY_COMPARE(w.form.memo().text().size(), at + piece.size());
+    }
+    QCOMPARE(w.form.memo().lineCount(), 2046);
+    QVERIFY(gauge->isVisibleTo(w.form.content()));
+    QCOMPARE(gauge->progress(), 100 * 2046 / 2047);
+    QVERIFY(w.get("GroupBox14")->isEnabled());
+    QCOMPARE(w.encoded(), before);
+
+    QVERIFY(controller.send(dump.mid(beforeLine2046, 1)));
+    QTRY_VERIFY(!gauge->isVisibleTo(w.form.content()));
+    QCOMPARE(w.encoded(), image);
+    QCOMPARE(w.image.slot(2046), QStringLiteral("0"));
+    QCOMPARE(w.image.slot(2047), QString());
+
+    for (qsizetype at = beforeLine2046 + 1; at < dump.size(); ++at)
+        QVERIFY(controller.send(dump.mid(at, 1)));
+    QTRY_COMPARE(w.form.memo().text().size(), dump.size());
+    QCOMPARE(w.image.slot(2047), QStringLiteral("7"));
+    QCOMPARE(w.encoded(), image);
+    QVERIFY(w.messages.requests.isEmpty());
+
+    // Asking again empties the buffer and starts the count from zero.
+    w.link->SpeedButton4Click();
+    QCOMPARE(w.form.memo().lineCount(), 0);
+    QCOMPARE(gauge->progress(), 0);
+}
+
+void TestLinkPort::dumpWithNonNumericLine()
+{
+    QStringList image = editedImage();
+    const int bad = Programmes::firstSlot(1);
+    image[bad] = QStringLiteral("x1");
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton4Click();
+
+    QVERIFY(controller.send(dumpOf(image)));
+    QTRY_COMPARE(w.messages.requests.size(), 1);
+
+    QCOMPARE(w.messages.texts().first(), QStringLiteral("'x1' is not a valid integer value"));
+    // Decoded up to the bad slot: the general settings and programme 0, not the last programme.
+    QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit1")), 645);
+    QCOMPARE(w.editor().value(Programmes::onTimeEdit(0)), 123456);
+    QCOMPARE(w.editor().value(Programmes::onTimeEdit(143)), 0);
+    QVERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QVERIFY(w.get("GroupBox14")->isEnabled());
+    QVERIFY(w.port.isConnected());
+}
+
+void TestLinkPort::charactersWithoutRequestDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("never asked") << "connect";
+    QTest::newRow("asked, then reconnected") << "reconnect";
+    QTest::newRow("asked, then a settings file loaded") << "file";
+}
+
+// Otherwise a file's lines in the buffer (slot 1 first) would be decoded as a dump, shifted by one.
+void TestLinkPort::charactersWithoutRequestDropped()
+{
+    QFETCH(QString, before);
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    QString memo;
+    if (before == u"reconnect") {
+        w.link->SpeedButton4Click();
+        w.rxSwitch()->setOn(false);
+        QVERIFY(w.switchOn());
+    } else if (before == u"file") {
+        w.link->SpeedButton4Click();
+        memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
+        w.form.memo().append(memo);
+        Q_EMIT w.behaviour.settingsFileLoaded();
+    }
+    QVERIFY(!w.link->isReadPending());
+    const QStringList editor = w.encoded();
+
+    int receiveEvents = 0;
+    connect(&w.port, &SerialPort::rxChar, this, [&] { ++receiveEvents; });
+    QVERIFY(controller.send(dumpOf(editedImage())));
+    QTRY_VERIFY(receiveEvents > 0);
+    QTest::qWait(50);
+    QCOMPARE(w.port.waiting(), 0);
+
+    QCOMPARE(w.form.memo().text(), memo);
+    QCOMPARE(w.encoded(), editor);
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QVERIFY(w.get("GroupBox14")->isEnabled());
+    QVERIFY(w.messages.requests.isEmpty());
+}
+
+void TestLinkPort::portVanishesMidUpload()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    const QString connected = w.stateSummary();
+    controller.hangUpAfter(20 + 18 + 1500);
+
+    w.link->SpeedButton3Click();
+
+    QVERIFY(!w.messages.requests.isEmpty());
+    QVERIFY2(w.messages.texts().first().startsWith(QStringLiteral("WriteFile function failed (win error code: ")),
+             qPrintable(w.messages.texts().first()));
+    QVERIFY(w.get("Gauge2")->isVisibleTo(w.form.content()));
+    QVERIFY(w.rxSwitch()->isOn());
+    QCOMPARE(w.stateSummary(), connected);
+
+    w.rxSwitch()->setOn(false);
+    QVERIFY(!w.port.isConnected());
+    QVERIFY(!w.form.isConnectedState());
+    for (const QString& text : w.messages.texts())
+        QVERIFY2(text.startsWith(QStringLiteral("WriteFile function failed")), qPrintable(text));
+}
+
+void TestLinkPort::closingWithNoPortStillCloses()
+{
+    LinkWindow w;
+    w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+    w.form.show();
+
+    QVERIFY(w.form.close());
+
+    QVERIFY(!w.form.isVisible());
+    QVERIFY(!w.port.isConnected());
+    QVERIFY(w.messages.requests.isEmpty());
+}
+
+QTEST_MAIN(TestLinkPort)
+#include "tst_linkport.moc"

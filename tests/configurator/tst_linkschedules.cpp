@@ -1,0 +1,520 @@
+// Every exchange with the controller, recorded write by write and pause by pause through the
+// line, and compared with the protocol's schedules; the port opens a pseudo-terminal (or
+// nothing) so that opening, closing and the window's states are real.
+
+#include "tst_linkwindow.h"
+
+#include "dateedit.h"
+#include "timeedit.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString WriteFailed = QStringLiteral("WriteFile function failed (win error code: 5)");
+
+// The window connected over a pseudo-terminal, recording what the link writes.
+struct Recorded
+{
+    ControllerEnd controller;
+    ProbeLine line;
+    LinkWindow w{&line};
+
+    Recorded() { w.usePort(controller.slavePath()); }
+    bool connect()
+    {
+        const bool connected = w.switchOn();
+        line.clear();
+        return connected;
+    }
+};
+
+} // namespace
+
+class TestLinkSchedules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectSendsSignalBeforeUnlocking();
+    void connectFailingToOpen();
+    void disconnectSaysGoodbye();
+    void disconnectWithPortClosed();
+    void goodbyeFailing_data();
+    void goodbyeFailing();
+    void upload();
+    void uploadFailingMidStream();
+    void readRequest_data();
+    void readRequest();
+    void clockSync();
+    void manualPanelOpens_data();
+    void manualPanelOpens();
+    void timeEntryUncoversSetButton_data();
+    void timeEntryUncoversSetButton();
+    void manualSet_data();
+    void manualSet();
+    void manualSetBadDate();
+    void manualPanelExit();
+    void factoryReset();
+    void factoryResetCancelled();
+    void goodbyeAtExit_data();
+    void goodbyeAtExit();
+};
+
+void TestLinkSchedules::connectSendsSignalBeforeUnlocking()
+{
+    Recorded r;
+    QVERIFY(r.controller.isValid());
+    const QString disconnected = r.w.stateSummary();
+    QStringList statesDuringSignal;
+    r.line.onWrite = [&](const QByteArray&) { statesDuringSignal << r.w.stateSummary(); };
+
+    QVERIFY(r.w.switchOn());
+
+    QCOMPARE(firstDifference(r.line.recorded(), Expected::connectSignal()), QString());
+    QVERIFY(r.w.port.isConnected());
+    // Not one control changes before the twentieth "!" is out.
+    QCOMPARE(statesDuringSignal.size(), 20);
+    QCOMPARE(statesDuringSignal.removeDuplicates(), 19);
+    QCOMPARE(statesDuringSignal.first(), disconnected);
+    QVERIFY(r.w.stateSummary() != disconnected);
+    QVERIFY(r.w.stateSummary().endsWith(QStringLiteral("Rozłącz z KELVOR 2")));
+    QVERIFY(!r.w.get("Edit1")->isEnabled());
+    QVERIFY(r.w.get("GroupBox14")->isEnabled());
+    QVERIFY(r.w.get("Image1")->isVisibleTo(r.w.form.content()));
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::connectFailingToOpen()
+{
+    ControllerEnd controller;
+    ProbeLine line;
+    LinkWindow w(&line);
+    const QString disconnected = w.stateSummary();
+    w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+
+    QVERIFY(!w.switchOn());
+    QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Unable to open com port (win error code: 2)")});
+    QVERIFY(w.rxSwitch()->isOn());
+    QCOMPARE(w.stateSummary(), disconnected);
+    QVERIFY(line.recorded().steps().isEmpty());
+
+    // Off finds the port closed: nothing is sent, the disconnected state is applied again.
+    w.rxSwitch()->setOn(false);
+    QVERIFY(line.recorded().steps().isEmpty());
+    QCOMPARE(w.stateSummary(), disconnected);
+    QCOMPARE(w.messages.requests.size(), 1);
+
+    // On again retries, here with a port that opens.
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    QCOMPARE(firstDifference(line.recorded(), Expected::connectSignal()), QString());
+}
+
+void TestLinkSchedules::disconnectSaysGoodbye()
+{
+    Recorded r;
+    const QString disconnected = r.w.stateSummary();
+    QVERIFY(r.connect());
+    r.w.get<Gauge>("Gauge1")->show();
+
+    r.w.rxSwitch()->setOn(false);
+
+    QCOMPARE(firstDifference(r.line.recorded(), Expected::goodbye()), QString());
+    QCOMPARE(r.line.recorded().bytes(), QByteArray("*endwork#*endwork#"));
+    QVERIFY(!r.w.port.isConnected());
+    QVERIFY(!r.w.get("Gauge1")->isVisibleTo(r.w.form.content()));
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::disconnectWithPortClosed()
+{
+    Recorded r;
+    const QString disconnected = r.w.stateSummary();
+    QVERIFY(r.connect());
+    r.w.port.close();
+
+    r.w.rxSwitch()->setOn(false);
+
+    QVERIFY(r.line.recorded().steps().isEmpty());
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::goodbyeFailing_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    QTest::newRow("first character") << 1;
+    QTest::newRow("first frame's #") << 9;
+    QTest::newRow("second frame") << 10;
+    QTest::newRow("last character") << 18;
+}
+
+// A port whose writes fail still ends closed, with the window disconnected and the error shown.
+void TestLinkSchedules::goodbyeFailing()
+{
+    QFETCH(int, failingWrite);
+    Recorded r;
+    const QString disconnected = r.w.stateSummary();
+    QVERIFY(r.connect());
+    r.line.failAtWrite(failingWrite);
+
+    r.w.rxSwitch()->setOn(false);
+
+    QCOMPARE(r.line.recorded().bytes(), QByteArray("*endwork#*endwork#").left(failingWrite - 1));
+    QVERIFY(!r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QCOMPARE(r.w.messages.texts(), QStringList{WriteFailed});
+
+    // Connecting again starts over on a fresh port.
+    QVERIFY(r.w.switchOn());
+}
+
+void TestLinkSchedules::upload()
+{
+    Recorded r;
+    const QString disconnected = r.w.stateSummary();
+    QVERIFY(r.connect());
+    const QStringList image = r.w.encoded();
+    auto* gauge = r.w.get<Gauge>("Gauge2");
+    gauge->setProgress(77);
+
+    // What the gauge shows as each slot goes out: the value set after the slot before it.
+    QList<int> gaugeAtSlot;
+    bool visibleDuringStream = true;
+    int written = 0;
+    r.line.onWrite = [&](const QByteArray&) {
+        ++written;
+        const int slot = written - 19; // after the wake-up frame and "*catchit#"
+        if (slot >= 0 && slot < SettingsImage::SlotCount) {
+            gaugeAtSlot << gauge->progress();
+            visibleDuringStream = visibleDuringStream && gauge->isVisibleTo(r.w.form.content());
+        }
+        if (slot == SettingsImage::SlotCount) // the goodbye's first "*"
+            QVERIFY(!gauge->isVisibleTo(r.w.form.content()));
+    };
+
+    r.w.link->SpeedButton3Click();
+
+    Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
+    QByteArray stream;
+    for (const QString& slot : image) {
+        const QByteArray filled = slot.rightJustified(3, u'0').toLatin1();
+        expected.write(filled).pause(1);
+        stream += filled;
+    }
+    expected.append(Expected::goodbye());
+    QCOMPARE(firstDifference(r.line.recorded(), expected), QString());
+
+    // The stream is 6144 characters of three-digit fields of the window's values.
+    QCOMPARE(stream.size(), 6144);
+    QCOMPARE(stream.mid(0, 3), QByteArray("000"));     // slot 0, only reset
+    QCOMPARE(stream.mid(3 * 3, 3), QByteArray("075")); // a fixed slot
+    QCOMPARE(stream.mid(3 * 14, 6), QByteArray("010000")); // light A on at 10:00
+    QCOMPARE(r.line.recorded().bytes().right(18), QByteArray("*endwork#*endwork#"));
+
+    QVERIFY(visibleDuringStream);
+    QCOMPARE(gaugeAtSlot.size(), SettingsImage::SlotCount);
+    QCOMPARE(gaugeAtSlot.at(0), 0);
+    QCOMPARE(gaugeAtSlot.at(1), 0);
+    QCOMPARE(gaugeAtSlot.at(1024), 49);
+    QCOMPARE(gaugeAtSlot.at(2047), 99);
+    QVERIFY(!gauge->isVisibleTo(r.w.form.content()));
+    QCOMPARE(gauge->progress(), 100);
+
+    // The image keeps what was sent; the connection is over.
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QCOMPARE(r.w.image.slot(i), image.at(i).rightJustified(3, u'0'));
+    QVERIFY(!r.w.rxSwitch()->isOn());
+    QVERIFY(!r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::uploadFailingMidStream()
+{
+    Recorded r;
+    QVERIFY(r.connect());
+    const QString connected = r.w.stateSummary();
+    r.line.failAtWrite(18 + 1001); // slot 1000
+
+    r.w.link->SpeedButton3Click();
+
+    QCOMPARE(r.w.messages.texts(), QStringList{WriteFailed});
+    QCOMPARE(r.line.recorded().bytes().size(), 18 + 3 * 1000);
+    auto* gauge = r.w.get<Gauge>("Gauge2");
+    QVERIFY(gauge->isVisibleTo(r.w.form.content()));
+    QCOMPARE(gauge->progress(), 100 * 999 / 2047);
+    QVERIFY(r.w.rxSwitch()->isOn());
+    QVERIFY(r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), connected);
+}
+
+void TestLinkSchedules::readRequest_data()
+{
+    QTest::addColumn<bool>("gaugeShown");
+    QTest::newRow("gauge hidden") << false;
+    QTest::newRow("gauge left shown") << true;
+}
+
+void TestLinkSchedules::readRequest()
+{
+    QFETCH(bool, gaugeShown);
+    Recorded r;
+    QVERIFY(r.connect());
+    r.w.form.memo().append(QStringLiteral("12\r\n34\r\n"));
+    auto* gauge = r.w.get<Gauge>("Gauge1");
+    gauge->setProgress(37);
+    gauge->setVisible(gaugeShown);
+    bool memoEmptyBeforeSending = false;
+    r.line.onWrite = [&](const QByteArray&) {
+        if (r.line.recorded().steps().isEmpty())
+            memoEmptyBeforeSending = r.w.form.memo().lineCount() == 0;
+    };
+
+    r.w.link->SpeedButton4Click();
+
+    QCOMPARE(firstDifference(r.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
+             QString());
+    QVERIFY(memoEmptyBeforeSending);
+    QCOMPARE(gauge->progress(), 0);
+    QCOMPARE(gauge->isVisibleTo(r.w.form.content()), gaugeShown);
+    QVERIFY(r.w.link->isReadPending());
+    QVERIFY(r.w.port.isConnected());
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::clockSync()
+{
+    Recorded r;
+    QVERIFY(r.connect());
+
+    r.w.link->SpeedButton5Click();
+
+    Schedule expected = Expected::paced("*ccccccc#")
+                            .append(Expected::paced("*gettime"))
+                            .append(Expected::paced("1405093"))
+                            .append(Expected::paced("#"))
+                            .pause(200);
+    QCOMPARE(firstDifference(r.line.recorded(), expected), QString());
+    QVERIFY(r.w.port.isConnected());
+}
+
+void TestLinkSchedules::manualPanelOpens_data()
+{
+    QTest::addColumn<QDate>("entered");
+    QTest::addColumn<QDate>("shown");
+    QTest::newRow("empty: today") << QDate() << QDate(2026, 12, 16);
+    QTest::newRow("a date kept") << QDate(2025, 3, 2) << QDate(2025, 3, 2);
+}
+
+void TestLinkSchedules::manualPanelOpens()
+{
+    QFETCH(QDate, entered);
+    QFETCH(QDate, shown);
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    auto* date = r.w.get<DateEdit>("DateEdit1");
+    if (entered.isValid())
+        date->setDate(entered);
+    QVERIFY(!r.w.get("GroupBox10")->isVisible());
+
+    QTest::mouseDClick(r.w.get("Label5"), Qt::LeftButton);
+
+    QVERIFY(r.w.get("GroupBox10")->isVisible());
+    QCOMPARE(date->date().value_or(QDate()), shown);
+    QVERIFY(r.line.recorded().steps().isEmpty());
+}
+
+void TestLinkSchedules::timeEntryUncoversSetButton_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exitShown");
+    QTest::newRow("five digits") << "12300" << true;
+    QTest::newRow("six digits") << "123000" << false;
+    QTest::newRow("leading zero") << "093000" << false;
+    QTest::newRow("nothing") << "" << true;
+}
+
+void TestLinkSchedules::timeEntryUncoversSetButton()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exitShown);
+    Recorded r;
+    r.w.form.show();
+    auto* entry = r.w.get<TimeEdit>("CurrencyEdit303");
+    r.w.get("SpeedButton8")->setVisible(!exitShown);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(entry, &focusIn);
+    QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(entry, Qt::Key_Backspace);
+    QTest::keyClicks(entry, typed);
+
+    if (!typed.isEmpty())
+        QCOMPARE(entry->entryText(), typed);
+    QCOMPARE(r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")), exitShown);
+}
+
+void TestLinkSchedules::manualSet_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("argument"); // empty: nothing sent
+
+    QTest::newRow("12:30:00 on a Sunday") << "123000" << QDate(2026, 12, 13) << QByteArray("1230000");
+    QTest::newRow("leading zero, Saturday") << "093005" << QDate(2026, 12, 19) << QByteArray("0930056");
+    QTest::newRow("empty date: today, a Wednesday") << "235959" << QDate() << QByteArray("2359593");
+    QTest::newRow("000000 sends nothing") << "000000" << QDate(2026, 12, 13) << QByteArray();
+}
+
+void TestLinkSchedules::manualSet()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, argument);
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    r.w.link->Label5DblClick();
+    auto* dateEdit = r.w.get<DateEdit>("DateEdit1");
+    dateEdit->setText(QString());
+    if (date.isValid())
+        dateEdit->setDate(date);
+    auto* entry = r.w.get<TimeEdit>("CurrencyEdit303");
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(entry, &focusIn);
+    QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(entry, typed);
+    QCOMPARE(entry->entryText(), typed);
+    QVERIFY(!r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")));
+
+    QTest::mouseClick(r.w.get<QAbstractButton>("SpeedButton9"), Qt::LeftButton);
+
+    Schedule expected;
+    if (!argument.isEmpty())
+        expected.append(Expected::paced("*gettime")).append(Expected::paced(argument)).append(Expected::paced("#"));
+    expected.pause(200);
+    QCOMPARE(firstDifference(r.line.recorded(), expected), QString());
+    QVERIFY(!r.w.get("GroupBox10")->isVisible());
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+void TestLinkSchedules::manualSetBadDate()
+{
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    r.w.link->Label5DblClick();
+    auto* dateEdit = r.w.get<DateEdit>("DateEdit1");
+    dateEdit->setDateFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit->setText(QStringLiteral("2026-02-31"));
+    r.w.get<TimeEdit>("CurrencyEdit303")->setValue(123000);
+
+    r.w.link->SpeedButton9Click();
+
+    QCOMPARE(r.w.messages.texts(), QStringList{QStringLiteral("'2026-02-31' is not a valid date")});
+    QVERIFY(r.line.recorded().steps().isEmpty());
+    QVERIFY(r.w.get("GroupBox10")->isVisible());
+}
+
+void TestLinkSchedules::manualPanelExit()
+{
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    r.w.link->Label5DblClick();
+    QVERIFY(r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")));
+
+    QTest::mouseClick(r.w.get<QAbstractButton>("SpeedButton8"), Qt::LeftButton);
+
+    QVERIFY(!r.w.get("GroupBox10")->isVisible());
+    QVERIFY(r.line.recorded().steps().isEmpty());
+}
+
+void TestLinkSchedules::factoryReset()
+{
+    Recorded r;
+    const QString disconnected = r.w.stateSummary();
+    QVERIFY(r.connect());
+    r.w.editor().setValue(QStringLiteral("CurrencyEdit1"), 645);
+    const QStringList before = r.w.encoded();
+
+    r.w.link->SpeedButton7Click();
+
+    QCOMPARE(r.w.messages.requests.size(), 1);
+    const Messages::Request& box = r.w.messages.requests.first();
+    QCOMPARE(box.text, QStringLiteral("Czy napewno chcesz zapisać w pamięci wartości domyślne ?\r\n"
+                                      "             Aktualne ustawienia zostaną skasowane ..."));
+    QCOMPARE(box.caption, QStringLiteral(" Ustawienie wartości domyślnych"));
+    QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+
+    // "*default#" ends without a pause: the goodbye's "*" follows at once.
+    const Schedule expected = Expected::pausedBefore("*ccccccc#", true)
+                                  .pause(300)
+                                  .append(Expected::pausedBefore("*default#", false))
+                                  .append(Expected::goodbye());
+    QCOMPARE(firstDifference(r.line.recorded(), expected), QString());
+    QVERIFY(!r.w.rxSwitch()->isOn());
+    QVERIFY(!r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QCOMPARE(r.w.encoded(), before);
+}
+
+void TestLinkSchedules::factoryResetCancelled()
+{
+    Recorded r;
+    QVERIFY(r.connect());
+    const QString connected = r.w.stateSummary();
+    r.w.messages.answer = QMessageBox::Cancel;
+
+    r.w.link->SpeedButton7Click();
+
+    QCOMPARE(r.w.messages.requests.size(), 1);
+    QVERIFY(r.line.recorded().steps().isEmpty());
+    QVERIFY(r.w.rxSwitch()->isOn());
+    QVERIFY(r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), connected);
+}
+
+void TestLinkSchedules::goodbyeAtExit_data()
+{
+    QTest::addColumn<QString>("portState");
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray goodbye("*endwork#*endwork#");
+    QTest::newRow("connected") << "open" << 0 << goodbye;
+    QTest::newRow("disconnected: opened for the goodbye") << "closed" << 0 << goodbye;
+    QTest::newRow("no port to open") << "missing" << 0 << QByteArray();
+    QTest::newRow("writes failing") << "open" << 4 << goodbye.left(3);
+}
+
+// Closing the window says goodbye when it can, and always closes the window and the port.
+void TestLinkSchedules::goodbyeAtExit()
+{
+    QFETCH(QString, portState);
+    QFETCH(int, failingWrite);
+    QFETCH(QByteArray, sent);
+    Recorded r;
+    r.w.form.show();
+    if (portState == u"open")
+        QVERIFY(r.connect());
+    if (portState == u"missing")
+        r.w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+    r.line.failAtWrite(failingWrite);
+
+    QVERIFY(r.w.form.close());
+
+    QVERIFY(!r.w.form.isVisible());
+    QCOMPARE(r.line.recorded().bytes(), sent);
+    if (sent.size() == 18)
+        QCOMPARE(firstDifference(r.line.recorded(), Expected::goodbye()), QString());
+    QVERIFY(!r.w.port.isConnected());
+    QVERIFY(r.w.messages.requests.isEmpty());
+}
+
+QTEST_MAIN(TestLinkSchedules)
+#include "tst_linkschedules.moc"
