@@ -1,0 +1,90 @@
+// libFuzzer target: random and mutated status frames, delivered in random pieces.
+// Checks that judged text never stays in the buffer and that a valid frame always
+// leaves a state the display and the log can use.
+#include "statusframe.h"
+
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void checkState(const MonitorState& state)
+{
+    check(state.temperatureText.size() == 4 && state.temperatureText.at(2) == u'.');
+    check(state.phText.size() >= 2 && state.phText.at(1) == u'.');
+    for (const QString& letter : state.letters)
+        check(letter.size() <= 1);
+    for (int flag : {state.temperatureAlarm, state.phAlarm, state.bellBlink})
+        check(flag == 0 || flag == 1);
+    check(state.minuteKey.size() <= 5);
+}
+
+// The fuzzer's bytes either stand for themselves, or pick lines of a valid frame to
+// replace, so that most inputs get past the validity test.
+QString textFrom(const uint8_t* data, size_t size, size_t& used)
+{
+    if (size == 0)
+        return {};
+    const bool structured = data[0] & 1;
+    used = 1;
+    if (!structured) {
+        used = size;
+        return QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    }
+    QStringList lines = {"25.3", "7.02", "101", "202", "103", "204", "105", "206", "107",
+                         "208",  "109",  "210", "111", "101", "109", "130", "105", "112"};
+    while (used + 2 <= size) {
+        const int line = data[used] % 18;
+        const int length = data[used + 1] % 5;
+        used += 2;
+        QString replacement;
+        for (int i = 0; i < length && used < size; ++i, ++used)
+            replacement += QChar(u"0123456789.- \r\n+a"[data[used] % 17]);
+        lines[line] = replacement;
+        if (data[used - 1] == 0xff)
+            break;
+    }
+    const QString frame = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return frame + frame;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    size_t used = 0;
+    const QString text = textFrom(data, size, used);
+    StatusFrameParser parser;
+    QString pending; // what the buffer must hold: everything since the last judgement
+    qsizetype at = 0;
+    size_t cut = used;
+    while (at < text.size()) {
+        const qsizetype piece = cut < size ? 1 + data[cut++] % 40 : text.size() - at;
+        const QString chunk = text.mid(at, piece);
+        at += piece;
+        pending += chunk;
+        bool handled = false;
+        const auto outcome = parser.feed(chunk, [&](const MonitorState& state, const FrameDisplay& display) {
+            handled = true;
+            checkState(state);
+            check(display.temperature == state.temperatureText);
+            check(display.strip.startsWith(u'[') && display.strip.endsWith(u']'));
+        });
+        check(handled == (outcome == StatusFrameParser::Outcome::Valid));
+        if (outcome != StatusFrameParser::Outcome::Waiting) {
+            pending.clear();
+            check(parser.state().previousMinuteKey == parser.state().minuteKey);
+        }
+        check(parser.buffer().text() == pending);
+        check(outcome != StatusFrameParser::Outcome::Waiting || parser.buffer().lineCount() < 18);
+    }
+    return 0;
+}
