@@ -42,6 +42,7 @@ private Q_SLOTS:
     void switchStateSetBeforeSignal();
     void switchByUser_data();
     void switchByUser();
+    void switchShowsPosition();
     void gaugeHeld_data();
     void gaugeHeld();
     void gaugePaintsAtOnce();
@@ -132,6 +133,31 @@ void TestControlKinds::switchByUser()
     QCOMPARE(on.count(), flips ? 1 : 0);
     QCOMPARE(off.count(), flips ? 1 : 0);
     QVERIFY(!sw->isOn());
+}
+
+void TestControlKinds::switchShowsPosition()
+{
+    // Lit (green) when on, grey when off; monitor pictures replace the drawing.
+    Switch sw;
+    sw.resize(49, 33);
+    const auto greenDominates = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, image.height() / 2);
+            if (c.green() > c.red() + 40 && c.green() > c.blue() + 40)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!greenDominates(sw.grab().toImage()));
+    sw.setOn(true);
+    QVERIFY(greenDominates(sw.grab().toImage()));
+    QPixmap on(49, 33), off(49, 33);
+    on.fill(Qt::yellow);
+    off.fill(Qt::blue);
+    sw.setPictures(on, off);
+    QCOMPARE(sw.grab().toImage().pixelColor(24, 16), QColor(Qt::yellow));
+    sw.setOn(false);
+    QCOMPARE(sw.grab().toImage().pixelColor(24, 16), QColor(Qt::blue));
 }
 
 void TestControlKinds::gaugeHeld_data()
@@ -434,6 +460,12 @@ void TestControlKinds::pictureButtonClicks()
     QCOMPARE(clicked.count(), 1);
     const QColor enabledCentre = button->grab().toImage().pixelColor(20, 20);
     QCOMPARE(enabledCentre, QColor(0, 0, 200));
+    // Pressed, a sunken frame: the top left edge is drawn dark.
+    const QColor idleCorner = button->grab().toImage().pixelColor(0, 5);
+    button->setDown(true);
+    QCOMPARE(button->grab().toImage().pixelColor(0, 5).rgb(), button->palette().color(QPalette::Dark).rgb());
+    QVERIFY(idleCorner.rgb() != button->palette().color(QPalette::Dark).rgb());
+    button->setDown(false);
     button->setEnabled(false);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
