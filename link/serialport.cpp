@@ -1,9 +1,17 @@
 #include "serialport.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QThread>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 SerialError SerialError::cannotOpen(int code)
 {
@@ -18,6 +26,25 @@ SerialError SerialError::writeFailed(int code)
 SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::takeReceived);
+    // A vanished device (unplugged adapter, closed pseudo-terminal) keeps signalling; stop
+    // listening to it, but stay connected until the owner closes, so that its next write
+    // fails as on the original.
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::NoError && m_connected && !m_vanished && m_port->isOpen() && hungUp()) {
+            m_vanished = true;
+            m_port->close();
+        }
+    });
+}
+
+bool SerialPort::hungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(m_port->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+    return m_port->error() == QSerialPort::ResourceError;
+#endif
 }
 
 SerialPort::~SerialPort() = default;
@@ -51,7 +78,7 @@ QString SerialPort::deviceFor(const QString& name)
 
 void SerialPort::open()
 {
-    if (m_port->isOpen())
+    if (m_connected)
         return;
     m_port->setPortName(deviceFor(m_name));
     m_port->setBaudRate(QSerialPort::Baud19200);
@@ -70,32 +97,67 @@ void SerialPort::open()
     m_port->setRequestToSend(false);
     m_port->clearError();
     m_received.clear();
+    m_connected = true;
+    m_vanished = false;
 }
 
 void SerialPort::close()
 {
-    if (!m_port->isOpen())
+    if (!m_connected)
         return;
-    m_port->close();
+    m_connected = false;
+    m_vanished = false;
+    if (m_port->isOpen())
+        m_port->close();
     m_port->clearError();
     m_received.clear();
 }
 
 bool SerialPort::isConnected() const
 {
-    return m_port->isOpen();
+    return m_connected;
 }
 
 void SerialPort::write(const QByteArray& data)
 {
     if (data.isEmpty())
         return;
-    if (!m_port->isOpen())
+    if (!m_connected)
         throw SerialError::writeFailed(EBADF);
-    errno = 0;
-    const qint64 written = m_port->write(data);
+    if (m_vanished)
+        throw SerialError::writeFailed(EIO);
     // The same allowance the original component gives a write before it gives up.
     const int timeout = 100 * int(data.size()) + 1000;
+#ifdef Q_OS_UNIX
+    // Straight to the descriptor: the slot stream is two thousand tiny writes, and Qt's
+    // buffered path costs several times the 1 ms pause that follows each of them.
+    const int fd = int(m_port->handle());
+    QDeadlineTimer deadline(timeout);
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, next, size_t(left));
+        if (n > 0) {
+            next += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            throw SerialError::writeFailed(errno);
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready == 0)
+            throw SerialError::writeFailed(ETIMEDOUT);
+        if (ready < 0 && errno != EINTR)
+            throw SerialError::writeFailed(errno);
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
+            throw SerialError::writeFailed(EIO);
+    }
+#else
+    errno = 0;
+    const qint64 written = m_port->write(data);
     bool done = written == data.size();
     while (done && m_port->bytesToWrite() > 0) {
         if (!m_port->waitForBytesWritten(timeout)) {
@@ -111,12 +173,23 @@ void SerialPort::write(const QByteArray& data)
         m_port->clear(QSerialPort::Output);
         throw SerialError::writeFailed(code);
     }
+#endif
 }
 
 void SerialPort::pause(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(ulong(milliseconds));
+    if (milliseconds <= 0)
+        return;
+#ifdef Q_OS_LINUX
+    // The default 50 us timer slack adds a tenth to every 1 ms pause of the slot stream.
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    QThread::msleep(ulong(milliseconds));
+    if (slack > 0)
+        prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);
+#else
+    QThread::msleep(ulong(milliseconds));
+#endif
 }
 
 QByteArray SerialPort::read(int n)
@@ -151,7 +224,7 @@ void SerialPort::takeReceived()
 void SerialPort::notify()
 {
     m_notifyQueued = false;
-    if (m_port->isOpen() && !m_received.isEmpty())
+    if (m_connected && !m_received.isEmpty())
         Q_EMIT rxChar(int(m_received.size()));
 }
 

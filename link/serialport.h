@@ -56,9 +56,12 @@ private:
     void takeReceived();
     void notify();
     int systemErrorCode(int savedErrno) const;
+    bool hungUp() const;
 
     QSerialPort* m_port;
     QString m_name = QStringLiteral("COM1");
     QByteArray m_received;
     bool m_notifyQueued = false;
+    bool m_connected = false;
+    bool m_vanished = false; // the device went away while connected
 };

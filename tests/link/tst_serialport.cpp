@@ -3,6 +3,7 @@
 #include "schedule.h"
 #include "serialport.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,7 @@ private Q_SLOTS:
 
     void writesArriveByteExact();
     void writeWhileClosedFails();
+    void writeAfterDeviceVanished_data();
     void writeAfterDeviceVanished();
 
     void receptionDropsNul();
@@ -111,6 +113,13 @@ void TestSerialPort::writeWhileClosedFails()
     port.write(QByteArray());
 }
 
+void TestSerialPort::writeAfterDeviceVanished_data()
+{
+    QTest::addColumn<bool>("eventsBetween");
+    QTest::newRow("at once") << false;
+    QTest::newRow("after the event loop ran") << true;
+}
+
 void TestSerialPort::writeAfterDeviceVanished()
 {
     Pty pty;
@@ -120,12 +129,25 @@ void TestSerialPort::writeAfterDeviceVanished()
     port.write("*");
     QCOMPARE(pty.receive(1), QByteArray("*"));
     pty.closeMaster();
+    QFETCH(bool, eventsBetween);
+    if (eventsBetween) {
+        // The hang-up is noticed in the event loop: the port stops listening to the dead
+        // device (which would otherwise signal without end) yet stays connected.
+        QTest::qWait(200);
+        QVERIFY(port.isConnected());
+        QSerialPort* device = port.findChild<QSerialPort*>();
+        QVERIFY(device);
+        QVERIFY(!device->isOpen());
+    }
     try {
         port.write("e");
         QFAIL("a write to a vanished device reported success");
     } catch (const SerialError& error) {
         QCOMPARE(error.text(), QStringLiteral("WriteFile function failed (win error code: %1)").arg(EIO));
     }
+    QVERIFY(port.isConnected());
+    port.close();
+    QVERIFY(!port.isConnected());
 }
 
 void TestSerialPort::receptionDropsNul()
