@@ -11,6 +11,7 @@
 #include "timeedit.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -605,8 +606,21 @@ private:
 
 namespace Layout {
 
+QFont windowFont()
+{
+    // A wide face would not fit "00:00:00" into the grid's 57-pixel edits.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Nimbus Sans"), font.family()});
+    font.setPixelSize(11);
+    font.setBold(false);
+    return font;
+}
+
 QHash<QString, QWidget*> build(QWidget* content)
 {
+    content->setFont(windowFont());
     return Builder(content).build();
 }
 

@@ -30,9 +30,14 @@ namespace Layout {
 inline const QColor ActiveBorder{180, 180, 180};
 inline const QColor Navy{0, 0, 128};
 
-// Creates every control of the window under `content`, each at its designed place,
-// and returns them by designer name. The three timer grids are generated from the
-// programme numbering.
+// "MS Sans Serif" at 11 pixels: the face itself where it is installed (or once
+// sserifee.fon is registered), else a face of the same narrow build, else the
+// system's sans serif.
+QFont windowFont();
+
+// Gives `content` the window's font and creates every control of the window under `content`, each at its
+// designed place, and returns them by designer name. The three timer grids are generated from the programme
+// numbering.
 QHash<QString, QWidget*> build(QWidget* content);
 
 } // namespace Layout

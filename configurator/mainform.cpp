@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "editorbehaviour.h"
 #include "errors.h"
 #include "gauge.h"
 #include "layout.h"
@@ -10,6 +11,7 @@
 #include "startup.h"
 #include "switch.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -50,27 +52,13 @@ const PanelButton PanelButtons[] = {
     {"SpeedButton8", nullptr, Pictures::Glyph::Exit},
 };
 
-QFont windowFont()
-{
-    // "MS Sans Serif" at 11 pixels: the face itself where it is installed (or once
-    // sserifee.fon is registered), else a face of the same narrow build, else the
-    // system's sans serif. A wide face would not fit "00:00:00" into the grid's edits.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Nimbus Sans"), font.family()});
-    font.setPixelSize(11);
-    font.setBold(false);
-    return font;
-}
-
 } // namespace
 
 MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_image(image)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Konfigurator komputera akwariowego KELVOR II"));
-    setFont(windowFont());
+    setFont(Layout::windowFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Layout::ActiveBorder);
     // Locked sections stay readable on the grey background.
@@ -92,14 +80,13 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(777, 1607);
-    m_content->setFont(font());
     m_controls = Layout::build(m_content);
     m_scrollArea->setWidget(m_content);
     placePictures();
 
-    // The window takes every wheel step itself, over any control or the scroll bar.
-    m_scrollArea->viewport()->installEventFilter(this);
-    m_scrollArea->verticalScrollBar()->installEventFilter(this);
+    // The window takes every wheel step itself, over any control or the scroll bar,
+    // before the control under the pointer or the scroll area sees it.
+    qApp->installEventFilter(this);
 
     connect(control<QAbstractButton>(QStringLiteral("SpeedButton17")), &QAbstractButton::clicked, this,
             &MainForm::SpeedButton17Click);
@@ -111,6 +98,7 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
 
     setPlacement(DesignPlacement);
     setConnectedState(false);
+    m_behaviour = std::make_unique<EditorBehaviour>(m_content, m_image, m_memo);
 }
 
 MainForm::~MainForm() = default;
@@ -214,7 +202,10 @@ void MainForm::FormMouseWheelUp()
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel)
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (target != m_scrollArea && !m_scrollArea->isAncestorOf(target))
         return QWidget::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);
     const int delta = wheel->angleDelta().y();

@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QRect>
 #include <QWidget>
+#include <memory>
 
+class EditorBehaviour;
 class QScrollArea;
 class SettingsImage;
 
@@ -29,6 +31,8 @@ public:
     SettingsImage& image() const { return m_image; }
     // The hidden Memo: the receive buffer of a download, refilled by a file load.
     LineBuffer& memo() { return m_memo; }
+    // Encode and decode through the controls, interlocks, small handlers, file buttons.
+    EditorBehaviour& behaviour() const { return *m_behaviour; }
 
     // Start-up: port and placement from the placement file in `directory`, or the
     // first-run placement for a screen of `screen`; then the font. Errors are shown
@@ -84,6 +88,7 @@ private:
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_content = nullptr;
     QHash<QString, QWidget*> m_controls;
+    std::unique_ptr<EditorBehaviour> m_behaviour;
     QString m_placementPath;
     QString m_port = QStringLiteral("COM1");
     int m_portNumber = 1;

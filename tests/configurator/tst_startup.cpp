@@ -1,0 +1,282 @@
+// Start-up and shutdown of the configurator window: the placement file read, the
+// first-run placement, errors shown without stopping the window, the file rewritten
+// on close.
+
+#include "mainform.h"
+#include "messages.h"
+#include "settingsimage.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_messages.clear();
+        Messages::setHook([this](const Messages::Request& r) {
+            m_messages << r.text;
+            return QMessageBox::Ok;
+        });
+        m_form = std::make_unique<MainForm>(m_image);
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        Messages::setHook({});
+    }
+
+    void firstRun_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("placement");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("1024x768") << QSize(1024, 768) << QRect(111, 42, 801, 642) << false;
+        QTest::newRow("800x600") << QSize(800, 600) << QRect(0, 0, 801, 600) << false;
+        QTest::newRow("640x480") << QSize(640, 480) << QRect(241, 159, 801, 600) << true;
+        QTest::newRow("1024x500") << QSize(1024, 500) << QRect(111, -25, 801, 600) << true;
+        QTest::newRow("799x600") << QSize(799, 600) << QRect(241, 159, 801, 600) << true;
+        QTest::newRow("800x700") << QSize(800, 700) << QRect(0, 25, 801, 625) << false;
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << QRect(239, 106, 801, 706) << false;
+    }
+    void firstRun()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, placement);
+        QFETCH(bool, message);
+        m_form->FormCreate(m_dir->path(), screen);
+        QCOMPARE(m_form->placement(), placement);
+        QCOMPARE(m_messages, message ? QStringList{Startup::resolutionMessage()} : QStringList{});
+        QCOMPARE(
+            Startup::resolutionMessage(),
+            QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
+        QCOMPARE(edit1(), QStringLiteral("COM1"));
+        QCOMPARE(m_form->portNumber(), 1);
+        // Written at once, not only at shutdown.
+        QCOMPARE(file(), QStringLiteral("COM1\r\n%1\r\n%2\r\n%3\r\n%4\r\n")
+                             .arg(placement.left())
+                             .arg(placement.top())
+                             .arg(placement.width())
+                             .arg(placement.height())
+                             .toLatin1());
+    }
+
+    void fiveLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QRect>("placement");
+        QTest::addColumn<QString>("next"); // Edit1 after one ">"
+        QTest::newRow("COM3") << QByteArray("COM3\r\n10\r\n-20\r\n900\r\n700\r\n") << "COM3" << 3
+                              << QRect(10, -20, 900, 700) << "COM4";
+        QTest::newRow("COM12") << QByteArray("COM12\r\n0\r\n0\r\n801\r\n600\r\n") << "COM12" << 12
+                               << QRect(0, 0, 801, 600) << "COM13";
+        QTest::newRow("COM123") << QByteArray("COM123\r\n5\r\n6\r\n7\r\n8\r\n") << "COM123" << 123
+                                << QRect(5, 6, 7, 8) << "COM124";
+        QTest::newRow("COM255") << QByteArray("COM255\r\n5\r\n6\r\n700\r\n500\r\n") << "COM255" << 255
+                                << QRect(5, 6, 700, 500) << "COM1";
+        QTest::newRow("COM1234 keeps number 1")
+            << QByteArray("COM1234\r\n1\r\n2\r\n3\r\n4\r\n") << "COM1234" << 1 << QRect(1, 2, 3, 4) << "COM2";
+        QTest::newRow("device path") << QByteArray("/dev/ttyUSB0\r\n1\r\n2\r\n3\r\n4\r\n") << "/dev/ttyUSB0"
+                                     << 1 << QRect(1, 2, 3, 4) << "COM2";
+        QTest::newRow("last line unbroken")
+            << QByteArray("COM7\r\n1\r\n2\r\n300\r\n400") << "COM7" << 7 << QRect(1, 2, 300, 400) << "COM8";
+    }
+    void fiveLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, edit);
+        QFETCH(int, number);
+        QFETCH(QRect, placement);
+        QFETCH(QString, next);
+        writeFile(content);
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+        QCOMPARE(edit1(), edit);
+        QCOMPARE(m_form->port(), edit);
+        QCOMPARE(m_form->portNumber(), number);
+        QCOMPARE(m_form->placement(), placement);
+        QCOMPARE(file(), content); // read only
+        m_form->SpeedButton18Click();
+        QCOMPARE(edit1(), next);
+    }
+
+    // Another count of lines: nothing is read and the file stays as it is until shutdown.
+    void otherCounts_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("4 lines") << QByteArray("COM9\r\n1\r\n2\r\n3\r\n");
+        QTest::newRow("6 lines") << QByteArray("COM9\r\n1\r\n2\r\n3\r\n4\r\n5\r\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("5 lines and a blank") << QByteArray("COM9\r\n1\r\n2\r\n3\r\n4\r\n\r\n");
+    }
+    void otherCounts()
+    {
+        QFETCH(QByteArray, content);
+        writeFile(content);
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_form->placement(), MainForm::DesignPlacement);
+        QCOMPARE(edit1(), QStringLiteral("COM1"));
+        QCOMPARE(m_form->port(), QStringLiteral("COM1"));
+        QCOMPARE(m_form->portNumber(), 1);
+        QCOMPARE(file(), content);
+        m_form->SpeedButton17Click();
+        QCOMPARE(edit1(), QStringLiteral("COM255"));
+
+        m_form->close();
+        QCOMPARE(file(), QByteArray("COM255\r\n241\r\n159\r\n800\r\n600\r\n"));
+    }
+
+    // The error ends start-up where it happened: what was set before stays, the rest
+    // keeps the design; the window opens all the same.
+    void badLine_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QRect>("placement");
+        QTest::newRow("line 2") << QByteArray("COM4\r\nabc\r\n2\r\n3\r\n4\r\n")
+                                << "'abc' is not a valid integer value"
+                                << "COM4"
+                                << "COM4" << MainForm::DesignPlacement;
+        QTest::newRow("line 4") << QByteArray("COM4\r\n5\r\n6\r\n8x0\r\n4\r\n")
+                                << "'8x0' is not a valid integer value"
+                                << "COM4"
+                                << "COM4" << QRect(5, 6, 800, 600);
+        QTest::newRow("empty line 5")
+            << QByteArray("COM4\r\n5\r\n6\r\n700\r\n\r\n") << "'' is not a valid integer value"
+            << "COM4"
+            << "COM4" << QRect(5, 6, 700, 600);
+        QTest::newRow("port not a number") << QByteArray("COMab\r\n5\r\n6\r\n7\r\n8\r\n") << ""
+                                           << "COMab"
+                                           << "COM1" << MainForm::DesignPlacement;
+    }
+    void badLine()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        QFETCH(QString, edit);
+        QFETCH(QString, port);
+        QFETCH(QRect, placement);
+        writeFile(content);
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        QCOMPARE(m_messages.size(), 1);
+        if (error.isEmpty())
+            QVERIFY2(m_messages.first().endsWith(u" is not a valid integer value"),
+                     qPrintable(m_messages.first()));
+        else
+            QCOMPARE(m_messages.first(), error);
+        QCOMPARE(edit1(), edit);
+        QCOMPARE(m_form->port(), port);
+        QCOMPARE(m_form->placement(), placement);
+        QCOMPARE(file(), content);
+
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(m_form->isVisible());
+    }
+
+    void closeRewritesTheFile()
+    {
+        writeFile("COM3\r\n10\r\n20\r\n900\r\n700\r\n");
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->SpeedButton18Click();
+        m_form->setPlacement(QRect(-4, 30, 820, 640));
+        QByteArray atClosing;
+        connect(m_form.get(), &MainForm::closing, this, [&] { atClosing = file(); });
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(m_form->close());
+        const QRect frame = m_form->placement();
+        const QByteArray expected = QStringLiteral("COM4\r\n%1\r\n%2\r\n%3\r\n%4\r\n")
+                                        .arg(frame.left())
+                                        .arg(frame.top())
+                                        .arg(frame.width())
+                                        .arg(frame.height())
+                                        .toLatin1();
+        QCOMPARE(file(), expected);
+        // Written before anyone else hears of the closing (the link's goodbye comes after).
+        QCOMPARE(atClosing, expected);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // A placement file that cannot be read or written is reported, and neither start
+    // nor close is held up by it.
+    void unusableFile()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(Startup::placementFileName()));
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_form->placement(), MainForm::DesignPlacement);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QSignalSpy closing(m_form.get(), &MainForm::closing);
+        QVERIFY(m_form->close());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(closing.count(), 1);
+    }
+
+    void firstRunUnwritable()
+    {
+        // The folder does not exist: the file cannot be written; the window still opens.
+        m_form->FormCreate(m_dir->filePath(QStringLiteral("missing")), QSize(1024, 768));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("File not found")});
+        QCOMPARE(m_form->placement(), QRect(111, 42, 801, 642));
+    }
+
+    void readLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("unbroken last") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("LF and CR") << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
+        QTest::newRow("blank lines") << QByteArray("\r\n\r\n") << QStringList{"", ""};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("Windows-1250") << QByteArray("COM\xb9") << QStringList{QStringLiteral("COMą")};
+    }
+    void readLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        writeFile(content);
+        QCOMPARE(Startup::readLines(path()), lines);
+    }
+
+private:
+    QString path() const { return m_dir->filePath(Startup::placementFileName()); }
+    void writeFile(const QByteArray& content)
+    {
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray file() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString edit1() const { return m_form->control<QLineEdit>(QStringLiteral("Edit1"))->text(); }
+
+    SettingsImage m_image;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainForm> m_form;
+    QStringList m_messages;
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

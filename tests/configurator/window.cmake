@@ -1,0 +1,4 @@
+# The window as laid out, and its start-up and shutdown.
+foreach(name tst_window tst_startup)
+  kelvor_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp LIBS kelvor_configurator)
+endforeach()
