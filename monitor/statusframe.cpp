@@ -15,7 +15,7 @@ std::optional<int> decimal(const QString& text)
     }
 }
 
-QString twoDigits(int n)
+QString twoDigits(qint64 n)
 {
     return n < 10 ? u'0' + QString::number(n) : QString::number(n);
 }
@@ -75,7 +75,8 @@ bool StatusFrameParser::passesValidityTest(const std::array<QString, StatusFrame
 // a bad clock is dropped whole.
 bool StatusFrameParser::decode(const std::array<QString, StatusFrameLineCount>& lines, FrameDisplay& display)
 {
-    std::optional<int> numbers[StatusFrameLineCount];
+    // Wide enough that "minus 100" cannot overflow whatever number a line holds.
+    std::optional<qint64> numbers[StatusFrameLineCount];
     for (const FrameLine& row : StatusFrameLines) {
         if (row.role == LineRole::Weekday || row.role == LineRole::Hours || row.role == LineRole::Minutes ||
             row.role == LineRole::Seconds) {
@@ -86,7 +87,7 @@ bool StatusFrameParser::decode(const std::array<QString, StatusFrameLineCount>& 
     }
 
     QString clock;
-    int weekday = 0;
+    qint64 weekday = 0;
     for (const FrameLine& row : StatusFrameLines) {
         const QString& line = lines[row.line];
         switch (row.role) {
@@ -149,7 +150,7 @@ QString StatusFrameParser::strip(const std::array<QString, OutputCount>& letters
     return text + u']';
 }
 
-QString StatusFrameParser::weekdayName(int day)
+QString StatusFrameParser::weekdayName(qint64 day)
 {
     static const char16_t* const names[] = {u"nie", u"pon", u"wto", u"sro", u"czw", u"pia", u"sob"};
     if (day < 0 || day > 6)

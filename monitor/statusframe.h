@@ -117,7 +117,7 @@ public:
 
     static bool passesValidityTest(const std::array<QString, StatusFrameLineCount>& lines);
     static QString strip(const std::array<QString, OutputCount>& letters);
-    static QString weekdayName(int day); // "---" outside 0..6
+    static QString weekdayName(qint64 day); // "---" outside 0..6
 
 private:
     bool decode(const std::array<QString, StatusFrameLineCount>& lines, FrameDisplay& display);

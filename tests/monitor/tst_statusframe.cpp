@@ -152,6 +152,10 @@ void TestStatusFrame::frames_data()
         << QStringList{frame({{14, "123"}, {15, "159"}, {16, "159"}})} << 1 << "25.3"
         << "7.02" << strip << "pon 23:59:59" << noAlarm << blank << day << QStringList{"23:59", "23:59"}
         << "";
+    // The algorithm's arithmetic, kept as it is, without overflowing at the limits of a number.
+    QTest::newRow("hours at the integer limit") << QStringList{frame({{14, "-2147483648"}})} << 1 << "25.3"
+                                                << "7.02" << strip << "pon 0-2147483748:30:05" << noAlarm
+                                                << blank << day << QStringList{"0-214", "0-214"} << "";
     QTest::newRow("clock not a number")
         << QStringList{frame(), frame({{0, "26.0"}, {15, "1x1"}})} << 1 << "25.3"
         << "7.02" << strip << monday << noAlarm << blank << day << keys << "";
