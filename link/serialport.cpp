@@ -4,7 +4,9 @@
 #include <QSerialPort>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <unistd.h>
@@ -230,13 +232,16 @@ void SerialPort::notify()
 
 int SerialPort::systemErrorCode(int savedErrno) const
 {
-    if (savedErrno != 0)
-        return savedErrno;
+    // Qt's own steps (lock files, settings) leave errno behind too; trust it only where
+    // Qt's error kind agrees with it.
+    const auto either = [savedErrno](std::initializer_list<int> codes, int fallback) {
+        return std::find(codes.begin(), codes.end(), savedErrno) != codes.end() ? savedErrno : fallback;
+    };
     switch (m_port->error()) {
     case QSerialPort::DeviceNotFoundError:
-        return ENOENT;
+        return either({ENOENT, ENODEV, ENXIO, ENOTDIR}, ENOENT);
     case QSerialPort::PermissionError:
-        return EACCES;
+        return either({EACCES, EPERM, EBUSY, EROFS}, EACCES);
     case QSerialPort::OpenError:
         return EBUSY;
     case QSerialPort::NotOpenError:
@@ -244,6 +249,6 @@ int SerialPort::systemErrorCode(int savedErrno) const
     case QSerialPort::TimeoutError:
         return ETIMEDOUT;
     default:
-        return EIO;
+        return savedErrno != 0 ? savedErrno : EIO;
     }
 }

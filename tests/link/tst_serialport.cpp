@@ -20,6 +20,7 @@ private Q_SLOTS:
     void deviceFor();
     void openMissingDevice();
     void openTwiceAndCloseTwice();
+    void openHeldByAnother();
 
     void writesArriveByteExact();
     void writeWhileClosedFails();
@@ -85,6 +86,30 @@ void TestSerialPort::openTwiceAndCloseTwice()
     QVERIFY(!port.isConnected());
     port.close();
     QVERIFY(!port.isConnected());
+}
+
+void TestSerialPort::openHeldByAnother()
+{
+    Pty pty;
+    SerialPort monitor;
+    monitor.setPort(pty.slavePath());
+    monitor.open();
+    SerialPort configurator;
+    configurator.setPort(pty.slavePath());
+    try {
+        configurator.open();
+        QFAIL("a port held by another program opened");
+    } catch (const SerialError& error) {
+        // Busy or refused, as the system words it; never a made-up "not found".
+        QVERIFY2(error.text() == SerialError::cannotOpen(EACCES).text() ||
+                     error.text() == SerialError::cannotOpen(EBUSY).text(),
+                 qPrintable(error.text()));
+    }
+    QVERIFY(!configurator.isConnected());
+    // Once the other side lets go, the port opens.
+    monitor.close();
+    configurator.open();
+    QVERIFY(configurator.isConnected());
 }
 
 void TestSerialPort::writesArriveByteExact()
