@@ -261,7 +261,7 @@ void TestMonitorWindow::placeholdersWhileOff()
     QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Połącz z KELVOR 2"));
 
     monitor.connectSwitch()->setOn(true);
-    monitor.ticks(29 - counter + 16 - 1 + 1); // on to counter 16: text phase
+    monitor.ticks(29 - counter + 16); // on round to counter 16, the text phase
     QCOMPARE(monitor.window->blinkCounter(), 16);
     QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("27.5"));
     QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Rozłącz z KELVOR 2"));

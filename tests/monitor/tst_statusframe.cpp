@@ -26,6 +26,7 @@ private Q_SLOTS:
     void frames();
     void tableDescribesEveryLineOnce();
     void failingHandlerStillClearsBuffer();
+    void handlerSeesPreviousMinuteKey();
 };
 
 void TestStatusFrame::frames_data()
@@ -234,13 +235,10 @@ void TestStatusFrame::frames()
     StatusFrameParser parser;
     int valid = 0;
     FrameDisplay shown;
-    QString previousKeySeenByLog;
     for (const QString& event : events) {
         const auto outcome = parser.feed(event, [&](const MonitorState& state, const FrameDisplay& display) {
             ++valid;
             shown = display;
-            // The log step must still see the key of the frame before.
-            previousKeySeenByLog = state.previousMinuteKey;
             QCOMPARE(state.temperatureText, display.temperature);
         });
         if (outcome != StatusFrameParser::Outcome::Waiting)
@@ -260,8 +258,6 @@ void TestStatusFrame::frames()
     QCOMPARE(int(shown.dayNight), dayNight);
     QCOMPARE((QStringList{state.minuteKey, state.previousMinuteKey}), minuteKeys);
     QCOMPARE(parser.buffer().text(), rest);
-    if (validFrames == 2 && events.size() == 2 && minuteKeys.first() == u"09:31")
-        QCOMPARE(previousKeySeenByLog, QStringLiteral("09:30"));
 }
 
 void TestStatusFrame::tableDescribesEveryLineOnce()
@@ -288,6 +284,22 @@ void TestStatusFrame::failingHandlerStillClearsBuffer()
     int valid = 0;
     parser.feed(frame(), [&](const MonitorState&, const FrameDisplay&) { ++valid; });
     QCOMPARE(valid, 1);
+}
+
+// The log step decides on a new row from the key of the last valid frame before this one.
+void TestStatusFrame::handlerSeesPreviousMinuteKey()
+{
+    StatusFrameParser parser;
+    QStringList seen;
+    const auto remember = [&](const MonitorState& state, const FrameDisplay&) {
+        seen << state.minuteKey + u'|' + state.previousMinuteKey;
+    };
+    parser.feed(frame(), remember);
+    parser.feed(frame({{16, "150"}}), remember);
+    parser.feed(frame({{15, "131"}, {17, "999"}}), remember); // invalid: keys unchanged
+    parser.feed(frame({{15, "132"}}), remember);
+    QCOMPARE(seen, (QStringList{"09:30|", "09:30|09:30", "09:32|09:30"}));
+    QCOMPARE(parser.state().previousMinuteKey, QStringLiteral("09:32"));
 }
 
 QTEST_GUILESS_MAIN(TestStatusFrame)
