@@ -1,0 +1,87 @@
+#pragma once
+
+// The real configurator window with its editor behaviour, for the behaviour tests.
+
+#include "editoradapter.h"
+#include "editorbehaviour.h"
+#include "editorhandlers.h"
+#include "filehandlers.h"
+#include "interlocks.h"
+#include "linebuffer.h"
+#include "mainform.h"
+#include "messages.h"
+#include "settingsimage.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+// Dialogs that answer with a prepared path ("" = the user cancels) and remember the
+// folder they were opened in.
+class ScriptedDialogs : public FileDialogs
+{
+public:
+    QString answer;
+    QString lastFolder;
+    int calls = 0;
+
+    QString saveFileName(const QString& folder) override { return respond(folder); }
+    QString openFileName(const QString& folder) override { return respond(folder); }
+
+private:
+    QString respond(const QString& folder)
+    {
+        lastFolder = folder;
+        ++calls;
+        return answer;
+    }
+};
+
+// Collects what would have gone into message boxes.
+struct MessageLog
+{
+    QStringList texts;
+    MessageLog()
+    {
+        Messages::setHook([this](const Messages::Request& r) {
+            texts << r.text;
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageLog() { Messages::setHook({}); }
+};
+
+// The configurator's window as the program builds it, with file dialogs that answer
+// from the test.
+struct BehaviourWindow
+{
+    SettingsImage image;
+    MainForm form{image};
+    QWidget& content = *form.content();
+    LineBuffer& memo = form.memo();
+    EditorBehaviour* behaviour = &form.behaviour();
+    WindowEditor lookup{form.content()};
+    ScriptedDialogs* dialogs = nullptr;
+
+    BehaviourWindow()
+    {
+        auto owned = std::make_unique<ScriptedDialogs>();
+        dialogs = owned.get();
+        behaviour->files().setDialogs(std::move(owned));
+    }
+
+    SettingsEditor& editor() { return behaviour->editor(); }
+
+    // As while connected: sections, timers, panel and dedicated boxes take input.
+    void unlock() { form.setConnectedState(true); }
+
+    template <class T> T* get(const QString& name) const { return lookup.control<T>(name); }
+    QWidget* widget(const QString& name) const { return lookup.widget(name); }
+};
+
+// The widget's own Enabled, whatever its section shows while not connected.
+inline bool ownEnabled(const QWidget* w)
+{
+    return !w->testAttribute(Qt::WA_ForceDisabled);
+}

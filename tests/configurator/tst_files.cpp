@@ -1,0 +1,329 @@
+// The file and defaults buttons on the real window: save, load, their gauges,
+// the file-name label, the memo, and their errors.
+
+#include "tst_behaviour_window.h"
+
+#include "gauge.h"
+#include "programmes.h"
+#include "radiogroup.h"
+#include "spinedit.h"
+#include "timeedit.h"
+
+#include <QAbstractSlider>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Every editor value the window holds, by control name.
+QMap<QString, int> snapshot(const QWidget& content)
+{
+    QMap<QString, int> values;
+    for (QWidget* w : content.findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(u"qt_"))
+            continue;
+        if (auto* e = qobject_cast<TimeEdit*>(w))
+            values.insert(name, e->value());
+        else if (auto* s = qobject_cast<SpinEdit*>(w))
+            values.insert(name, s->value());
+        else if (auto* s = qobject_cast<QAbstractSlider*>(w))
+            values.insert(name, s->value());
+        else if (auto* g = qobject_cast<RadioGroup*>(w))
+            values.insert(name, g->itemIndex());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+            values.insert(name, b->isChecked());
+    }
+    return values;
+}
+
+// A state that survives encode and decode: no choice box without its item, the fan
+// in "CYKL" so the slider and cycle times are stored, every programme different.
+void vary(SettingsEditor& e)
+{
+    const struct
+    {
+        const char* control;
+        int value;
+    } values[] = {
+        {"CurrencyEdit1", 630},  {"CurrencyEdit2", 2015},  {"CurrencyEdit7", 745},  {"CurrencyEdit8", 2130},
+        {"CurrencyEdit9", 1215}, {"CurrencyEdit10", 1645}, {"CurrencyEdit11", 830}, {"CurrencyEdit12", 2045},
+        {"CurrencyEdit3", 15},   {"CurrencyEdit4", 1259},  {"CurrencyEdit13", 45},  {"CurrencyEdit14", 130},
+        {"RxSpinEdit1", 238},    {"RxSpinEdit2", 287},     {"RxSpinEdit3", 241},    {"RxSpinEdit4", 266},
+        {"RxSpinEdit5", 37},     {"RxSpinEdit6", -4},      {"RxSpinEdit11", 53},    {"RxSpinEdit14", 17},
+        {"RxSpinEdit15", 42},    {"RxSpinEdit12", 10},     {"RxSpinEdit7", 690},    {"RxSpinEdit8", 745},
+        {"RxSpinEdit9", 710},    {"RxSpinEdit10", 760},    {"RxSlider1", 128},      {"CurrencyEdit5", 115},
+        {"CurrencyEdit6", 1230},
+    };
+    e.setChecked(QStringLiteral("RadioButton3"), true);
+    for (const auto& v : values)
+        e.setValue(QLatin1String(v.control), v.value);
+    const struct
+    {
+        const char* box;
+        const char* group;
+        int item;
+    } choices[] = {
+        {"CheckBox2", "RadioGroup2", 2}, {"CheckBox3", "RadioGroup1", 0}, {"CheckBox4", "RadioGroup3", 1}};
+    for (const auto& c : choices) {
+        e.setChecked(QLatin1String(c.box), true);
+        e.setItemIndex(QLatin1String(c.group), c.item);
+    }
+    for (const char* box : {"CheckBox1", "CheckBox7", "CheckBox9", "CheckBox1018", "CheckBox1020"})
+        e.setChecked(QLatin1String(box), true);
+    for (const char* box : {"CheckBox6", "CheckBox8"})
+        e.setChecked(QLatin1String(box), false);
+    for (int j = 0; j < Programmes::Count; ++j) {
+        e.setValue(Programmes::onTimeEdit(j), (j % 24) * 10000 + (j * 7 % 60) * 100 + j * 13 % 60);
+        e.setValue(Programmes::offTimeEdit(j), ((j + 5) % 24) * 10000 + (j * 11 % 60) * 100 + j * 3 % 60);
+        const int mask = (j * 37 + 5) % 128;
+        for (int d = 0; d < Programmes::DaysPerWeek; ++d)
+            e.setChecked(Programmes::dayBox(j, d), mask & Programmes::dayWeight(d));
+    }
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeLines(const QString& path, const QByteArrayList& lines)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (const QByteArray& line : lines)
+        f.write(line + "\r\n");
+}
+
+// The file the defaults give: every slot "0" but these.
+QByteArray defaultsFile()
+{
+    const QMap<int, QByteArray> nonZero = {
+        {3, "75"},  {14, "10"}, {16, "18"}, {18, "13"}, {20, "15"}, {22, "6"},  {23, "95"}, {24, "7"},
+        {25, "5"},  {26, "7"},  {28, "7"},  {29, "10"}, {30, "25"}, {32, "29"}, {34, "25"}, {36, "27"},
+        {38, "20"}, {39, "25"}, {45, "18"}, {46, "7"},  {48, "45"}, {56, "1"},  {65, "7"},  {67, "19"},
+        {77, "1"},  {81, "50"}, {83, "21"}, {85, "9"},  {96, "15"},
+    };
+    QByteArray file;
+    for (int i = 1; i <= 2047; ++i)
+        file += nonZero.value(i, "0") + "\r\n";
+    return file;
+}
+
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_startFolder;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_startFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(m_startFolder); }
+
+    // The start values are the defaults, so both give the same file, byte for byte.
+    void saveWritesEveryLine_data()
+    {
+        QTest::addColumn<bool>("defaultsFirst");
+        QTest::newRow("right after start") << false;
+        QTest::newRow("after defaults") << true;
+    }
+    void saveWritesEveryLine()
+    {
+        QFETCH(bool, defaultsFirst);
+        BehaviourWindow w;
+        MessageLog log;
+        if (defaultsFirst)
+            w.behaviour->SpeedButton6Click();
+        w.dialogs->answer = path(QStringLiteral("my_set.kvr"));
+        w.behaviour->SpeedButton2Click();
+        QCOMPARE(log.texts, QStringList());
+        const QByteArray saved = readAll(w.dialogs->answer);
+        QCOMPARE(saved.count("\r\n"), 2047);
+        QCOMPARE(saved, defaultsFile());
+        QVERIFY(w.image.slot(0).isEmpty()); // the save resets from slot 1
+        auto* gauge = w.get<Gauge>(QStringLiteral("Gauge4"));
+        QVERIFY(gauge->isHidden());
+        QCOMPARE(gauge->progress(), 100);
+        QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), QStringLiteral("my_set.kvr"));
+        QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->toolTip(),
+                 QDir::toNativeSeparators(m_dir.path()));
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(m_dir.path()));
+    }
+
+    void saveThenLoadGivesBackTheEditor()
+    {
+        BehaviourWindow w;
+        MessageLog log;
+        vary(w.editor());
+        const QMap<QString, int> before = snapshot(w.content);
+        w.dialogs->answer = path(QStringLiteral("varied.kvr"));
+        w.behaviour->SpeedButton2Click();
+
+        w.behaviour->SpeedButton6Click();
+        // The same KH as saved, so the loaded pH limits are kept as they are.
+        w.editor().setValue(QStringLiteral("RxSpinEdit12"), 10);
+        QVERIFY(snapshot(w.content) != before);
+        QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
+        w.behaviour->SpeedButton1Click();
+
+        QCOMPARE(log.texts, QStringList());
+        const QMap<QString, int> after = snapshot(w.content);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(w.memo.lineCount(), 2047);
+        QCOMPARE(w.memo.line(0), w.image.slot(1));
+        QCOMPARE(w.memo.line(2), QStringLiteral("75"));
+        QCOMPARE(w.memo.line(2046), w.image.slot(2047));
+        auto* gauge = w.get<Gauge>(QStringLiteral("Gauge3"));
+        QVERIFY(gauge->isHidden());
+        QCOMPARE(gauge->progress(), 100);
+    }
+
+    // Lines past the file's end leave their slots as they were; the gauge shows the share read.
+    void shortFileKeepsLaterSlots_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("progress");
+        QTest::newRow("20 lines") << 20 << 0;
+        QTest::newRow("21 lines") << 21 << 1;
+        QTest::newRow("2039 lines") << 2039 << 99;
+        QTest::newRow("2046 lines") << 2046 << 99;
+        QTest::newRow("2050 lines") << 2050 << 100;
+    }
+    void shortFileKeepsLaterSlots()
+    {
+        QFETCH(int, lines);
+        BehaviourWindow w;
+        MessageLog log;
+        w.behaviour->SpeedButton6Click(); // every slot readable
+        const int onHourSlot = Programmes::firstSlot(66);
+        w.image.setSlot(onHourSlot, QStringLiteral("9")); // kept unless the file reaches it
+        QByteArrayList content;
+        for (int i = 1; i <= lines; ++i)
+            content << (i == 65 ? "8" : i == onHourSlot ? "11" : "0");
+        writeLines(path(QStringLiteral("short.kvr")), content);
+        w.dialogs->answer = path(QStringLiteral("short.kvr"));
+        w.behaviour->SpeedButton1Click();
+        QCOMPARE(log.texts, QStringList());
+        QCOMPARE(w.memo.lineCount(), qMin(lines, 2047));
+        QTEST(w.get<Gauge>(QStringLiteral("Gauge3"))->progress(), "progress");
+        QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit1")), lines >= 65 ? 800 : 700);
+        QCOMPARE(w.editor().value(Programmes::onTimeEdit(66)) / 10000, lines >= onHourSlot ? 11 : 9);
+    }
+
+    void cancelChangesOnlyTheHint_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("load") << false;
+    }
+    void cancelChangesOnlyTheHint()
+    {
+        QFETCH(bool, save);
+        BehaviourWindow w;
+        MessageLog log;
+        w.memo.append(QStringLiteral("kept\r\n"));
+        w.dialogs->answer.clear();
+        auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
+        QCOMPARE(label->toolTip(), QStringLiteral("C:\\"));
+        QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
+        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        QCOMPARE(w.dialogs->calls, 1);
+        QCOMPARE(label->toolTip(), QDir::toNativeSeparators(m_dir.path()));
+        QCOMPARE(label->text(), QStringLiteral("*.*"));
+        QVERIFY(w.get<Gauge>(QStringLiteral("Gauge3"))->isHidden());
+        QVERIFY(w.get<Gauge>(QStringLiteral("Gauge4"))->isHidden());
+        QVERIFY(w.image.slot(3).isEmpty());
+        QCOMPARE(w.memo.text(), QStringLiteral("kept\r\n"));
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(log.texts, QStringList());
+    }
+
+    void fileNameWithoutFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows") << "C:\\Akwarium\\lato.kvr"
+                                 << "lato.kvr";
+        QTest::newRow("unix") << "/home/ala/zima.kvr"
+                              << "zima.kvr";
+        QTest::newRow("mixed") << "C:/a\\b/c.kvr"
+                               << "c.kvr";
+        QTest::newRow("no folder") << "my_set.kvr"
+                                   << "my_set.kvr";
+    }
+    void fileNameWithoutFolder()
+    {
+        QFETCH(QString, path);
+        QTEST(FileHandlers::fileNameOf(path), "name");
+    }
+
+    // A failing step ends the handler there: the label keeps the new name, the gauge
+    // stays visible, the image keeps what was already done.
+    void errorsStopTheHandler_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArrayList>("lines"); // written first unless the file is in a missing folder
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("dayStart");
+        QTest::addColumn<bool>("loadedSignal");
+        QTest::newRow("load, missing file")
+            << false << "nothing/missing.kvr" << QByteArrayList{} << "File not found" << 700 << false;
+        QTest::newRow("load, empty file after start")
+            << false << "empty.kvr" << QByteArrayList{} << "'' is not a valid integer value" << 700 << true;
+        QByteArrayList lines66(66, "0");
+        lines66[64] = "5";
+        lines66[65] = "30";
+        QTest::newRow("load, 66 lines after start")
+            << false << "short66.kvr" << lines66 << "'' is not a valid integer value" << 530 << true;
+        QTest::newRow("save, missing folder")
+            << true << "nothing/out.kvr" << QByteArrayList{} << "File not found" << 700 << false;
+    }
+    void errorsStopTheHandler()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, file);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QString, message);
+        BehaviourWindow w;
+        MessageLog log;
+        if (!file.contains(u'/'))
+            writeLines(path(file), lines);
+        w.memo.append(QStringLiteral("old\r\n"));
+        w.dialogs->answer = path(file);
+        QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
+        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        QCOMPARE(log.texts, QStringList{message});
+        QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), FileHandlers::fileNameOf(file));
+        QVERIFY(w.get<Gauge>(save ? QStringLiteral("Gauge4") : QStringLiteral("Gauge3"))
+                    ->isVisibleTo(&w.content));
+        QTEST(w.editor().value(QStringLiteral("CurrencyEdit1")), "dayStart");
+        QTEST(loaded.count() == 1, "loadedSignal");
+        if (save)
+            QCOMPARE(w.image.slot(3), QStringLiteral("75")); // encoded before the file failed
+        else if (loaded.count())
+            QCOMPARE(w.memo.lineCount(), int(lines.size()));
+        else
+            QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
