@@ -476,10 +476,11 @@ private:
         }
         case Kind::Time: {
             auto* edit = new TimeEdit(parent);
-            edit->setDisplayFormat(QString::fromLatin1(row.format));
             edit->setMinValue(row.minValue);
             edit->setMaxValue(row.maxValue);
-            edit->setValue(row.start);
+            edit->setDisplayFormat(QString::fromLatin1(row.format));
+            if (row.start != edit->value())
+                edit->setValue(row.start);
             return edit;
         }
         case Kind::Spin: {
@@ -559,6 +560,17 @@ private:
         return widget;
     }
 
+    // A label's size for its text, measured once per text and font: the grids repeat
+    // the same few hundred times.
+    QSize textSize(QLabel* label)
+    {
+        const QString key = label->font().key() + label->text();
+        auto found = m_textSizes.constFind(key);
+        if (found == m_textSizes.cend())
+            found = m_textSizes.insert(key, label->sizeHint());
+        return *found;
+    }
+
     void createProgramme(int j)
     {
         QWidget* parent = m_controls.value(QLatin1String(TimerBoxes[Programmes::timerOf(j)].name));
@@ -566,15 +578,14 @@ private:
 
         auto* number = new QLabel(QString::number(Programmes::rowOf(j) + 1) + u'.', parent);
         number->setFont(m_fonts[int(Look::Bold13)]);
-        number->move(5, 32 + y);
-        number->resize(number->sizeHint());
+        number->setGeometry(QRect(QPoint(5, 32 + y), textSize(number)));
 
         auto timeEdit = [&](const QString& name, int x, const char* hint) {
             auto* edit = new TimeEdit(parent);
             edit->setObjectName(name);
-            edit->setDisplayFormat(QStringLiteral("00:00:00"));
+            // The bound first: each later call redraws the text. A new edit holds 0.
             edit->setMaxValue(235959);
-            edit->setValue(0);
+            edit->setDisplayFormat(QStringLiteral("00:00:00"));
             edit->setToolTip(QString::fromUtf8(hint));
             edit->setGeometry(x, 30 + y, 57, 21);
             m_controls.insert(name, edit);
@@ -582,8 +593,7 @@ private:
         timeEdit(Programmes::onTimeEdit(j), 24, HintOnTime);
         auto* minus = new QLabel(QStringLiteral("-"), parent);
         minus->setFont(m_fonts[int(Look::Bold16)]);
-        minus->move(81, 29 + y);
-        minus->resize(minus->sizeHint());
+        minus->setGeometry(QRect(QPoint(81, 29 + y), textSize(minus)));
         timeEdit(Programmes::offTimeEdit(j), 88, HintOffTime);
 
         for (int d = 0; d < Programmes::DaysPerWeek; ++d) {
@@ -600,6 +610,7 @@ private:
     QFont m_fonts[5];
     QHash<QRgb, QPalette> m_palettes;
     QHash<QString, QWidget*> m_controls;
+    QHash<QString, QSize> m_textSizes;
 };
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "editorbehaviour.h"
+#include "linkbehaviour.h"
 #include "mainform.h"
+#include "serialport.h"
 #include "settingsimage.h"
 #include "startup.h"
 
@@ -15,6 +18,12 @@ int main(int argc, char** argv)
     // One settings image for the whole run.
     SettingsImage image;
     MainForm form(image);
+    SerialPort port;
+    LinkBehaviour link(form, form.behaviour().editor(), port, port);
+    // A loaded settings file ends a controller read that is still waiting.
+    QObject::connect(&form.behaviour(), &EditorBehaviour::settingsFileLoaded, &link,
+                     &LinkBehaviour::endReadRequest);
+
     form.FormCreate(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
     form.show();
     return app.exec();
