@@ -229,7 +229,7 @@ struct LinkWindow
     MessageLog messages;
     SettingsImage image;
     MainForm form{image};
-    EditorBehaviour behaviour{form.content(), image, form.memo()};
+    EditorBehaviour& behaviour{form.behaviour()};
     SerialPort port;
     std::unique_ptr<LinkBehaviour> link;
 

@@ -1,0 +1,142 @@
+// Upload over a pseudo-terminal to a reader that drains it: wall time from the send button's
+// handler to the port closed, against the pauses the protocol itself asks for.
+
+#include "editorbehaviour.h"
+#include "linkbehaviour.h"
+#include "mainform.h"
+#include "messages.h"
+#include "serialport.h"
+#include "settingsimage.h"
+#include "switch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// 18 paced characters of the announcement, 1 ms after each of the 2048 slots, the goodbye.
+constexpr int MandatedPauseMs = 18 * 10 + 2048 * 1 + (17 * 10 + 100);
+constexpr int Runs = 5;
+
+// The controller's end: reads whatever arrives so the port never waits for room.
+class Drain
+{
+public:
+    Drain()
+    {
+        char name[256] = {};
+        int slave = -1;
+        if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        ::close(slave);
+        m_path = QString::fromLocal8Bit(name);
+        m_thread = std::thread([this] {
+            char buf[4096];
+            while (!m_stop) {
+                pollfd p{m_master, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                    const ssize_t n = ::read(m_master, buf, sizeof buf);
+                    if (n > 0)
+                        m_bytes += int(n);
+                }
+            }
+        });
+    }
+    ~Drain()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    QString path() const { return m_path; }
+    int bytes() const { return m_bytes; }
+
+private:
+    int m_master = -1;
+    QString m_path;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_bytes = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QStringList errors;
+    Messages::setHook([&](const Messages::Request& r) {
+        errors << r.text;
+        return QMessageBox::Ok;
+    });
+
+    Drain controller;
+    if (controller.path().isEmpty()) {
+        out << "no pseudo-terminal\n";
+        return 1;
+    }
+    SettingsImage image;
+    MainForm form(image);
+    SerialPort port;
+    LinkBehaviour link(form, form.behaviour().editor(), port, port);
+    port.setPort(controller.path());
+    auto* rxSwitch = form.control<Switch>(QStringLiteral("RxSwitch1"));
+
+    QList<double> ratios;
+    for (int run = 0; run < Runs; ++run) {
+        rxSwitch->setOn(true);
+        if (!port.isConnected()) {
+            out << "cannot connect: " << errors.join(u"; ") << "\n";
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        link.SpeedButton3Click();
+        const qint64 elapsed = timer.elapsed();
+        if (port.isConnected() || !errors.isEmpty()) {
+            out << "upload did not end cleanly: " << errors.join(u"; ") << "\n";
+            return 1;
+        }
+        const double ratio = double(elapsed) / MandatedPauseMs;
+        ratios << ratio;
+        out << QStringLiteral("run %1: %2 ms for %3 ms of mandated pauses, ratio %4\n")
+                   .arg(run + 1)
+                   .arg(elapsed)
+                   .arg(MandatedPauseMs)
+                   .arg(ratio, 0, 'f', 3);
+        out.flush();
+    }
+    // The same pauses slept alone: what the sleeps themselves overshoot on this machine.
+    QElapsedTimer sleeps;
+    sleeps.start();
+    for (int i = 0; i < 18; ++i)
+        port.pause(10);
+    for (int i = 0; i < 2048; ++i)
+        port.pause(1);
+    for (int i = 0; i < 17; ++i)
+        port.pause(10);
+    port.pause(100);
+    out << QStringLiteral("the pauses alone: %1 ms, ratio %2\n")
+               .arg(sleeps.elapsed())
+               .arg(double(sleeps.elapsed()) / MandatedPauseMs, 0, 'f', 3);
+    std::sort(ratios.begin(), ratios.end());
+    out << QStringLiteral("upload ratio: best %1, median %2, worst %3 (aim below 1.10)\n")
+               .arg(ratios.first(), 0, 'f', 3)
+               .arg(ratios.at(ratios.size() / 2), 0, 'f', 3)
+               .arg(ratios.last(), 0, 'f', 3);
+    return 0;
+}
