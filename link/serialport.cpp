@@ -30,7 +30,7 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPor
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::takeReceived);
     // A vanished device (unplugged adapter, closed pseudo-terminal) keeps signalling; stop
     // listening to it, but stay connected until the owner closes, so that its next write
-    // fails as on the original.
+    // reports the failure.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError && m_connected && !m_vanished && m_port->isOpen() && hungUp()) {
             m_vanished = true;
@@ -128,7 +128,7 @@ void SerialPort::write(const QByteArray& data)
         throw SerialError::writeFailed(EBADF);
     if (m_vanished)
         throw SerialError::writeFailed(EIO);
-    // The same allowance the original component gives a write before it gives up.
+    // 100 ms per character plus a second, then the write counts as failed.
     const int timeout = 100 * int(data.size()) + 1000;
 #ifdef Q_OS_UNIX
     // Straight to the descriptor: the slot stream is two thousand tiny writes, and Qt's

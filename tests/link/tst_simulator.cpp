@@ -259,6 +259,18 @@ void TestSimulator::recordFile()
     }
     // Three 10 ms pauses lie between the first and the last character.
     QVERIFY(previous - lines.at(0).split('\t').at(0).toLongLong() >= 25000);
+
+    // The goodbye's long gap shows in the record (a lower bound; the pseudo-terminal may
+    // hand a character over a little late).
+    play(Schedules::goodbye(), sim.port());
+    QTRY_COMPARE(recordedLines(), 4 + 18);
+    QVERIFY(file.seek(0));
+    const QList<QByteArray> all = file.readAll().split('\n');
+    const qint64 hashAt = all.at(4 + 8).split('\t').at(0).toLongLong();
+    const qint64 nextAt = all.at(4 + 9).split('\t').at(0).toLongLong();
+    QCOMPARE(all.at(4 + 8).split('\t').at(2), QByteArray("#"));
+    QCOMPARE(all.at(4 + 9).split('\t').at(2), QByteArray("*"));
+    QVERIFY2(nextAt - hashAt >= 95000, qPrintable(QString::number(nextAt - hashAt)));
 }
 
 void TestSimulator::linkRemovedOnTerminate()
