@@ -601,11 +601,19 @@ void TestMonitorWindow::logErrorSwitchesLoggingOff()
     const QString date =
         QLocale(QLocale::Polish, QLocale::Poland).toString(QDate(2026, 12, 13), QLocale::ShortFormat);
     QVERIFY(QDir().mkdir(monitor.dir.path() + "/" + date + " {093005}.csv")); // the log's name is taken
+    // Inside the receive handler the buffer is not yet cleared, so the previous minute key
+    // still differs from the new one; the box must come after that.
+    bool afterHandler = false;
+    Messages::setHook([&](const Messages::Request& request) {
+        monitor.messages << request.text;
+        afterHandler = monitor.window->monitorState().previousMinuteKey == QStringLiteral("09:30");
+        return QMessageBox::Ok;
+    });
     box->setChecked(true);
     link.pty.send(frame());
-    QVERIFY(QTest::qWaitFor([&] { return !box->isChecked(); }, 3000));
-    QVERIFY(monitor.messages.isEmpty()); // not from inside the receive handler
     QTRY_COMPARE(monitor.messages, QStringList{"File access denied"});
+    QVERIFY(afterHandler);
+    QVERIFY(!box->isChecked());
     QVERIFY(link.receive(frame({{0, "22.2"}}), "22.2"));
     QCOMPARE(monitor.messages.size(), 1);
 }
