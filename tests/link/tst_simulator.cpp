@@ -1,5 +1,6 @@
 #include "defaults.h"
 #include "linebuffer.h"
+#include "programmes.h"
 #include "schedule.h"
 #include "serialport.h"
 #include "settingsimage.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void factoryResetRestoresDefaults();
     void dumpKeepsLinePace();
     void clockAndFrames();
+    void framesFollowImage();
     void framesPauseDuringSession();
     void forcedAlarmAndMalformedFrames();
     void recordFile();
@@ -196,6 +198,52 @@ void TestSimulator::clockAndFrames()
         QVERIFY2(frame.at(i).toInt() % 100 == i - 1, qPrintable(frame.at(i)));
     const int status = frame.at(17).toInt();
     QVERIFY(status >= 110 && status <= 224);
+}
+
+void TestSimulator::framesFollowImage()
+{
+    Simulator sim({QStringLiteral("--frames")});
+    sim.port().open();
+    SettingsImage image;
+    image.reset(0);
+    fillDefaultImage(image);
+    // Timer 1 on Wednesdays 14:00..15:00, timer 2 the same on Thursdays only, timer 3 later.
+    const auto programme = [&](int j, int onHour, int offHour, int mask) {
+        const int b = Programmes::firstSlot(j);
+        image.setSlot(b, QString::number(onHour));
+        image.setSlot(b + 3, QString::number(offHour));
+        image.setSlot(b + 6, QString::number(mask));
+    };
+    programme(0, 14, 15, Programmes::dayWeight(3));
+    programme(Programmes::PerTimer, 14, 15, Programmes::dayWeight(4));
+    programme(2 * Programmes::PerTimer + 5, 15, 16, 127);
+    // Night from 12:00, so that the night band and the pump apply.
+    image.setSlot(65, QStringLiteral("6"));
+    image.setSlot(67, QStringLiteral("12"));
+    play(Schedules::uploadAnnouncement(), sim.port());
+    play(Schedules::slotStream(image), sim.port());
+    play(Schedules::manualClockSet(QStringLiteral("140509"), 3), sim.port());
+    play(Schedules::goodbye(), sim.port());
+
+    QStringList frame = sim.nextFrame(4000);
+    for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
+        frame = sim.nextFrame(4000);
+    QCOMPARE(frame.size(), 18);
+    QCOMPARE(frame.at(7), QStringLiteral("106"));
+    QCOMPARE(frame.at(8), QStringLiteral("207"));
+    QCOMPARE(frame.at(9), QStringLiteral("208"));
+    QCOMPARE(frame.at(12), QStringLiteral("211"));
+    QCOMPARE(frame.at(4), QStringLiteral("103"));
+
+    // Heater, fan, CO2 and the alarms agree with the readings and the night limits:
+    // 25.0..27.0 degrees with 2.5 of alarm margin, pH 7.00..7.10 with 0.20.
+    const int tenths = QString(frame.at(0)).remove(u'.').toInt();
+    const int hundredths = QString(frame.at(1)).remove(u'.').toInt();
+    QCOMPARE(frame.at(2), QString::number(tenths < 250 ? 101 : 201));
+    QCOMPARE(frame.at(10), QString::number(tenths > 270 ? 109 : 209));
+    QCOMPARE(frame.at(3), QString::number(hundredths > 710 ? 102 : 202));
+    QCOMPARE(frame.at(17).at(0), (tenths < 225 || tenths > 295) ? u'2' : u'1');
+    QCOMPARE(frame.at(17).at(1), (hundredths < 680 || hundredths > 730) ? u'2' : u'1');
 }
 
 void TestSimulator::framesPauseDuringSession()
