@@ -23,9 +23,12 @@ QString runDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& 
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A typed name that does not exist is handed on; opening it reports the error.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("kvr"));
+    // Only the save dialog adds the extension to a bare name.
+    if (mode == QFileDialog::AcceptSave)
+        dialog.setDefaultSuffix(QStringLiteral("kvr"));
     dialog.setDirectory(folder);
     dialog.selectFile(lastName);
     // Neither dialog asks before replacing a file.

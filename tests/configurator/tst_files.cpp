@@ -10,12 +10,15 @@
 #include "timeedit.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -253,6 +256,68 @@ private Q_SLOTS:
         QCOMPARE(w.memo.text(), QStringLiteral("kept\r\n"));
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(log.texts, QStringList());
+    }
+
+    // The real dialogs: their filters, the folder given, the name proposed first and
+    // the name chosen last proposed again.
+    void qtDialogsProposeNames_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("save") << true << "my_set" << QStringList{"Pliki ustawień Kelvor2 (*.kvr)"} << "kvr";
+        QTest::newRow("open") << false << "my_set1.kvr"
+                              << QStringList{"Pliki ustawień Kelvor2 (*.kvr)", "All files (*.*)"} << "";
+    }
+    void qtDialogsProposeNames()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, proposed);
+        QtFileDialogs dialogs(nullptr);
+        auto run = [&] {
+            return save ? dialogs.saveFileName(m_dir.path()) : dialogs.openFileName(m_dir.path());
+        };
+
+        QString shownName;
+        QStringList shownFilters;
+        QString shownSuffix;
+        QString shownFolder;
+        // Answers the dialog once it is up: notes what it shows, then types a name or cancels.
+        auto answer = [&](const QString& typed) {
+            QTimer::singleShot(0, [&, typed] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                shownFolder = dialog->directory().path();
+                shownFilters = dialog->nameFilters();
+                shownSuffix = dialog->defaultSuffix();
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                shownName = edit->text();
+                if (typed.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    // As the user types: into the focused name field, which drops the proposal.
+                    dialog->activateWindow();
+                    edit->setFocus();
+                    QTRY_VERIFY(edit->hasFocus());
+                    edit->selectAll();
+                    QTest::keyClicks(edit, typed);
+                    QTest::keyClick(edit, Qt::Key_Return);
+                }
+            });
+        };
+
+        answer(QStringLiteral("lato.kvr"));
+        QCOMPARE(run(), m_dir.filePath(QStringLiteral("lato.kvr")));
+        QCOMPARE(shownName, proposed);
+        QCOMPARE(shownFolder, m_dir.path());
+        QTEST(shownFilters, "filters");
+        QTEST(shownSuffix, "suffix");
+
+        answer(QString());
+        QCOMPARE(run(), QString());
+        QCOMPARE(shownName, QStringLiteral("lato.kvr"));
     }
 
     void fileNameWithoutFolder_data()
