@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QStyleOptionGroupBox>
@@ -62,17 +63,30 @@ class WindowTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { m_shared = std::make_unique<MainForm>(m_image); }
+    void cleanupTestCase() { m_shared.reset(); }
+
+    // Tests that only look share one window; those that change it get their own.
     void init()
     {
         Messages::setHook([this](const Messages::Request& r) {
             m_messages << r.text;
             return QMessageBox::Ok;
         });
-        m_form = std::make_unique<MainForm>(m_image);
+        static const QSet<QByteArray> lookOnly{"window",    "gridRow",   "gridIsComplete", "controls",
+                                               "timeEdits", "spinEdits", "choices",        "sectionLooks",
+                                               "fonts",     "banners"};
+        if (lookOnly.contains(QTest::currentTestFunction())) {
+            m_form = m_shared.get();
+        } else {
+            m_fresh = std::make_unique<MainForm>(m_image);
+            m_form = m_fresh.get();
+        }
     }
     void cleanup()
     {
-        m_form.reset();
+        m_fresh.reset();
+        m_form = nullptr;
         Messages::setHook({});
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
     }
@@ -467,7 +481,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, covers);
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         m_form->setConnectedState(true);
         auto* gauge = m_form->control<Gauge>(name);
         QWidget* button = m_form->control(covers);
@@ -544,7 +558,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, cover);
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         auto* covered = m_form->control<PictureButton>(button);
         auto* lid = m_form->control<PictureButton>(cover);
         QCOMPARE(lid->geometry(), covered->geometry());
@@ -572,7 +586,7 @@ private Q_SLOTS:
     void exitLiesOverSet()
     {
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QWidget* panel = m_form->control(QStringLiteral("GroupBox10"));
         panel->show();
         QWidget* set = m_form->control(QStringLiteral("SpeedButton9"));
@@ -609,7 +623,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, clicks);
         QFETCH(int, number);
-        QSignalSpy changed(m_form.get(), &MainForm::portChanged);
+        QSignalSpy changed(m_form, &MainForm::portChanged);
         for (QChar c : clicks)
             QTest::mouseClick(m_form->control(c == u'<' ? QStringLiteral("SpeedButton17")
                                                         : QStringLiteral("SpeedButton18")),
@@ -646,7 +660,7 @@ private Q_SLOTS:
         QFETCH(bool, connected);
         m_form->setConnectedState(connected);
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QScrollBar* bar = m_form->scrollArea()->verticalScrollBar();
         QVERIFY(bar->maximum() > 100);
         QCOMPARE(bar->value(), 0);
@@ -663,7 +677,7 @@ private Q_SLOTS:
     void wheelHandlers()
     {
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QScrollBar* bar = m_form->scrollArea()->verticalScrollBar();
         m_form->FormMouseWheelDown();
         m_form->FormMouseWheelDown();
@@ -683,7 +697,7 @@ private Q_SLOTS:
     void wheelHalfSteps()
     {
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QScrollBar* bar = m_form->scrollArea()->verticalScrollBar();
         QWidget* widget = m_form->control(QStringLiteral("Label1"));
         for (int i = 0; i < 2; ++i) {
@@ -704,7 +718,9 @@ private Q_SLOTS:
 
 private:
     SettingsImage m_image;
-    std::unique_ptr<MainForm> m_form;
+    std::unique_ptr<MainForm> m_shared;
+    std::unique_ptr<MainForm> m_fresh;
+    MainForm* m_form = nullptr;
     QStringList m_messages;
 };
 
