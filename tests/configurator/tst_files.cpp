@@ -138,6 +138,29 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { QDir::setCurrent(m_startFolder); }
 
+    // The panel's buttons run their handlers once connected.
+    void panelButtonsRunHandlers()
+    {
+        BehaviourWindow w;
+        MessageLog log;
+        w.unlock();
+        w.dialogs->answer = path(QStringLiteral("clicked.kvr"));
+        QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+        QCOMPARE(w.dialogs->calls, 1);
+        QVERIFY(QFile::exists(w.dialogs->answer));
+
+        w.editor().setValue(QStringLiteral("RxSpinEdit15"), 33);
+        QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+        QCOMPARE(w.dialogs->calls, 2);
+        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit15")), 15);
+
+        w.editor().setValue(QStringLiteral("RxSpinEdit15"), 33);
+        QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton6")), Qt::LeftButton);
+        QCOMPARE(w.dialogs->calls, 2);
+        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit15")), 15);
+        QCOMPARE(log.texts, QStringList());
+    }
+
     // The start values are the defaults, so both give the same file, byte for byte.
     void saveWritesEveryLine_data()
     {
