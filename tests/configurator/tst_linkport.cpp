@@ -4,6 +4,7 @@
 #include "tst_linkwindow.h"
 
 #include "programmes.h"
+#include "timeedit.h"
 
 #include <QTest>
 
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void portVanishesMidUpload();
+    void manualSetAfterDisconnect();
     void closingWithNoPortStillCloses();
 };
 
@@ -75,19 +77,24 @@ void TestLinkPort::connectSignalIsPaced()
     LinkWindow w;
     w.usePort(controller.slavePath());
 
+    const auto switchedOn = ControllerEnd::Clock::now();
     QVERIFY(w.switchOn());
     QVERIFY(controller.waitFor(20));
+    const auto switchedOff = ControllerEnd::Clock::now();
     w.rxSwitch()->setOn(false);
     QVERIFY(controller.waitFor(38));
 
     QCOMPARE(controller.received(), ConnectSignal + Goodbye);
-    // Lower bounds only, measured from first to last so the reader's own wake-up cannot
-    // shorten one gap at the cost of the next: 19 gaps of 10 ms, then 8 of 10 ms and 100 ms.
+    // Lower bounds only: no character can arrive before the pauses ahead of it have passed,
+    // counted from the moment the handler began, whatever the reader's own delays.
     const auto at = controller.arrivals();
-    QVERIFY2(at.at(19) - at.at(0) >= Ms(19 * 10 - 2),
-             qPrintable(QString::number(std::chrono::duration_cast<Ms>(at.at(19) - at.at(0)).count())));
-    QVERIFY(at.at(29) - at.at(20) >= Ms(8 * 10 + 100 - 2));
-    QVERIFY(at.at(37) - at.at(29) >= Ms(8 * 10 - 2));
+    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<Ms>(to - from).count(); };
+    for (int k = 0; k < 20; ++k)
+        QVERIFY2(since(switchedOn, at.at(k)) >= 10 * k, qPrintable(QStringLiteral("\"!\" %1").arg(k)));
+    for (int k = 0; k < 18; ++k) {
+        const int ahead = k < 9 ? 10 * k : 10 * 8 + 100 + 10 * (k - 9);
+        QVERIFY2(since(switchedOff, at.at(20 + k)) >= ahead, qPrintable(QStringLiteral("goodbye %1").arg(k)));
+    }
 }
 
 void TestLinkPort::uploadThenDownloadRoundTrip()
@@ -296,6 +303,29 @@ void TestLinkPort::portVanishesMidUpload()
     QVERIFY(!w.form.isConnectedState());
     for (const QString& text : w.messages.texts())
         QVERIFY2(text.startsWith(QStringLiteral("WriteFile function failed")), qPrintable(text));
+}
+
+// The manual panel stays open when the user disconnects; its set button then meets a closed port.
+void TestLinkPort::manualSetAfterDisconnect()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    w.form.show();
+    QVERIFY(w.switchOn());
+    w.link->Label5DblClick();
+    w.get<TimeEdit>("CurrencyEdit303")->setValue(123000);
+    w.rxSwitch()->setOn(false);
+    QVERIFY(w.get("GroupBox10")->isVisible());
+    controller.clear();
+
+    w.link->SpeedButton9Click();
+
+    QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("WriteFile function failed (win error code: 9)")});
+    QVERIFY(w.get("GroupBox10")->isVisible());
+    QVERIFY(!w.port.isConnected());
+    QTest::qWait(20);
+    QVERIFY(controller.received().isEmpty());
 }
 
 void TestLinkPort::closingWithNoPortStillCloses()

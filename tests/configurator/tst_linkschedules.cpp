@@ -337,7 +337,7 @@ void TestLinkSchedules::timeEntryUncoversSetButton_data()
     QTest::newRow("five digits") << "12300" << true;
     QTest::newRow("six digits") << "123000" << false;
     QTest::newRow("leading zero") << "093000" << false;
-    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("one digit") << "1" << true;
 }
 
 void TestLinkSchedules::timeEntryUncoversSetButton()
@@ -354,8 +354,7 @@ void TestLinkSchedules::timeEntryUncoversSetButton()
     QTest::keyClick(entry, Qt::Key_Backspace);
     QTest::keyClicks(entry, typed);
 
-    if (!typed.isEmpty())
-        QCOMPARE(entry->entryText(), typed);
+    QCOMPARE(entry->entryText(), typed);
     QCOMPARE(r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")), exitShown);
 }
 
