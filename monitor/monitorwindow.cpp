@@ -59,6 +59,10 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     setWindowIcon(Pictures::appIcon());
     setFixedSize(ClientSize);
     move(DesignedPlace);
+    // The window's own text (the port name) in the system's sans serif at 11 pixels.
+    QFont windowFont(QStringLiteral("Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
     buildControls();
 
     connect(&m_port, &SerialPort::rxChar, this, [this](int count) { ComPortRxChar(count); });
