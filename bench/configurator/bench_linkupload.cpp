@@ -120,19 +120,6 @@ int main(int argc, char** argv)
                    .arg(ratio, 0, 'f', 3);
         out.flush();
     }
-    // The same pauses slept alone: what the sleeps themselves overshoot on this machine.
-    QElapsedTimer sleeps;
-    sleeps.start();
-    for (int i = 0; i < 18; ++i)
-        port.pause(10);
-    for (int i = 0; i < 2048; ++i)
-        port.pause(1);
-    for (int i = 0; i < 17; ++i)
-        port.pause(10);
-    port.pause(100);
-    out << QStringLiteral("the pauses alone: %1 ms, ratio %2\n")
-               .arg(sleeps.elapsed())
-               .arg(double(sleeps.elapsed()) / MandatedPauseMs, 0, 'f', 3);
     std::sort(ratios.begin(), ratios.end());
     out << QStringLiteral("upload ratio: best %1, median %2, worst %3 (aim below 1.10)\n")
                .arg(ratios.first(), 0, 'f', 3)
