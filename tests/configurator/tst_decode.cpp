@@ -29,6 +29,43 @@ class TestDecode : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // An image may ask for the chosen fan mode to be unchecked; the buttons stay
+    // exclusive afterwards.
+    void adapterUnchecksChosenRadioButton()
+    {
+        BehaviourWindow w;
+        SettingsEditor& e = w.editor();
+        QVERIFY(e.isChecked(QStringLiteral("RadioButton1")));
+        e.setChecked(QStringLiteral("RadioButton1"), false);
+        for (const char* b : {"RadioButton1", "RadioButton2", "RadioButton3"})
+            QVERIFY2(!e.isChecked(QLatin1String(b)), b);
+        e.setChecked(QStringLiteral("RadioButton3"), true);
+        e.setChecked(QStringLiteral("RadioButton2"), true);
+        QVERIFY(!e.isChecked(QStringLiteral("RadioButton3")));
+        QVERIFY(e.isChecked(QStringLiteral("RadioButton2")));
+    }
+
+    // A name the window does not have, or a control of another kind, is a fault of
+    // the caller and says which name it was.
+    void adapterRejectsUnknownControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("no such control") << "CurrencyEdit999";
+        QTest::newRow("label has no value") << "Label5";
+    }
+    void adapterRejectsUnknownControls()
+    {
+        QFETCH(QString, control);
+        BehaviourWindow w;
+        QString error;
+        try {
+            w.editor().setValue(control, 1);
+        } catch (const std::logic_error& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.contains(control), qPrintable(error));
+    }
+
     // pH limits come from the image only while the KH they belong to is the one shown;
     // a different KH recomputes them after they were read.
     void phLimitsFollowKh_data()
