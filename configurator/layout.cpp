@@ -212,8 +212,9 @@ const Row Rows[] = {
 
     // Control panel.
     box("GroupBox14", nullptr, 200, 40, 385, 109, " Panel sterowania ", Look::Bold),
-    label("Label327", "GroupBox14", 18, 18, "Plik konfiguracji"),
     {Kind::Bevel, "Bevel1", "GroupBox14", 8, 29, 97, 25},
+    // Over the frame's top line, which would otherwise cross its descenders.
+    label("Label327", "GroupBox14", 18, 18, "Plik konfiguracji"),
     {Kind::Label, "RxLabel1", "GroupBox14", 15, 35, 87, 13, "*.*", "C:\\", Look::Regular, WordWrap},
     {Kind::Bevel, "Bevel2", "GroupBox14", 280, 15, 97, 31, nullptr,
      "Czas komputera, aby ustawić ręczne czas sterownika kliknij 2 razy lewym myszki"},
@@ -240,7 +241,7 @@ const Row Rows[] = {
 
     // Manual clock panel, over the right-hand end of the control panel.
     {Kind::Box, "GroupBox10", nullptr, 472, 40, 113, 109, "Ustaw czas", nullptr, Look::Bold, Hidden, Navy,
-     Navy},
+     Navy, ActiveBorder}, // opaque: it hides the clock label and button it lies over
     {Kind::Date, "DateEdit1", "GroupBox10", 8, 16, 97, 21, nullptr, "Ustaw aktualną datę"},
     {Kind::Time, "CurrencyEdit303", "GroupBox10", 8, 38, 97, 21, nullptr, HintOnTime, Look::Inherit, 0, 0, 0,
      0, 0, 235959, 0, 0, "00:00:00"},

@@ -595,7 +595,8 @@ private Q_SLOTS:
         QCOMPARE(panel->childAt(set->geometry().center()), exit);
         exit->hide();
         QCOMPARE(panel->childAt(set->geometry().center()), set);
-        // The panel lies over the control panel's right-hand end, clock label included.
+        // The panel lies over the control panel's right-hand end and hides it, clock label included.
+        QVERIFY(panel->autoFillBackground());
         QVERIFY(panel->isAncestorOf(m_form->content()->childAt(QPoint(560, 70))));
     }
 
