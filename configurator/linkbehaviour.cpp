@@ -40,11 +40,7 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     m_port.setPort(form.port());
     connect(&form, &MainForm::portChanged, this, [this](const QString& name) { m_port.setPort(name); });
 
-    // The switch runs the link's handlers, not the window's placeholders that only lock and unlock.
-    disconnect(m_switch, &Switch::switchedOn, &form, &MainForm::RxSwitch1On);
-    disconnect(m_switch, &Switch::switchedOff, &form, &MainForm::RxSwitch1Off);
-    connect(m_switch, &Switch::switchedOn, this, &LinkBehaviour::RxSwitch1On);
-    connect(m_switch, &Switch::switchedOff, this, &LinkBehaviour::RxSwitch1Off);
+    form.setSwitchHandlers([this] { RxSwitch1On(); }, [this] { RxSwitch1Off(); });
 
     const auto onClick = [this](const char* name, void (LinkBehaviour::*handler)()) {
         connect(qobject_cast<QAbstractButton*>(control(name)), &QAbstractButton::clicked, this, handler);
@@ -63,7 +59,10 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     connect(&form, &MainForm::closing, this, &LinkBehaviour::sayGoodbyeAtExit);
 }
 
-LinkBehaviour::~LinkBehaviour() = default;
+LinkBehaviour::~LinkBehaviour()
+{
+    m_form.setSwitchHandlers({}, {});
+}
 
 void LinkBehaviour::setClock(std::unique_ptr<LinkClock> clock)
 {

@@ -176,14 +176,27 @@ void MainForm::SpeedButton18Click()
     stepPort(PlacementFile::nextPortNumber(m_portNumber));
 }
 
-// Until the link takes the switch over, turning it only locks or unlocks the window.
+void MainForm::setSwitchHandlers(std::function<void()> on, std::function<void()> off)
+{
+    m_switchOn = std::move(on);
+    m_switchOff = std::move(off);
+}
+
+// Without a link, turning the switch only locks or unlocks the window.
 void MainForm::RxSwitch1On()
 {
-    setConnectedState(true);
+    if (m_switchOn)
+        m_switchOn();
+    else
+        setConnectedState(true);
 }
 
 void MainForm::RxSwitch1Off()
 {
+    if (m_switchOff) {
+        m_switchOff();
+        return;
+    }
     control(QStringLiteral("Gauge1"))->hide();
     setConnectedState(false);
 }

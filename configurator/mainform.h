@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class EditorBehaviour;
@@ -60,6 +61,9 @@ public:
     void SpeedButton18Click();
     void RxSwitch1On();
     void RxSwitch1Off();
+    // The controller link's connect and disconnect handlers, run by RxSwitch1On/Off once set;
+    // without them the switch only locks and unlocks the window.
+    void setSwitchHandlers(std::function<void()> on, std::function<void()> off);
     void FormMouseWheelDown();
     void FormMouseWheelUp();
 
@@ -93,6 +97,8 @@ private:
     QString m_port = QStringLiteral("COM1");
     int m_portNumber = 1;
     bool m_connected = false;
+    std::function<void()> m_switchOn;
+    std::function<void()> m_switchOff;
     int m_wheelRest = 0;
     // A size asked for before the window manager's frame was known.
     QSize m_pendingFrameSize;
