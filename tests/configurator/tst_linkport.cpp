@@ -64,6 +64,7 @@ private Q_SLOTS:
     void dumpWithoutFinalBreak();
     void dumpInSmallPieces();
     void dumpWithNonNumericLine();
+    void receiveDuringErrorBoxWaits();
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void portVanishesMidUpload();
@@ -234,6 +235,43 @@ void TestLinkPort::dumpWithNonNumericLine()
     QVERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
     QVERIFY(w.get("GroupBox14")->isEnabled());
     QVERIFY(w.port.isConnected());
+}
+
+// The error box runs its own event loop: a piece arriving meanwhile must not open a second box
+// inside the first; it is taken once the first is closed.
+void TestLinkPort::receiveDuringErrorBoxWaits()
+{
+    QStringList image = editedImage();
+    image[Programmes::firstSlot(0)] = QStringLiteral("?");
+    const QByteArray dump = dumpOf(image);
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    w.link->SpeedButton4Click();
+
+    int depth = 0;
+    int deepest = 0;
+    int boxes = 0;
+    Messages::setHook([&](const Messages::Request&) {
+        ++boxes;
+        deepest = qMax(deepest, ++depth);
+        if (boxes == 1) {
+            controller.send("1\r\n2\r\n");
+            QDeadlineTimer deadline(2000);
+            while (w.port.waiting() == 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        --depth;
+        return QMessageBox::Ok;
+    });
+
+    QVERIFY(controller.send(dump));
+    QTRY_COMPARE(w.form.memo().text().size(), dump.size() + 6);
+    QTRY_COMPARE(boxes, 2);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount + 2);
 }
 
 void TestLinkPort::charactersWithoutRequestDropped_data()
