@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -48,6 +49,17 @@ void drawGlowingText(QPainter& p, const QRectF& rect, const QString& text, const
     }
     p.setPen(colour);
     p.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+// A transparent picture of `size` in the screen's device pixels, so it stays sharp
+// on a scaled screen.
+QPixmap canvas(const QSize& size)
+{
+    const qreal ratio = QGuiApplication::instance() ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
 }
 
 // Grey version of a picture, a little faded, for locked controls.
@@ -372,8 +384,7 @@ namespace Pictures {
 
 QPixmap banner(bool lit)
 {
-    QPixmap pixmap(BannerSize);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = canvas(BannerSize);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, BannerSize.width(), BannerSize.height());
@@ -444,8 +455,7 @@ QPixmap banner(bool lit)
 
 QPixmap glyph(Glyph glyph, const QSize& size, bool covered)
 {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = canvas(size);
     {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);

@@ -604,8 +604,8 @@ private Q_SLOTS:
     {
         auto* lit = m_form->control<QLabel>(QStringLiteral("Image1"));
         auto* unlit = m_form->control<QLabel>(QStringLiteral("Image2"));
-        QCOMPARE(lit->pixmap().size(), QSize(769, 30));
-        QCOMPARE(unlit->pixmap().size(), QSize(769, 30));
+        QCOMPARE(lit->pixmap().deviceIndependentSize().toSize(), QSize(769, 30));
+        QCOMPARE(unlit->pixmap().deviceIndependentSize().toSize(), QSize(769, 30));
         QVERIFY(lit->pixmap().toImage() != unlit->pixmap().toImage());
     }
 
