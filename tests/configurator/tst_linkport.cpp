@@ -23,9 +23,9 @@ struct Edit
     int value;
 };
 const Edit Edits[] = {
-    {"CurrencyEdit1", 645},   {"CurrencyEdit7", 1115}, {"RxSpinEdit1", 262}, {"RxSpinEdit7", 690},
-    {"RxSpinEdit15", 42},     {"RxSlider1", 200},      {"CurrencyEdit15", 123456},
-    {"CurrencyEdit16", 134500}, {"CurrencyEdit301", 235959},
+    {"CurrencyEdit1", 645},     {"CurrencyEdit7", 1115},    {"RxSpinEdit1", 262},
+    {"RxSpinEdit7", 690},       {"RxSpinEdit15", 42},       {"RxSlider1", 200},
+    {"CurrencyEdit15", 123456}, {"CurrencyEdit16", 134500}, {"CurrencyEdit301", 235959},
 };
 
 void applyEdits(SettingsEditor& editor)
@@ -330,8 +330,9 @@ void TestLinkPort::portVanishesMidUpload()
     w.link->SpeedButton3Click();
 
     QVERIFY(!w.messages.requests.isEmpty());
-    QVERIFY2(w.messages.texts().first().startsWith(QStringLiteral("WriteFile function failed (win error code: ")),
-             qPrintable(w.messages.texts().first()));
+    QVERIFY2(
+        w.messages.texts().first().startsWith(QStringLiteral("WriteFile function failed (win error code: ")),
+        qPrintable(w.messages.texts().first()));
     QVERIFY(w.get("Gauge2")->isVisibleTo(w.form.content()));
     QVERIFY(w.rxSwitch()->isOn());
     QCOMPARE(w.stateSummary(), connected);
@@ -359,7 +360,8 @@ void TestLinkPort::manualSetAfterDisconnect()
 
     w.link->SpeedButton9Click();
 
-    QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("WriteFile function failed (win error code: 9)")});
+    QCOMPARE(w.messages.texts(),
+             QStringList{QStringLiteral("WriteFile function failed (win error code: 9)")});
     QVERIFY(w.get("GroupBox10")->isVisible());
     QVERIFY(!w.port.isConnected());
     QTest::qWait(20);

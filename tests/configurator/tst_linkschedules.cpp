@@ -211,8 +211,8 @@ void TestLinkSchedules::upload()
 
     // The stream is 6144 characters of three-digit fields of the window's values.
     QCOMPARE(stream.size(), 6144);
-    QCOMPARE(stream.mid(0, 3), QByteArray("000"));     // slot 0, only reset
-    QCOMPARE(stream.mid(3 * 3, 3), QByteArray("075")); // a fixed slot
+    QCOMPARE(stream.mid(0, 3), QByteArray("000"));         // slot 0, only reset
+    QCOMPARE(stream.mid(3 * 3, 3), QByteArray("075"));     // a fixed slot
     QCOMPARE(stream.mid(3 * 14, 6), QByteArray("010000")); // light A on at 10:00
     QCOMPARE(r.line.recorded().bytes().right(18), QByteArray("*endwork#*endwork#"));
 
@@ -277,8 +277,9 @@ void TestLinkSchedules::readRequest()
 
     r.w.link->SpeedButton4Click();
 
-    QCOMPARE(firstDifference(r.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
-             QString());
+    QCOMPARE(
+        firstDifference(r.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
+        QString());
     QVERIFY(memoEmptyBeforeSending);
     QCOMPARE(gauge->progress(), 0);
     QCOMPARE(gauge->isVisibleTo(r.w.form.content()), gaugeShown);
@@ -395,7 +396,9 @@ void TestLinkSchedules::manualSet()
 
     Schedule expected;
     if (!argument.isEmpty())
-        expected.append(Expected::paced("*gettime")).append(Expected::paced(argument)).append(Expected::paced("#"));
+        expected.append(Expected::paced("*gettime"))
+            .append(Expected::paced(argument))
+            .append(Expected::paced("#"));
     expected.pause(200);
     QCOMPARE(firstDifference(r.line.recorded(), expected), QString());
     QVERIFY(!r.w.get("GroupBox10")->isVisible());

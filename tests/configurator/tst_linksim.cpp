@@ -27,7 +27,8 @@ private:
 
 void TestLinkSim::init()
 {
-    m_record = QDir::temp().filePath(QStringLiteral("kelvor-linksim-%1.rec").arg(QCoreApplication::applicationPid()));
+    m_record = QDir::temp().filePath(
+        QStringLiteral("kelvor-linksim-%1.rec").arg(QCoreApplication::applicationPid()));
     m_sim.start(QStringLiteral(KELVOR_SIM), {QStringLiteral("--fast"), QStringLiteral("--record"), m_record});
     QVERIFY(m_sim.waitForStarted());
     QTRY_VERIFY(m_sim.canReadLine());

@@ -244,8 +244,7 @@ struct LinkWindow
     ~LinkWindow() { port.close(); }
 
     SettingsEditor& editor() { return behaviour.editor(); }
-    template <class T = QWidget>
-    T* get(const char* name) const
+    template <class T = QWidget> T* get(const char* name) const
     {
         return form.control<T>(QLatin1String(name));
     }
@@ -274,9 +273,9 @@ struct LinkWindow
     QString stateSummary() const
     {
         QStringList s;
-        for (const char* name : {"Edit1", "SpeedButton17", "SpeedButton18", "GroupBox2", "GroupBox3", "GroupBox5",
-                                 "GroupBox7", "GroupBox8", "GroupBox13", "GroupBox1", "GroupBox9", "GroupBox14",
-                                 "CheckBox1018", "CheckBox1019", "CheckBox1020"})
+        for (const char* name : {"Edit1", "SpeedButton17", "SpeedButton18", "GroupBox2", "GroupBox3",
+                                 "GroupBox5", "GroupBox7", "GroupBox8", "GroupBox13", "GroupBox1",
+                                 "GroupBox9", "GroupBox14", "CheckBox1018", "CheckBox1019", "CheckBox1020"})
             s << QLatin1String(name) + (get(name)->isEnabled() ? u"+" : u"-");
         for (const char* name : {"Image1", "Image2", "SpeedButton10", "SpeedButton11", "SpeedButton12",
                                  "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16"})
