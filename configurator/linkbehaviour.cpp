@@ -146,6 +146,8 @@ void LinkBehaviour::connectAtSwitch()
 void LinkBehaviour::disconnectAtSwitch()
 {
     m_downloadGauge->hide();
+    // A failed upload leaves its gauge over the send button, which would take its clicks for good.
+    m_uploadGauge->hide();
     endConnection();
 }
 

@@ -251,6 +251,15 @@ void TestLinkSchedules::uploadFailingMidStream()
     QVERIFY(r.w.rxSwitch()->isOn());
     QVERIFY(r.w.port.isConnected());
     QCOMPARE(r.w.stateSummary(), connected);
+
+    // Off and on again, the send button takes clicks once more instead of the stale gauge.
+    auto* button = r.w.get("SpeedButton3");
+    const QPoint middle = button->geometry().center();
+    QVERIFY(button->parentWidget()->childAt(middle) != button);
+    r.w.rxSwitch()->setOn(false);
+    QVERIFY(!gauge->isVisibleTo(r.w.form.content()));
+    QVERIFY(r.connect());
+    QCOMPARE(button->parentWidget()->childAt(middle), button);
 }
 
 void TestLinkSchedules::readRequest_data()
