@@ -309,7 +309,7 @@ void TestLinkPort::charactersWithoutRequestDropped()
     QVERIFY(controller.send(dumpOf(editedImage())));
     QTRY_VERIFY(receiveEvents > 0);
     QTest::qWait(50);
-    QCOMPARE(w.port.waiting(), 0);
+    QTRY_COMPARE(w.port.waiting(), 0);
 
     QCOMPARE(w.form.memo().text(), memo);
     QCOMPARE(w.encoded(), editor);
