@@ -1,6 +1,7 @@
 #include "editorbehaviour.h"
 #include "linkbehaviour.h"
 #include "mainform.h"
+#include "messages.h"
 #include "serialport.h"
 #include "settingsimage.h"
 #include "startup.h"
@@ -12,7 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(Startup::applicationTitle());
+    Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());
 
     // One settings image for the whole run.

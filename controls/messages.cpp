@@ -19,6 +19,12 @@ QMessageBox::StandardButton present(const Request& request)
     QMessageBox box(QMessageBox::NoIcon, request.caption, request.text, request.buttons);
     return QMessageBox::StandardButton(box.exec());
 }
+
+QString& title()
+{
+    static QString t;
+    return t;
+}
 } // namespace
 
 void setHook(Hook h)
@@ -26,14 +32,24 @@ void setHook(Hook h)
     hook() = std::move(h);
 }
 
+void setApplicationTitle(const QString& t)
+{
+    title() = t;
+}
+
+QString applicationTitle()
+{
+    return title().isEmpty() ? QApplication::applicationDisplayName() : title();
+}
+
 void showError(const QString& text)
 {
-    present({text, QApplication::applicationDisplayName(), QMessageBox::Ok});
+    present({text, applicationTitle(), QMessageBox::Ok});
 }
 
 void inform(const QString& text, const QString& caption)
 {
-    present({text, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, QMessageBox::Ok});
+    present({text, caption.isEmpty() ? applicationTitle() : caption, QMessageBox::Ok});
 }
 
 QMessageBox::StandardButton ask(const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)

@@ -21,6 +21,11 @@ struct Request
 using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
 void setHook(Hook hook); // an empty hook restores the real boxes
 
+// The application's title, the caption of the error box. Kept here rather than as
+// Qt's display name, which X11 window managers would append to every window caption.
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
 // The application's error box (caption: the application's title, OK button).
 void showError(const QString& text);
 // A plain box with OK, e.g. a notice at start-up.

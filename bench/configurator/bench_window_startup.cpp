@@ -6,6 +6,7 @@
 #include "editorbehaviour.h"
 #include "linkbehaviour.h"
 #include "mainform.h"
+#include "messages.h"
 #include "serialport.h"
 #include "settingsimage.h"
 #include "startup.h"
@@ -62,7 +63,7 @@ int child(int argc, char** argv, bool kelvor)
     QElapsedTimer build;
     build.start();
     if (kelvor) {
-        QApplication::setApplicationDisplayName(Startup::applicationTitle());
+        Messages::setApplicationTitle(Startup::applicationTitle());
         QApplication::setStyle(Startup::createStyle());
         auto form = std::make_unique<MainForm>(image);
         link = std::make_unique<LinkBehaviour>(*form, form->behaviour().editor(), port, port);
