@@ -10,6 +10,7 @@
 #include "switch.h"
 #include "timeedit.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFrame>
@@ -597,8 +598,13 @@ private:
         minus->setGeometry(QRect(QPoint(81, 29 + y), textSize(minus)));
         timeEdit(Programmes::offTimeEdit(j), 88, HintOffTime);
 
+        // A button outside any group searches all its siblings whenever it is unchecked;
+        // the timer boxes hold some 500 children, so a row's days get a group of their own.
+        auto* week = new QButtonGroup(parent);
+        week->setExclusive(false);
         for (int d = 0; d < Programmes::DaysPerWeek; ++d) {
             auto* day = new QCheckBox(parent);
+            week->addButton(day);
             const QString name = Programmes::dayBox(j, d);
             day->setObjectName(name);
             day->setToolTip(QString::fromUtf8(DayHints[d]));
