@@ -1,10 +1,32 @@
 #include "timeedit.h"
 
 #include <QFocusEvent>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <limits>
 
 namespace {
+// Digits only, at most a given count. Plain code rather than a regular expression:
+// the configurator builds hundreds of these edits at start.
+class DigitsValidator : public QValidator
+{
+public:
+    DigitsValidator(const int& limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+
+    State validate(QString& input, int&) const override
+    {
+        if (input.size() > m_limit)
+            return Invalid;
+        for (const QChar c : std::as_const(input)) {
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    const int& m_limit;
+};
+
 qint64 parseEntry(const QString& entry)
 {
     bool ok = false;
@@ -16,7 +38,9 @@ qint64 parseEntry(const QString& entry)
 TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setMaxLength(m_maxDigits);
+    // A validator rather than QLineEdit's own limit: that limit would also cut
+    // the formatted display and a longer number set by the program.
+    setValidator(new DigitsValidator(m_maxDigits, this));
     connect(this, &QLineEdit::textChanged, this, &TimeEdit::onTextChanged);
     connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
     connect(this, &QLineEdit::editingFinished, this, &TimeEdit::finishTyping);
@@ -37,11 +61,7 @@ QString TimeEdit::displayFormat() const
 
 void TimeEdit::setMaxLength(int digits)
 {
-    m_maxDigits = digits;
-    // A validator rather than QLineEdit's own limit: that limit would also cut
-    // the formatted display and a longer number set by the program.
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(qMax(0, digits))), this));
+    m_maxDigits = qMax(0, digits);
 }
 
 int TimeEdit::maxLength() const
