@@ -69,6 +69,9 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // A click on a button, label or frame would otherwise move the focus here and end
+    // the typing in an edit that a button's handler is about to read.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->verticalScrollBar()->setTracking(true);

@@ -13,6 +13,7 @@
 #include "switch.h"
 #include "timeedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -708,6 +709,36 @@ private Q_SLOTS:
             QApplication::sendEvent(widget, &event);
             QCOMPARE(bar->value(), i == 0 ? 0 : 10);
         }
+    }
+
+    // Buttons, labels and frames take no focus, so a click on them leaves an edit
+    // being typed in as it is: a handler then reads the value as typed.
+    void clicksLeaveTheTyping_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("panel button") << "SpeedButton9";
+        QTest::newRow("label") << "Label1";
+        QTest::newRow("section frame") << "GroupBox7";
+        QTest::newRow("control panel") << "GroupBox14";
+    }
+    void clicksLeaveTheTyping()
+    {
+        QFETCH(QString, clicked);
+        m_form->setConnectedState(true);
+        m_form->control(QStringLiteral("GroupBox10"))->show();
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        auto* edit = m_form->control<TimeEdit>(QStringLiteral("CurrencyEdit1"));
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("0730"));
+        QWidget* target = m_form->control(clicked);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, target->height() - 3));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->text(), QStringLiteral("0730"));
     }
 
     void memoIsABuffer()
