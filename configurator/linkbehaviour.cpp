@@ -76,7 +76,10 @@ QWidget* LinkBehaviour::control(const char* name) const
 
 bool LinkBehaviour::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == control("Label5"))
+    // A filter sees clicks that a disabled label would ignore; the label is locked with the
+    // control panel while disconnected.
+    QWidget* label = control("Label5");
+    if (event->type() == QEvent::MouseButtonDblClick && watched == label && label->isEnabled())
         Label5DblClick();
     return QObject::eventFilter(watched, event);
 }

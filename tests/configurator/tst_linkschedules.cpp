@@ -315,19 +315,24 @@ void TestLinkSchedules::clockSync()
 
 void TestLinkSchedules::manualPanelOpens_data()
 {
+    QTest::addColumn<bool>("connected");
     QTest::addColumn<QDate>("entered");
     QTest::addColumn<QDate>("shown");
-    QTest::newRow("empty: today") << QDate() << QDate(2026, 12, 16);
-    QTest::newRow("a date kept") << QDate(2025, 3, 2) << QDate(2025, 3, 2);
+    QTest::newRow("empty: today") << true << QDate() << QDate(2026, 12, 16);
+    QTest::newRow("a date kept") << true << QDate(2025, 3, 2) << QDate(2025, 3, 2);
+    // The label lies in the locked control panel: nothing opens, the date stays empty.
+    QTest::newRow("disconnected: stays closed") << false << QDate() << QDate();
 }
 
 void TestLinkSchedules::manualPanelOpens()
 {
+    QFETCH(bool, connected);
     QFETCH(QDate, entered);
     QFETCH(QDate, shown);
     Recorded r;
     r.w.form.show();
-    QVERIFY(r.connect());
+    if (connected)
+        QVERIFY(r.connect());
     auto* date = r.w.get<DateEdit>("DateEdit1");
     if (entered.isValid())
         date->setDate(entered);
@@ -335,7 +340,7 @@ void TestLinkSchedules::manualPanelOpens()
 
     QTest::mouseDClick(r.w.get("Label5"), Qt::LeftButton);
 
-    QVERIFY(r.w.get("GroupBox10")->isVisible());
+    QCOMPARE(r.w.get("GroupBox10")->isVisible(), connected);
     QCOMPARE(date->date().value_or(QDate()), shown);
     QVERIFY(r.line.recorded().steps().isEmpty());
 }
