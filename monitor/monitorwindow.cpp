@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -47,7 +48,9 @@ struct Place
 void ClickablePicture::mousePressEvent(QMouseEvent* event)
 {
     QLabel::mousePressEvent(event);
-    Q_EMIT clicked();
+    // A click is the left button; the others do nothing here.
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
 }
 
 MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environment, QWidget* parent)

@@ -647,6 +647,9 @@ void TestMonitorWindow::folderIcon()
     Monitor& monitor = link.monitor;
     monitor.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(monitor.window.get()));
+    // Only a left click counts, as for any click handler.
+    QTest::mouseClick(monitor.child<QWidget>("Image9"), Qt::RightButton);
+    QVERIFY(catcher.urls.isEmpty());
     QTest::mouseClick(monitor.child<QWidget>("Image9"), Qt::LeftButton);
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(monitor.dir.path())});
 
