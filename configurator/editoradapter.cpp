@@ -46,6 +46,13 @@ int WindowEditor::value(const QString& name) const
     wrongKind(name);
 }
 
+int WindowEditor::truncatedValue(const QString& name) const
+{
+    if (auto* s = qobject_cast<SpinEdit*>(widget(name)))
+        return s->truncatedValue();
+    return value(name);
+}
+
 void WindowEditor::setValue(const QString& name, int value)
 {
     QWidget* w = widget(name);

@@ -16,6 +16,7 @@ public:
     explicit WindowEditor(QWidget* content);
 
     int value(const QString& control) const override;
+    int truncatedValue(const QString& control) const override;
     void setValue(const QString& control, int value) override;
 
     bool isChecked(const QString& control) const override;

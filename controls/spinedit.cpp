@@ -52,6 +52,13 @@ int SpinEdit::value() const
     return int(parse(lineEdit()->text(), m_decimals).value_or(m_minValue));
 }
 
+int SpinEdit::truncatedValue() const
+{
+    if (!m_typing)
+        return m_value;
+    return int(parse(lineEdit()->text(), m_decimals, Excess::Drop).value_or(m_minValue));
+}
+
 void SpinEdit::setValue(int value)
 {
     commit(held(value));
@@ -99,7 +106,7 @@ void SpinEdit::stepBy(int steps)
         Q_EMIT bottomClicked();
 }
 
-std::optional<qint64> SpinEdit::parse(const QString& text, int decimals)
+std::optional<qint64> SpinEdit::parse(const QString& text, int decimals, Excess excess)
 {
     const QRegularExpressionMatch m = numberPattern().match(text.trimmed());
     if (!m.hasMatch())
@@ -114,7 +121,7 @@ std::optional<qint64> SpinEdit::parse(const QString& text, int decimals)
     for (int i = 0; i < decimals; ++i)
         units += i < fraction.size() ? fraction.at(i).digitValue() * power10(decimals - 1 - i) : 0;
     // Rounded half away from zero on the digits, never through a binary fraction.
-    if (fraction.size() > decimals && fraction.at(decimals).digitValue() >= 5)
+    if (excess == Excess::Round && fraction.size() > decimals && fraction.at(decimals).digitValue() >= 5)
         ++units;
     if (m.captured(1) == QLatin1String("-"))
         units = -units;

@@ -27,6 +27,10 @@ public:
 
     int value() const;
     void setValue(int value);
+    // As value(), but digits typed beyond decimals() are dropped, not rounded
+    // (2.57 typed with one decimal gives 25): settings stored as one slot of tenths
+    // or hundredths keep only the digits the spin shows.
+    int truncatedValue() const;
 
     // As in TimeEdit, a bound set while the user is typing waits until the edit is left.
     int minValue() const;
@@ -39,9 +43,14 @@ public:
 
     void stepBy(int steps) override;
 
+    enum class Excess
+    {
+        Round, // half away from zero
+        Drop,  // toward zero
+    };
     // The text as a number of units of decimals(): a sign, digits, and with decimals one "." or ","
-    // followed by digits, rounded half away from zero. Nothing when the text is no such number.
-    static std::optional<qint64> parse(const QString& text, int decimals);
+    // followed by digits; further digits are rounded or dropped. Nothing when the text is no such number.
+    static std::optional<qint64> parse(const QString& text, int decimals, Excess excess = Excess::Round);
     static QString format(qint64 value, int decimals);
 
 Q_SIGNALS:

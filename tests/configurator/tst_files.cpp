@@ -253,6 +253,55 @@ private Q_SLOTS:
         QCOMPARE(w.editor().value(Programmes::onTimeEdit(66)) / 10000, lines >= onHourSlot ? 11 : 9);
     }
 
+    // A spin still being typed in when the save button is pressed (the button takes no
+    // focus): settings of one slot drop the digits beyond the spin's decimals, pairs of
+    // units and a fraction round the fraction.
+    void saveWhileSpinTyped_data()
+    {
+        QTest::addColumn<QString>("spin");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("alarm, tenths") << "RxSpinEdit5" << 39 << "2.57" << QStringList{"25"};
+        QTest::newRow("pH alarm, hundredths") << "RxSpinEdit11" << 38 << "0.537" << QStringList{"53"};
+        QTest::newRow("correction") << "RxSpinEdit6" << 64 << "0.37" << QStringList{"3"};
+        QTest::newRow("negative correction") << "RxSpinEdit6" << 64 << "-0.37" << QStringList{"8"};
+        // Not the "5" of 5 + 0.5, which would read back as +0.5.
+        QTest::newRow("negative correction below a tenth")
+            << "RxSpinEdit6" << 64 << "-0.05" << QStringList{"0"};
+        QTest::newRow("temperature, units and tenths")
+            << "RxSpinEdit1" << 30 << "25.47" << QStringList{"25", "5"};
+        QTest::newRow("pH, units and hundredths") << "RxSpinEdit8" << 24 << "7.057" << QStringList{"7", "6"};
+    }
+    void saveWhileSpinTyped()
+    {
+        QFETCH(QString, spin);
+        QFETCH(QString, keys);
+        QFETCH(int, slot);
+        QFETCH(QStringList, stored);
+        BehaviourWindow w;
+        MessageLog log;
+        w.unlock();
+        w.form.show();
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        auto* edit = w.get<SpinEdit>(spin);
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+
+        w.dialogs->answer = path(QStringLiteral("typed.kvr"));
+        QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+        QCOMPARE(log.texts, QStringList());
+        QVERIFY(edit->hasFocus());
+        const QList<QByteArray> lines = readAll(w.dialogs->answer).split('\n');
+        QStringList got;
+        for (int i = 0; i < stored.size(); ++i)
+            got << QString::fromLatin1(lines.value(slot + i - 1).trimmed());
+        QCOMPARE(got, stored);
+    }
+
     void cancelChangesOnlyTheHint_data()
     {
         QTest::addColumn<bool>("save");

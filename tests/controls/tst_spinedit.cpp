@@ -70,6 +70,8 @@ private Q_SLOTS:
     void stepsHeld();
     void valueWhileTyping_data();
     void valueWhileTyping();
+    void excessDigitsWhileTyping_data();
+    void excessDigitsWhileTyping();
     void setMinValueAppliesAtOnce();
     void valueBeforeRangeKept();
     void bottomClickedAfterHeldStep();
@@ -258,6 +260,41 @@ void TestSpinEdit::valueWhileTyping()
         w.leave();
     QCOMPARE(w.spin->value(), afterLeaving);
     QCOMPARE(w.text(), QString::number(afterLeaving));
+}
+
+// Digits beyond the spin's decimals exist only while typing: value() rounds them,
+// truncatedValue() drops them toward zero; once set, both read the same.
+void TestSpinEdit::excessDigitsWhileTyping_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("rounded");
+    QTest::addColumn<int>("truncated");
+    QTest::newRow("alarm") << 1 << 0 << 99 << "2.57" << 26 << 25;
+    QTest::newRow("pH alarm") << 2 << 0 << 250 << "0.537" << 54 << 53;
+    QTest::newRow("negative correction") << 1 << -5 << 5 << "-0.37" << -4 << -3;
+    QTest::newRow("negative below a tenth") << 1 << -5 << 5 << "-0.05" << -1 << 0;
+    QTest::newRow("no excess") << 1 << 0 << 99 << "2.5" << 25 << 25;
+    QTest::newRow("no number reads the minimum") << 1 << -5 << 5 << "-" << -5 << -5;
+}
+
+void TestSpinEdit::excessDigitsWhileTyping()
+{
+    QFETCH(int, decimals);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(QString, keys);
+    QFETCH(int, rounded);
+    QFETCH(int, truncated);
+    Window w(decimals, min, max, max);
+    w.type(keys);
+    QCOMPARE(w.spin->value(), rounded);
+    QCOMPARE(w.spin->truncatedValue(), truncated);
+    QCOMPARE(SpinEdit::parse(keys, decimals, SpinEdit::Excess::Drop).value_or(min), qint64(truncated));
+    w.spin->setValue(max);
+    QCOMPARE(w.spin->truncatedValue(), max);
 }
 
 void TestSpinEdit::setMinValueAppliesAtOnce()
