@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <termios.h>
 #include <thread>
 
 class TestSerialPort : public QObject
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void openMissingDevice();
     void openTwiceAndCloseTwice();
     void openHeldByAnother();
+    void openSetsLineSettings();
 
     void writesArriveByteExact();
     void writeWhileClosedFails();
@@ -110,6 +112,26 @@ void TestSerialPort::openHeldByAnother()
     monitor.close();
     configurator.open();
     QVERIFY(configurator.isConnected());
+}
+
+// What the controller's line needs: 19200 baud, 8 data bits, no parity, one stop bit and
+// no flow control of any kind.
+void TestSerialPort::openSetsLineSettings()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialPort port;
+    port.setPort(pty.slavePath());
+    port.open();
+
+    termios t{};
+    QCOMPARE(::tcgetattr(pty.master(), &t), 0);
+    QCOMPARE(cfgetispeed(&t), speed_t(B19200));
+    QCOMPARE(cfgetospeed(&t), speed_t(B19200));
+    QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(t.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
+    QVERIFY(t.c_cflag & CREAD);
 }
 
 void TestSerialPort::writesArriveByteExact()
