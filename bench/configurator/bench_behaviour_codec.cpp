@@ -2,6 +2,7 @@
 // microseconds (median). Decoding alternates between two full images that differ in
 // every setting, so each run changes every control and runs its change handlers.
 
+#include "benchutil.h"
 #include "editorbehaviour.h"
 #include "mainform.h"
 #include "programmes.h"
@@ -10,27 +11,9 @@
 #include "settingsimage.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
-#include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace {
-
-double medianMicros(int runs, const std::function<void()>& call)
-{
-    std::vector<qint64> ns;
-    ns.reserve(std::size_t(runs));
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        call();
-        ns.push_back(timer.nsecsElapsed());
-    }
-    std::nth_element(ns.begin(), ns.begin() + runs / 2, ns.end());
-    return double(ns[std::size_t(runs / 2)]) / 1000.0;
-}
 
 // A varied editor: fan mode CYKL, choices made, dedicated timers on, every programme
 // with its own times and days. `shift` gives a second state that differs everywhere.
@@ -83,10 +66,10 @@ int main(int argc, char** argv)
     EncodeSettings(first, editor, 0);
 
     const int runs = 201;
-    const double encode = medianMicros(runs, [&] { EncodeSettings(image, editor, 1); });
+    const double encode = Bench::medianMicros(runs, [&] { EncodeSettings(image, editor, 1); });
     int turn = 0;
-    const double decode = medianMicros(runs, [&] { DecodeSettings(++turn % 2 ? second : first, editor); });
-    const double decodeSame = medianMicros(runs, [&] { DecodeSettings(first, editor); });
+    const double decode = Bench::medianMicros(runs, [&] { DecodeSettings(++turn % 2 ? second : first, editor); });
+    const double decodeSame = Bench::medianMicros(runs, [&] { DecodeSettings(first, editor); });
 
     QTextStream out(stdout);
     out << "EncodeSettings from the window:            " << encode << " us (median of " << runs << ")\n";

@@ -1,6 +1,7 @@
 // CPU time an idle configurator window costs: the window shown, nothing touched,
 // for the number of seconds given (30 by default), measured with getrusage.
 
+#include "benchutil.h"
 #include "mainform.h"
 #include "settingsimage.h"
 
@@ -10,15 +11,6 @@
 #include <QTimer>
 #include <sys/resource.h>
 
-namespace {
-double cpuMillis()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,12 +24,12 @@ int main(int argc, char** argv)
     double startCpu = 0;
     QElapsedTimer wall;
     QTimer::singleShot(1000, [&] {
-        startCpu = cpuMillis();
+        startCpu = (Bench::cpuSeconds() * 1000.0);
         wall.start();
         QTimer::singleShot(seconds * 1000, [&] { app.quit(); });
     });
     app.exec();
-    const double cpu = cpuMillis() - startCpu;
+    const double cpu = (Bench::cpuSeconds() * 1000.0) - startCpu;
     const double elapsed = double(wall.elapsed());
     QTextStream(stdout) << "Idle configurator window (" << QGuiApplication::platformName() << "): " << cpu
                         << " ms CPU in " << elapsed / 1000.0 << " s = " << 100.0 * cpu / elapsed

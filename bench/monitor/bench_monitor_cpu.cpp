@@ -1,5 +1,6 @@
 // CPU used by the monitor while connected to a pseudo-terminal that streams one frame a
 // second with a temperature alarm and a blinking bell. Usage: bench_monitor_cpu [seconds]
+#include "benchutil.h"
 #include "monitorwindow.h"
 #include "serialport.h"
 #include "switch.h"
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,14 +53,6 @@ QByteArray frame(int n)
     }
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -96,11 +88,11 @@ int main(int argc, char* argv[])
     window.findChild<Switch*>(QStringLiteral("RxSwitch1"))->setOn(true);
 
     QTimer::singleShot(1000, [&] {
-        const double startCpu = cpuSeconds();
+        const double startCpu = Bench::cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QTimer::singleShot(seconds * 1000, [&, startCpu, wall] {
-            const double used = cpuSeconds() - startCpu;
+            const double used = Bench::cpuSeconds() - startCpu;
             const double elapsed = wall.nsecsElapsed() / 1e9;
             std::printf(
                 "monitor connected, 1 frame/s, alarm blinking: %.3f s CPU in %.1f s = %.2f %% of one core\n",

@@ -1,32 +1,9 @@
+#include "benchutil.h"
 #include "mapeditor.h"
 #include "settingscodec.h"
 #include "settingsimage.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
-
-#include <algorithm>
-#include <functional>
-#include <vector>
-
-namespace {
-
-// Median of `runs` timings of `call`, in microseconds.
-double medianMicros(int runs, const std::function<void()>& call)
-{
-    std::vector<qint64> ns;
-    ns.reserve(std::size_t(runs));
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        call();
-        ns.push_back(timer.nsecsElapsed());
-    }
-    std::nth_element(ns.begin(), ns.begin() + runs / 2, ns.end());
-    return double(ns[std::size_t(runs / 2)]) / 1000.0;
-}
-
-} // namespace
 
 int main()
 {
@@ -45,12 +22,12 @@ int main()
     SettingsImage image;
     const int runs = 2001;
     EncodeSettings(image, editor, 0); // warm-up, builds the name cache
-    const double encode = medianMicros(runs, [&] { EncodeSettings(image, editor, 0); });
+    const double encode = Bench::medianMicros(runs, [&] { EncodeSettings(image, editor, 0); });
 
     MapEditor target;
     target.setLogging(false);
     DecodeSettings(image, target);
-    const double decode = medianMicros(runs, [&] { DecodeSettings(image, target); });
+    const double decode = Bench::medianMicros(runs, [&] { DecodeSettings(image, target); });
 
     QTextStream out(stdout);
     out << "EncodeSettings, full image: " << encode << " us per call (median of " << runs << ")\n";
