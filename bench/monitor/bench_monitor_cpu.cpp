@@ -1,5 +1,6 @@
 // CPU used by the monitor while connected to a pseudo-terminal that streams one frame a
 // second with a temperature alarm and a blinking bell. Usage: bench_monitor_cpu [seconds]
+#include "benchframes.h"
 #include "benchutil.h"
 #include "monitorwindow.h"
 #include "serialport.h"
@@ -20,33 +21,10 @@
 
 namespace {
 
-QByteArray frame(int n)
-{
-    const QStringList lines = {"27.9",
-                               "7.02",
-                               "101",
-                               "102",
-                               "103",
-                               "204",
-                               "105",
-                               "206",
-                               "107",
-                               "208",
-                               "109",
-                               "210",
-                               "111",
-                               "103",
-                               "114",
-                               QString::number(100 + n / 60 % 60),
-                               QString::number(100 + n % 60),
-                               "215"};
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-}
-
 [[noreturn]] void writeFrames(int master)
 {
     for (int n = 0;; ++n) {
-        const QByteArray bytes = frame(n);
+        const QByteArray bytes = benchFrame(QStringLiteral("27.9"), n, QStringLiteral("215"), 14).toLatin1();
         if (::write(master, bytes.constData(), size_t(bytes.size())) < 0)
             _exit(0);
         ::sleep(1);

@@ -1,4 +1,5 @@
 // Frames per second through the status frame parser, whole and in small pieces.
+#include "benchframes.h"
 #include "statusframe.h"
 
 #include <QElapsedTimer>
@@ -7,37 +8,13 @@
 
 namespace {
 
-QString frame(int n)
-{
-    const int minute = n / 60 % 60;
-    const int second = n % 60;
-    const QStringList lines = {QStringLiteral("2%1.%2").arg(n % 10).arg(n % 7),
-                               "7.02",
-                               "101",
-                               "202",
-                               "103",
-                               "204",
-                               "105",
-                               "206",
-                               "107",
-                               "208",
-                               "109",
-                               "210",
-                               "111",
-                               "101",
-                               "109",
-                               QString::number(100 + minute),
-                               QString::number(100 + second),
-                               n % 3 ? "112" : "215"};
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 void run(const char* name, int pieceSize)
 {
     constexpr int Frames = 200000;
     QStringList frames;
     for (int i = 0; i < 600; ++i)
-        frames << frame(i);
+        frames << benchFrame(QStringLiteral("2%1.%2").arg(i % 10).arg(i % 7), i,
+                             i % 3 ? QStringLiteral("112") : QStringLiteral("215"));
     StatusFrameParser parser;
     int valid = 0;
     const auto count = [&](const MonitorState&, const FrameDisplay&) { ++valid; };

@@ -84,6 +84,15 @@ public:
         return frame;
     }
 
+    // A frame sent after the clock was set to hour 14: frames queued before may still wait.
+    QStringList frameAtHour14()
+    {
+        QStringList frame = nextFrame(4000);
+        for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
+            frame = nextFrame(4000);
+        return frame;
+    }
+
 private:
     QProcess m_process;
     QString m_device;
@@ -174,10 +183,7 @@ void TestSimulator::clockAndFrames()
     play(Schedules::manualClockSet(QStringLiteral("140509"), 3), sim.port());
     play(Schedules::goodbye(), sim.port());
 
-    QStringList frame = sim.nextFrame(4000);
-    // Frames queued before the clock was set may still be waiting: look at a fresh one.
-    for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
-        frame = sim.nextFrame(4000);
+    const QStringList frame = sim.frameAtHour14();
     QCOMPARE(frame.size(), 18);
     QCOMPARE(frame.at(13), QStringLiteral("103"));
     QCOMPARE(frame.at(14), QStringLiteral("114"));
@@ -225,9 +231,7 @@ void TestSimulator::framesFollowImage()
     play(Schedules::manualClockSet(QStringLiteral("140509"), 3), sim.port());
     play(Schedules::goodbye(), sim.port());
 
-    QStringList frame = sim.nextFrame(4000);
-    for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
-        frame = sim.nextFrame(4000);
+    const QStringList frame = sim.frameAtHour14();
     QCOMPARE(frame.size(), 18);
     QCOMPARE(frame.at(7), QStringLiteral("106"));
     QCOMPARE(frame.at(8), QStringLiteral("207"));
