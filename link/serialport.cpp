@@ -35,6 +35,8 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPor
         if (error != QSerialPort::NoError && m_connected && !m_vanished && m_port->isOpen() && hungUp()) {
             m_vanished = true;
             m_port->close();
+            // Queued, so the owner never ends its connection inside Qt's error handling.
+            QMetaObject::invokeMethod(this, &SerialPort::deviceLost, Qt::QueuedConnection);
         }
     });
 }

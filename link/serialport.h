@@ -51,6 +51,9 @@ public:
 Q_SIGNALS:
     // Raised on the GUI thread while open whenever received characters wait.
     void rxChar(int count);
+    // Raised once when the device goes away while connected (adapter unplugged, the other
+    // end of a pseudo-terminal closed). The port stays connected until closed.
+    void deviceLost();
 
 private:
     void takeReceived();
