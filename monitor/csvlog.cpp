@@ -27,18 +27,29 @@ FileError failure(const QFile& file)
     return FileError::io(int(file.error()));
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+// A row is in the file whole or not at all: whatever part of it reached the disk before an
+// error (a full disk, a size limit) is cut off again. A file that was created for the
+// write and got nothing whole is removed.
+void writeWhole(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
 {
     QFile file(path);
     errno = 0;
     if (!file.open(mode))
         throw failure(file);
+    const qint64 sizeBefore = (mode & QIODevice::Truncate) ? 0 : file.size();
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw failure(file);
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return;
+    }
+    const FileError error = failure(file);
     file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw failure(file);
+    if (sizeBefore == 0 && (mode & QIODevice::Truncate))
+        QFile::remove(path);
+    else
+        QFile::resize(path, sizeBefore);
+    throw error;
 }
 
 QString twoDigits(int n)
@@ -71,6 +82,28 @@ QString withComma(const QString& text, int index)
     return result;
 }
 
+// A number as the spreadsheet reads one: an optional sign, digits, at most one comma.
+bool isNumber(const QString& cell)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]*,?[0-9]*$"));
+    return cell.contains(QRegularExpression(QStringLiteral("[0-9]"))) && number.match(cell).hasMatch();
+}
+
+// A cell holding text from the frame: it may not add a cell (";"), end a row (CR, LF),
+// open a quoted cell that swallows the separators after it ("), or start a formula. A
+// value that reads as a number, such as -1,5, stays as it is.
+QString safeCell(QString cell)
+{
+    for (QChar& c : cell) {
+        if (c == u';' || c == u'\r' || c == u'\n' || c == u'"')
+            c = u' ';
+    }
+    const QString start = cell.trimmed().left(1);
+    if (!start.isEmpty() && QStringLiteral("=+-@").contains(start) && !isNumber(cell))
+        cell.prepend(u'\'');
+    return cell;
+}
+
 } // namespace
 
 CsvLog::CsvLog(const QString& directory, const Clock& clock, const QLocale& locale)
@@ -91,7 +124,8 @@ void CsvLog::logStep(bool checked, const MonitorState& state)
             stopStep();
         return;
     }
-    if (m_rowCounter == 1)
+    // A finished log is never written again: logging anew starts a new file.
+    if (m_rowCounter == 1 || m_finished)
         createLog(state);
     else if (state.minuteKey != state.previousMinuteKey)
         appendRow(state);
@@ -104,7 +138,7 @@ void CsvLog::createLog(const MonitorState& state)
     m_logName = m_directory + u'/' + stamp(m_clock.now());
     try {
         const QByteArray first = windows1250(row(state, m_clock.now().time(), true) + QStringLiteral("\r\n"));
-        writeBytes(m_logName, header() + first, QIODevice::WriteOnly | QIODevice::Truncate);
+        writeWhole(m_logName, header() + first, QIODevice::WriteOnly | QIODevice::Truncate);
     } catch (const FileError&) {
         // No log came into being that a stop step could finish.
         m_finished = true;
@@ -115,7 +149,7 @@ void CsvLog::createLog(const MonitorState& state)
 void CsvLog::appendRow(const MonitorState& state)
 {
     const QByteArray line = windows1250(row(state, m_clock.now().time(), false) + QStringLiteral("\r\n"));
-    writeBytes(m_logName, line, QIODevice::WriteOnly | QIODevice::Append);
+    writeWhole(m_logName, line, QIODevice::WriteOnly | QIODevice::Append);
 }
 
 void CsvLog::stopStep()
@@ -138,7 +172,8 @@ QString CsvLog::row(const MonitorState& state, const QTime& time, bool withSecon
     if (withSeconds)
         clock += m_timeSeparator + twoDigits(time.second());
     QString text =
-        clock + u';' + withComma(state.temperatureText, 2) + u';' + withComma(state.phText, 1) + u';' +
+        clock + u';' + safeCell(withComma(state.temperatureText, 2)) + u';' +
+        safeCell(withComma(state.phText, 1)) + u';' +
         (state.temperatureAlarm == 1 || state.phAlarm == 1 ? QStringLiteral("ON") : QStringLiteral("OFF"));
     for (const QString& letter : state.letters)
         text += letter == u"-" ? QStringLiteral(";0") : QStringLiteral(";1");

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
 
@@ -37,11 +38,77 @@ constexpr int DesignedHeight = 158;
 const QPoint DesignedPlace(366, 231);
 constexpr int DisplayPitch = 13;
 
-struct Place
+// The designer's names of the controls: tests, the layout and the placement of every
+// control know them, so they stay; the code speaks of what each one does.
+enum class Control
 {
-    const char* name;
-    QRect rect;
+    Window,
+    DisplayPanel,
+    BackgroundPicture,
+    CelsiusPicture,
+    MoonPicture,
+    SunPicture,
+    PhUnitPicture,
+    BlankPicture,
+    DotPicture,
+    BellPicture,
+    TemperatureLabel,
+    ClockLabel,
+    PhLabel,
+    OutputsLabel,
+    LogFolderIcon,
+    GreyLogFolderIcon,
+    LogBox,
+    PortUpButton,
+    PortDownButton,
+    PortNameEdit,
+    ConnectSwitch,
+    BlinkTimer,
 };
+
+constexpr struct
+{
+    Control control;
+    const char* objectName;
+} ObjectNames[] = {
+    {Control::Window, "Form1"},
+    {Control::DisplayPanel, "SecretPanel1"},
+    {Control::BackgroundPicture, "Image1"},
+    {Control::CelsiusPicture, "Image5"},
+    {Control::MoonPicture, "Image2"},
+    {Control::SunPicture, "Image3"},
+    {Control::PhUnitPicture, "Image6"},
+    {Control::BlankPicture, "Image8"},
+    {Control::DotPicture, "Image7"},
+    {Control::BellPicture, "Image4"},
+    {Control::TemperatureLabel, "Label1"},
+    {Control::ClockLabel, "Label14"},
+    {Control::PhLabel, "Label2"},
+    {Control::OutputsLabel, "Label3"},
+    {Control::LogFolderIcon, "Image9"},
+    {Control::GreyLogFolderIcon, "Image10"},
+    {Control::LogBox, "CheckBox1"},
+    {Control::PortUpButton, "SpeedButton2"},
+    {Control::PortDownButton, "SpeedButton1"},
+    {Control::PortNameEdit, "Edit1"},
+    {Control::ConnectSwitch, "RxSwitch1"},
+    {Control::BlinkTimer, "Timer1"},
+};
+
+QString objectName(Control control)
+{
+    for (const auto& entry : ObjectNames) {
+        if (entry.control == control)
+            return QString::fromLatin1(entry.objectName);
+    }
+    return QString();
+}
+
+template <class T> T* named(T* object, Control control)
+{
+    object->setObjectName(objectName(control));
+    return object;
+}
 
 } // namespace
 
@@ -54,10 +121,11 @@ void ClickablePicture::mousePressEvent(QMouseEvent* event)
 }
 
 MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environment, QWidget* parent)
-    : QWidget(parent), m_port(port), m_environment(environment),
-      m_log(environment.directory, environment.clock ? *environment.clock : m_systemClock, environment.locale)
+    : QWidget(parent), m_environment(environment),
+      m_session(port, environment.directory, environment.clock ? *environment.clock : m_systemClock,
+                environment.locale)
 {
-    setObjectName(QStringLiteral("Form1"));
+    named(this, Control::Window);
     setWindowTitle(Caption);
     setWindowIcon(Pictures::appIcon());
     setFixedSize(ClientSize);
@@ -67,14 +135,14 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     windowFont.setPixelSize(11);
     setFont(windowFont);
     buildControls();
+    bindSession();
 
-    connect(&m_port, &SerialPort::rxChar, this, [this](int count) { ComPortRxChar(count); });
-    m_timer1 = new QTimer(this);
-    m_timer1->setInterval(BlinkInterval);
-    connect(m_timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    m_blinkTimer = named(new QTimer(this), Control::BlinkTimer);
+    m_blinkTimer->setInterval(BlinkInterval);
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] { blinkTick(); });
 
-    FormCreate();
-    m_timer1->start();
+    startUp();
+    m_blinkTimer->start();
 }
 
 MonitorWindow::~MonitorWindow() = default;
@@ -86,31 +154,38 @@ QString MonitorWindow::placementPath() const
 
 void MonitorWindow::buildControls()
 {
-    SecretPanel1 = new QWidget(this);
-    SecretPanel1->setObjectName(QStringLiteral("SecretPanel1"));
-    SecretPanel1->setGeometry(0, 0, 367, 131);
+    m_displayPanel = named(new QWidget(this), Control::DisplayPanel);
+    m_displayPanel->setGeometry(0, 0, 367, 131);
 
-    auto picture = [this](QWidget* parent, const char* name, const QRect& place, const QPixmap& pixmap) {
-        auto* label = new QLabel(parent);
-        label->setObjectName(QString::fromLatin1(name));
+    auto picture = [](QWidget* parent, Control control, const QRect& place, const QPixmap& pixmap) {
+        auto* label = named(new QLabel(parent), control);
         label->setGeometry(place);
         label->setPixmap(pixmap);
         return label;
     };
     const QSize symbol = Pictures::SymbolSize;
-    Image1 = picture(SecretPanel1, "Image1", QRect(0, 0, 367, 131), Pictures::displayPanel(QSize(367, 131)));
-    Image5 = picture(SecretPanel1, "Image5", QRect(QPoint(97, 42), symbol), Pictures::celsius());
+    m_backgroundPicture = picture(m_displayPanel, Control::BackgroundPicture, QRect(0, 0, 367, 131),
+                                  Pictures::displayPanel(QSize(367, 131)));
+    m_celsiusPicture =
+        picture(m_displayPanel, Control::CelsiusPicture, QRect(QPoint(97, 42), symbol), Pictures::celsius());
     // Created in stacking order: the sun lies over the moon, the bell over the dot over the blank.
-    Image2 = picture(SecretPanel1, "Image2", QRect(QPoint(128, 42), symbol), Pictures::moon());
-    Image3 = picture(SecretPanel1, "Image3", QRect(QPoint(128, 42), symbol), Pictures::sun());
-    Image6 = picture(SecretPanel1, "Image6", QRect(QPoint(97, 72), symbol), Pictures::ph());
-    Image8 = picture(SecretPanel1, "Image8", QRect(QPoint(128, 72), symbol), Pictures::blank());
-    Image7 = picture(SecretPanel1, "Image7", QRect(QPoint(128, 72), symbol), Pictures::dot());
-    Image4 = picture(SecretPanel1, "Image4", QRect(QPoint(128, 72), symbol), Pictures::bell());
+    m_moonPicture =
+        picture(m_displayPanel, Control::MoonPicture, QRect(QPoint(128, 42), symbol), Pictures::moon());
+    m_sunPicture =
+        picture(m_displayPanel, Control::SunPicture, QRect(QPoint(128, 42), symbol), Pictures::sun());
+    m_phUnitPicture =
+        picture(m_displayPanel, Control::PhUnitPicture, QRect(QPoint(97, 72), symbol), Pictures::ph());
+    m_blankPicture =
+        picture(m_displayPanel, Control::BlankPicture, QRect(QPoint(128, 72), symbol), Pictures::blank());
+    m_dotPicture =
+        picture(m_displayPanel, Control::DotPicture, QRect(QPoint(128, 72), symbol), Pictures::dot());
+    m_bellPicture =
+        picture(m_displayPanel, Control::BellPicture, QRect(QPoint(128, 72), symbol), Pictures::bell());
 
-    auto display = [this](const char* name, QPoint place, const QString& text) {
-        auto* label = new QLabel(text, SecretPanel1);
-        label->setObjectName(QString::fromLatin1(name));
+    auto display = [this](Control control, QPoint place, const QString& text) {
+        auto* label = named(new QLabel(text, m_displayPanel), control);
+        // The texts come from the controller's line: never markup.
+        label->setTextFormat(Qt::PlainText);
         label->move(place);
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
@@ -120,66 +195,74 @@ void MonitorWindow::buildControls()
         label->adjustSize();
         return label;
     };
-    Label1 = display("Label1", QPoint(40, 42), TemperaturePlaceholder);
-    Label14 = display("Label14", QPoint(160, 42), ClockPlaceholder);
-    Label2 = display("Label2", QPoint(40, 72), PhPlaceholder);
-    Label3 = display("Label3", QPoint(160, 72), StripPlaceholder);
+    m_temperatureLabel = display(Control::TemperatureLabel, QPoint(40, 42), TemperaturePlaceholder);
+    m_clockLabel = display(Control::ClockLabel, QPoint(160, 42), ClockPlaceholder);
+    m_phLabel = display(Control::PhLabel, QPoint(40, 72), PhPlaceholder);
+    m_outputsLabel = display(Control::OutputsLabel, QPoint(160, 72), StripPlaceholder);
 
-    Image9 = new ClickablePicture(this);
-    Image9->setObjectName(QStringLiteral("Image9"));
-    Image9->setGeometry(370, 5, 25, 25);
-    Image9->setPixmap(Pictures::spreadsheet(true));
-    Image9->setCursor(Qt::PointingHandCursor);
-    Image9->setToolTip(QStringLiteral("Plik Excela"));
-    Image9->hide();
-    connect(Image9, &ClickablePicture::clicked, this, [this] { Image9Click(); });
-    Image10 = picture(this, "Image10", QRect(370, 5, 25, 25), Pictures::spreadsheet(false));
+    m_logFolderIcon = named(new ClickablePicture(this), Control::LogFolderIcon);
+    m_logFolderIcon->setGeometry(370, 5, 25, 25);
+    m_logFolderIcon->setPixmap(Pictures::spreadsheet(true));
+    m_logFolderIcon->setCursor(Qt::PointingHandCursor);
+    m_logFolderIcon->setToolTip(QStringLiteral("Plik Excela"));
+    m_logFolderIcon->hide();
+    connect(m_logFolderIcon, &ClickablePicture::clicked, this, [this] { openLogFolder(); });
+    m_greyLogFolderIcon =
+        picture(this, Control::GreyLogFolderIcon, QRect(370, 5, 25, 25), Pictures::spreadsheet(false));
 
-    CheckBox1 = new QCheckBox(this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(398, 10, 17, 17);
-    CheckBox1->setCursor(Qt::PointingHandCursor);
-    CheckBox1->setToolTip(QStringLiteral("Zapisz do pliku Excela CSV"));
-    CheckBox1->setEnabled(false);
-    // clicked, not toggled: unchecking in code must not run the handler.
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    m_logBox = named(new QCheckBox(this), Control::LogBox);
+    m_logBox->setGeometry(398, 10, 17, 17);
+    m_logBox->setCursor(Qt::PointingHandCursor);
+    m_logBox->setToolTip(QStringLiteral("Zapisz do pliku Excela CSV"));
+    m_logBox->setEnabled(false);
+    // The session follows the box whoever changes it; only a click holds the window.
+    connect(m_logBox, &QCheckBox::toggled, &m_session, &MonitorSession::setLogging);
+    connect(m_logBox, &QCheckBox::clicked, this, [this] { holdLogBox(); });
 
-    auto arrow = [this](const char* name, const QRect& place, bool up, const char* hint) {
-        auto* button = new PictureButton(this);
-        button->setObjectName(QString::fromLatin1(name));
+    auto arrow = [this](Control control, const QRect& place, bool up, const char* hint) {
+        auto* button = named(new PictureButton(this), control);
         button->setGeometry(place);
         button->setPicture(Pictures::triangle(up, place.size()));
         button->setToolTip(QString::fromLatin1(hint));
         return button;
     };
-    SpeedButton2 = arrow("SpeedButton2", QRect(368, 38, 49, 16), true, "+");
-    SpeedButton1 = arrow("SpeedButton1", QRect(368, 79, 49, 16), false, "-");
-    connect(SpeedButton2, &QAbstractButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { SpeedButton1Click(); });
+    m_portUpButton = arrow(Control::PortUpButton, QRect(368, 38, 49, 16), true, "+");
+    m_portDownButton = arrow(Control::PortDownButton, QRect(368, 79, 49, 16), false, "-");
+    connect(m_portUpButton, &QAbstractButton::clicked, &m_session, &MonitorSession::stepPortUp);
+    connect(m_portDownButton, &QAbstractButton::clicked, &m_session, &MonitorSession::stepPortDown);
 
-    Edit1 = new QLineEdit(QStringLiteral("COM1"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(368, 56, 49, 21);
-    Edit1->setReadOnly(true);
-    QFont bold = Edit1->font();
+    m_portNameEdit = named(new QLineEdit(QStringLiteral("COM1"), this), Control::PortNameEdit);
+    m_portNameEdit->setGeometry(368, 56, 49, 21);
+    m_portNameEdit->setReadOnly(true);
+    QFont bold = m_portNameEdit->font();
     bold.setBold(true);
-    Edit1->setFont(bold);
-    Edit1->setToolTip(QStringLiteral("Wybierz port do którego podłączony jest Kelvor II"));
+    m_portNameEdit->setFont(bold);
+    m_portNameEdit->setToolTip(QStringLiteral("Wybierz port do którego podłączony jest Kelvor II"));
 
-    RxSwitch1 = new Switch(this);
-    RxSwitch1->setObjectName(QStringLiteral("RxSwitch1"));
-    RxSwitch1->setGeometry(368, 97, 49, 33);
-    RxSwitch1->setPictures(Pictures::switchPicture(true, QSize(49, 33)),
-                           Pictures::switchPicture(false, QSize(49, 33)));
-    RxSwitch1->setCursor(Qt::PointingHandCursor);
-    RxSwitch1->setToolTip(ConnectHint);
-    connect(RxSwitch1, &Switch::switchedOn, this, [this] { RxSwitch1On(); });
-    connect(RxSwitch1, &Switch::switchedOff, this, [this] { RxSwitch1Off(); });
+    m_connectSwitch = named(new Switch(this), Control::ConnectSwitch);
+    m_connectSwitch->setGeometry(368, 97, 49, 33);
+    m_connectSwitch->setPictures(Pictures::switchPicture(true, QSize(49, 33)),
+                                 Pictures::switchPicture(false, QSize(49, 33)));
+    m_connectSwitch->setCursor(Qt::PointingHandCursor);
+    m_connectSwitch->setToolTip(ConnectHint);
+    connect(m_connectSwitch, &Switch::switchedOn, this, [this] { connectPort(); });
+    connect(m_connectSwitch, &Switch::switchedOff, this, [this] { disconnectPort(); });
 }
 
-void MonitorWindow::FormCreate()
+void MonitorWindow::bindSession()
 {
-    m_portNumber = 1;
+    connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::showFrame);
+    connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
+    connect(&m_session, &MonitorSession::portSelected, m_portNameEdit, &QLineEdit::setText);
+    connect(&m_session, &MonitorSession::loggingSwitchedOff, m_logBox,
+            [this] { m_logBox->setChecked(false); });
+    connect(&m_session, &MonitorSession::errorOccurred, this,
+            [](const QString& text) { Messages::showError(text); });
+}
+
+void MonitorWindow::startUp()
+{
+    m_session.selectPort(QStringLiteral("COM1"), 1);
     // A bad placement file is reported but never stops the rest of the start-up.
     Messages::guarded([this] {
         const std::optional<int> lines = PlacementFile::countLines(placementPath());
@@ -196,10 +279,8 @@ void MonitorWindow::readPlacement()
 {
     // Nothing is taken from a file with a bad line: all fields are read before any is used.
     const Placement placement = PlacementFile::read(placementPath());
-    const int number = PlacementFile::portNumberFromName(placement.portName, m_portNumber);
-    m_portNumber = number;
-    Edit1->setText(placement.portName);
-    m_port.setPort(placement.portName);
+    const int number = PlacementFile::portNumberFromName(placement.portName, m_session.portNumber());
+    m_session.selectPort(placement.portName, number);
     // The window sizes itself to its controls, so only the place is taken.
     move(placement.left, placement.top);
 }
@@ -215,9 +296,8 @@ void MonitorWindow::firstRun()
     const int left = (screen.width() - DesignedWidth) / 2;
     const int top = (screen.height() - DesignedHeight) / 2;
     move(left, top);
-    Edit1->setText(QStringLiteral("COM1"));
-    m_port.setPort(Edit1->text());
-    PlacementFile::write(placementPath(), {Edit1->text(), left, top, DesignedWidth, DesignedHeight});
+    m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
+    PlacementFile::write(placementPath(), {m_portNameEdit->text(), left, top, DesignedWidth, DesignedHeight});
 }
 
 void MonitorWindow::registerFont()
@@ -237,7 +317,7 @@ void MonitorWindow::registerFont()
     const int advance = QFontMetrics(font).horizontalAdvance(u'0');
     if (advance > DisplayPitch)
         font.setLetterSpacing(QFont::AbsoluteSpacing, DisplayPitch - advance);
-    for (QLabel* label : {Label1, Label2, Label3, Label14}) {
+    for (QLabel* label : {m_temperatureLabel, m_phLabel, m_outputsLabel, m_clockLabel}) {
         label->setFont(font);
         label->adjustSize();
     }
@@ -245,169 +325,117 @@ void MonitorWindow::registerFont()
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    shutDown();
     event->accept();
 }
 
 // Nothing here may keep the window from closing: every error is shown and passed by.
-void MonitorWindow::FormClose()
+void MonitorWindow::shutDown()
 {
     const QRect frame = frameGeometry();
     Messages::guarded([&] {
         PlacementFile::write(placementPath(),
-                             {Edit1->text(), frame.x(), frame.y(), frame.width(), frame.height()});
+                             {m_portNameEdit->text(), frame.x(), frame.y(), frame.width(), frame.height()});
     });
-    m_port.close();
-    if (!m_log.isFinished())
-        Messages::guarded([this] { m_log.stopStep(); });
+    m_session.finish();
 }
 
-void MonitorWindow::ComPortRxChar(int count)
+void MonitorWindow::showFrame(const FrameDisplay& display)
 {
-    Messages::guarded([&] {
-        const QString text = m_decoder.decode(m_port.read(count));
-        m_parser.feed(text, [this](const MonitorState& state, const FrameDisplay& display) {
-            applyFrame(display);
-            logStep(state);
-        });
-    });
-}
-
-void MonitorWindow::applyFrame(const FrameDisplay& display)
-{
-    setText(Label1, display.temperature);
-    setText(Label2, display.ph);
-    setText(Label3, display.strip);
-    setText(Label14, display.clock);
+    setText(m_temperatureLabel, display.temperature);
+    setText(m_phLabel, display.ph);
+    setText(m_outputsLabel, display.strip);
+    setText(m_clockLabel, display.clock);
     if (display.dayNight != DayNight::Unchanged) {
-        Image3->setVisible(display.dayNight == DayNight::Day);
-        Image2->setVisible(display.dayNight == DayNight::Night);
+        m_sunPicture->setVisible(display.dayNight == DayNight::Day);
+        m_moonPicture->setVisible(display.dayNight == DayNight::Night);
     }
     if (display.indicator != Indicator::Unchanged) {
-        Image7->setVisible(display.indicator == Indicator::Dot);
-        Image8->setVisible(display.indicator == Indicator::Blank);
-        Image4->setVisible(display.indicator == Indicator::Bell);
+        m_dotPicture->setVisible(display.indicator == Indicator::Dot);
+        m_blankPicture->setVisible(display.indicator == Indicator::Blank);
+        m_bellPicture->setVisible(display.indicator == Indicator::Bell);
     }
 }
 
-// A file error switches logging off; its box comes after this handler, so frames keep flowing.
-void MonitorWindow::logStep(const MonitorState& state)
+void MonitorWindow::blinkTick()
 {
-    try {
-        m_log.logStep(CheckBox1->isChecked(), state);
-    } catch (const KelvorError& error) {
-        CheckBox1->setChecked(false);
-        showLater(error.text());
-    }
-}
-
-void MonitorWindow::showLater(const QString& error)
-{
-    QTimer::singleShot(0, this, [error] { Messages::showError(error); });
-}
-
-void MonitorWindow::Timer1Timer()
-{
-    if (!RxSwitch1->isOn()) {
-        RxSwitch1->setToolTip(ConnectHint);
-        setText(Label1, TemperaturePlaceholder);
-        setText(Label2, PhPlaceholder);
-        setText(Label3, StripPlaceholder);
-        setText(Label14, ClockPlaceholder);
+    if (!m_connectSwitch->isOn()) {
+        m_connectSwitch->setToolTip(ConnectHint);
+        setText(m_temperatureLabel, TemperaturePlaceholder);
+        setText(m_phLabel, PhPlaceholder);
+        setText(m_outputsLabel, StripPlaceholder);
+        setText(m_clockLabel, ClockPlaceholder);
         return;
     }
     if (++m_blinkCounter >= BlinkCycle + 1)
         m_blinkCounter = 1;
     const bool blankPhase = m_blinkCounter <= BlankPhase;
-    const MonitorState& state = m_parser.state();
+    const MonitorState& state = m_session.state();
     if (state.bellBlink == 1) {
-        Image4->setVisible(blankPhase);
-        Image7->setVisible(false);
-        Image8->setVisible(false);
+        m_bellPicture->setVisible(blankPhase);
+        m_dotPicture->setVisible(false);
+        m_blankPicture->setVisible(false);
     }
     const struct
     {
         QLabel* label;
         int alarm;
         const QString& text;
-    } values[] = {{Label1, state.temperatureAlarm, state.temperatureText},
-                  {Label2, state.phAlarm, state.phText}};
+    } values[] = {{m_temperatureLabel, state.temperatureAlarm, state.temperatureText},
+                  {m_phLabel, state.phAlarm, state.phText}};
     for (const auto& value : values) {
         setColour(value.label, value.alarm == 1 ? Alarm : Pictures::silver());
         if (value.alarm == 1)
             setText(value.label, blankPhase ? QStringLiteral("    ") : value.text);
     }
-    Label1->move(40, 42);
-    Label2->move(40, 72);
-    Label3->move(160, 72);
-    Label14->move(160, 42);
-    RxSwitch1->setToolTip(DisconnectHint);
+    m_temperatureLabel->move(40, 42);
+    m_phLabel->move(40, 72);
+    m_outputsLabel->move(160, 72);
+    m_clockLabel->move(160, 42);
+    m_connectSwitch->setToolTip(DisconnectHint);
 }
 
-void MonitorWindow::RxSwitch1On()
+// A port that will not open is reported by the session; the switch stays on and nothing
+// else changes.
+void MonitorWindow::connectPort()
 {
-    // A port that will not open is reported; the switch stays on and nothing else changes.
-    Messages::guarded([this] {
-        m_port.setPort(Edit1->text());
-        m_port.open();
-        Edit1->setEnabled(false);
-        SpeedButton1->setEnabled(false);
-        SpeedButton2->setEnabled(false);
-        Image4->show();
-        Image7->hide();
-        Image8->hide();
-        Image9->show();
-        Image10->hide();
-        CheckBox1->setEnabled(true);
-    });
+    m_session.connectPort();
 }
 
-void MonitorWindow::RxSwitch1Off()
+void MonitorWindow::disconnectPort()
 {
-    m_port.close();
-    Edit1->setEnabled(true);
-    SpeedButton1->setEnabled(true);
-    SpeedButton2->setEnabled(true);
-    Image9->hide();
-    Image10->show();
-    CheckBox1->setEnabled(false);
-    if (!m_log.isFinished()) {
-        try {
-            m_log.stopStep();
-        } catch (const KelvorError& error) {
-            showLater(error.text());
-        }
+    m_session.disconnectPort();
+}
+
+void MonitorWindow::showConnected(bool connected)
+{
+    m_portNameEdit->setEnabled(!connected);
+    m_portDownButton->setEnabled(!connected);
+    m_portUpButton->setEnabled(!connected);
+    m_logFolderIcon->setVisible(connected);
+    m_greyLogFolderIcon->setVisible(!connected);
+    m_logBox->setEnabled(connected);
+    if (connected) {
+        m_bellPicture->show();
+        m_dotPicture->hide();
+        m_blankPicture->hide();
+        return;
     }
-    CheckBox1->setChecked(false);
-    m_port.pause(600);
+    m_logBox->setChecked(false);
+    // The session may end the connection itself (the device went away): the switch follows
+    // without asking the session a second time.
+    const QSignalBlocker quiet(m_connectSwitch);
+    m_connectSwitch->setOn(false);
 }
 
-void MonitorWindow::SpeedButton1Click()
+void MonitorWindow::holdLogBox()
 {
-    m_portNumber = PlacementFile::previousPortNumber(m_portNumber);
-    showPort();
+    m_logBox->setEnabled(false);
+    m_session.holdAfterLogClick();
+    m_logBox->setEnabled(true);
 }
 
-void MonitorWindow::SpeedButton2Click()
-{
-    m_portNumber = PlacementFile::nextPortNumber(m_portNumber);
-    showPort();
-}
-
-void MonitorWindow::showPort()
-{
-    Edit1->setText(PlacementFile::portName(m_portNumber));
-    m_port.setPort(Edit1->text());
-}
-
-void MonitorWindow::CheckBox1Click()
-{
-    CheckBox1->setEnabled(false);
-    m_port.pause(900);
-    CheckBox1->setEnabled(true);
-}
-
-void MonitorWindow::Image9Click()
+void MonitorWindow::openLogFolder()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_environment.directory));
 }

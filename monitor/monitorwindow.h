@@ -1,11 +1,11 @@
 #pragma once
 
 #include "csvlog.h"
+#include "monitorsession.h"
 #include "statusframe.h"
 
 #include <QLabel>
 #include <QSize>
-#include <QStringDecoder>
 #include <QWidget>
 
 class QCheckBox;
@@ -39,7 +39,8 @@ struct MonitorEnvironment
 };
 
 // The monitor's only window: the controller's display on the left, the log box, the
-// port selector and the connect switch on the right. It listens to the port only.
+// port selector and the connect switch on the right. It draws what its session reports
+// and forwards the user's clicks to it.
 class MonitorWindow : public QWidget
 {
     Q_OBJECT
@@ -48,12 +49,13 @@ public:
     ~MonitorWindow() override;
 
     // One tick of the blink timer; public so tests can step the blinking.
-    void Timer1Timer();
-    QTimer* blinkTimer() const { return m_timer1; }
+    void blinkTick();
+    QTimer* blinkTimer() const { return m_blinkTimer; }
     int blinkCounter() const { return m_blinkCounter; }
-    int portNumber() const { return m_portNumber; }
-    const MonitorState& monitorState() const { return m_parser.state(); }
-    const CsvLog& log() const { return m_log; }
+    int portNumber() const { return m_session.portNumber(); }
+    const MonitorState& monitorState() const { return m_session.state(); }
+    const CsvLog& log() const { return m_session.log(); }
+    MonitorSession& session() { return m_session; }
     QString placementPath() const;
 
     static constexpr QSize ClientSize{417, 131}; // what the controls need: 425 x 158 with a frame
@@ -63,55 +65,47 @@ protected:
 
 private:
     void buildControls();
-    void FormCreate();
-    void FormClose();
+    void bindSession();
+    void startUp();
+    void shutDown();
     void readPlacement();
     void firstRun();
     void registerFont();
 
-    void ComPortRxChar(int count);
-    void applyFrame(const FrameDisplay& display);
-    void logStep(const MonitorState& state);
-    void RxSwitch1On();
-    void RxSwitch1Off();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void CheckBox1Click();
-    void Image9Click();
+    void showFrame(const FrameDisplay& display);
+    void showConnected(bool connected);
+    void connectPort();
+    void disconnectPort();
+    void holdLogBox();
+    void openLogFolder();
 
-    void showPort();
-    void showLater(const QString& error);
     static void setText(QLabel* label, const QString& text);
     static void setColour(QLabel* label, const QColor& colour);
 
-    SerialPort& m_port;
     MonitorEnvironment m_environment;
     SystemClock m_systemClock;
-    StatusFrameParser m_parser;
-    CsvLog m_log;
-    QStringDecoder m_decoder{"windows-1250"};
-    int m_portNumber = 1;
+    MonitorSession m_session;
     int m_blinkCounter = 1;
 
-    QWidget* SecretPanel1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image3 = nullptr;
-    QLabel* Image4 = nullptr;
-    QLabel* Image5 = nullptr;
-    QLabel* Image6 = nullptr;
-    QLabel* Image7 = nullptr;
-    QLabel* Image8 = nullptr;
-    ClickablePicture* Image9 = nullptr;
-    QLabel* Image10 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label14 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    PictureButton* SpeedButton1 = nullptr;
-    PictureButton* SpeedButton2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    Switch* RxSwitch1 = nullptr;
-    QTimer* m_timer1 = nullptr;
+    QWidget* m_displayPanel = nullptr;
+    QLabel* m_backgroundPicture = nullptr;
+    QLabel* m_moonPicture = nullptr;
+    QLabel* m_sunPicture = nullptr;
+    QLabel* m_bellPicture = nullptr;
+    QLabel* m_celsiusPicture = nullptr;
+    QLabel* m_phUnitPicture = nullptr;
+    QLabel* m_dotPicture = nullptr;
+    QLabel* m_blankPicture = nullptr;
+    ClickablePicture* m_logFolderIcon = nullptr;
+    QLabel* m_greyLogFolderIcon = nullptr;
+    QLabel* m_temperatureLabel = nullptr;
+    QLabel* m_phLabel = nullptr;
+    QLabel* m_outputsLabel = nullptr;
+    QLabel* m_clockLabel = nullptr;
+    QCheckBox* m_logBox = nullptr;
+    PictureButton* m_portDownButton = nullptr;
+    PictureButton* m_portUpButton = nullptr;
+    QLineEdit* m_portNameEdit = nullptr;
+    Switch* m_connectSwitch = nullptr;
+    QTimer* m_blinkTimer = nullptr;
 };

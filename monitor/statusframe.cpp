@@ -27,33 +27,43 @@ QChar charAt(const QString& text, int index)
 
 } // namespace
 
-StatusFrameParser::Outcome StatusFrameParser::feed(const QString& text, const ValidFrameHandler& onValid)
+StatusFrameParser::Judged StatusFrameParser::feed(const QString& text, const ValidFrameHandler& onValid)
 {
     m_buffer.append(text);
-    if (m_buffer.lineCount() < StatusFrameLineCount)
-        return Outcome::Waiting;
+    Judged judged;
+    while (m_buffer.completeLines() >= StatusFrameLineCount) {
+        std::array<QString, StatusFrameLineCount> lines;
+        for (int i = 0; i < StatusFrameLineCount; ++i)
+            lines[i] = m_buffer.line(i);
 
-    std::array<QString, StatusFrameLineCount> lines;
-    for (int i = 0; i < StatusFrameLineCount; ++i)
-        lines[i] = m_buffer.line(i);
-
-    // Whatever happens below, judged text never stays for a second judgement.
-    struct ClearAfterJudging
-    {
-        StatusFrameParser& parser;
-        ~ClearAfterJudging()
+        // A valid frame leaves whole. A dropped one gives up only its first line: the
+        // controller starts a frame on a line of its own, so the next frame may begin on
+        // any later line, also inside what was just judged (a frame cut short, then a
+        // whole one). Each judgement removes at least one line, so the loop ends.
+        int consumed = 1;
+        struct TakeJudged
         {
-            parser.m_buffer.clear();
-            parser.m_state.previousMinuteKey = parser.m_state.minuteKey;
-        }
-    } clearAfterJudging{*this};
+            StatusFrameParser& parser;
+            const int& lines;
+            ~TakeJudged()
+            {
+                parser.m_buffer.dropLines(lines);
+                parser.m_state.previousMinuteKey = parser.m_state.minuteKey;
+            }
+        } takeJudged{*this, consumed};
 
-    FrameDisplay display;
-    if (!passesValidityTest(lines) || !decode(lines, display))
-        return Outcome::Dropped;
-    if (onValid)
-        onValid(m_state, display);
-    return Outcome::Valid;
+        FrameDisplay display;
+        if (!passesValidityTest(lines) || !decode(lines, display)) {
+            ++judged.dropped;
+            continue;
+        }
+        consumed = StatusFrameLineCount;
+        ++judged.valid;
+        if (onValid)
+            onValid(m_state, display);
+    }
+    m_buffer.limit(MaxPendingChars);
+    return judged;
 }
 
 bool StatusFrameParser::passesValidityTest(const std::array<QString, StatusFrameLineCount>& lines)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linebuffer.h"
+#include "framebuffer.h"
 
 #include <QString>
 #include <array>
@@ -94,26 +94,31 @@ struct FrameDisplay
     Indicator indicator = Indicator::Unchanged;
 };
 
-// Collects received text and judges it 18 lines at a time. Needs no window: the caller
-// applies what a valid frame shows and runs the log step from the handler it passes in.
+// Collects received text and judges every frame in it whose 18th line is complete. Needs
+// no window: the caller applies what a valid frame shows and runs the log step from the
+// handler it passes in.
 class StatusFrameParser
 {
 public:
-    enum class Outcome
+    struct Judged
     {
-        Waiting,
-        Dropped,
-        Valid
+        int valid = 0;
+        int dropped = 0;
     };
-    // Runs after the state has been decoded and before the buffer is cleared, so that
-    // the state still holds the previous minute key.
+    // Runs after the state has been decoded and before the frame leaves the buffer, so
+    // that the state still holds the previous minute key.
     using ValidFrameHandler = std::function<void(const MonitorState&, const FrameDisplay&)>;
 
-    // The buffer is cleared after judging even when the handler throws.
-    Outcome feed(const QString& text, const ValidFrameHandler& onValid = {});
+    // No frame of the controller comes near this; longer text that has not made a frame
+    // is noise and is dropped from the front, so a stream without line ends stays small.
+    static constexpr qsizetype MaxPendingChars = 1024;
+
+    // A judged frame leaves the buffer even when the handler throws; frames behind it
+    // then wait for the next call.
+    Judged feed(const QString& text, const ValidFrameHandler& onValid = {});
 
     const MonitorState& state() const { return m_state; }
-    const LineBuffer& buffer() const { return m_buffer; }
+    const FrameBuffer& buffer() const { return m_buffer; }
 
     static bool passesValidityTest(const std::array<QString, StatusFrameLineCount>& lines);
     static QString strip(const std::array<QString, OutputCount>& letters);
@@ -122,6 +127,6 @@ public:
 private:
     bool decode(const std::array<QString, StatusFrameLineCount>& lines, FrameDisplay& display);
 
-    LineBuffer m_buffer;
+    FrameBuffer m_buffer;
     MonitorState m_state;
 };

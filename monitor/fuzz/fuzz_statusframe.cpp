@@ -1,6 +1,7 @@
 // libFuzzer target: random and mutated status frames, delivered in random pieces.
-// Checks that judged text never stays in the buffer and that a valid frame always
-// leaves a state the display and the log can use.
+// Checks that the pieces never change which frames decode, that the buffer stays small
+// and never holds a judgeable frame, and that a valid frame always leaves a state the
+// display and the log can use.
 #include "statusframe.h"
 
 #include <QStringList>
@@ -58,33 +59,49 @@ QString textFrom(const uint8_t* data, size_t size, size_t& used)
 
 } // namespace
 
+// Every valid frame as the display shows it, in order.
+struct Seen
+{
+    QStringList frames;
+    void add(const FrameDisplay& display)
+    {
+        frames << display.temperature + u'|' + display.ph + u'|' + display.strip + u'|' + display.clock;
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t used = 0;
     const QString text = textFrom(data, size, used);
     StatusFrameParser parser;
-    QString pending; // what the buffer must hold: everything since the last judgement
+    Seen inPieces;
     qsizetype at = 0;
     size_t cut = used;
     while (at < text.size()) {
         const qsizetype piece = cut < size ? 1 + data[cut++] % 40 : text.size() - at;
         const QString chunk = text.mid(at, piece);
         at += piece;
-        pending += chunk;
-        bool handled = false;
-        const auto outcome = parser.feed(chunk, [&](const MonitorState& state, const FrameDisplay& display) {
-            handled = true;
+        int handled = 0;
+        const auto judged = parser.feed(chunk, [&](const MonitorState& state, const FrameDisplay& display) {
+            ++handled;
             checkState(state);
             check(display.temperature == state.temperatureText);
             check(display.strip.startsWith(u'[') && display.strip.endsWith(u']'));
+            inPieces.add(display);
         });
-        check(handled == (outcome == StatusFrameParser::Outcome::Valid));
-        if (outcome != StatusFrameParser::Outcome::Waiting) {
-            pending.clear();
+        check(handled == judged.valid);
+        if (judged.valid + judged.dropped > 0)
             check(parser.state().previousMinuteKey == parser.state().minuteKey);
-        }
-        check(parser.buffer().text() == pending);
-        check(outcome != StatusFrameParser::Outcome::Waiting || parser.buffer().lineCount() < 18);
+        check(parser.buffer().completeLines() < StatusFrameLineCount);
+        check(parser.buffer().text().size() <= StatusFrameParser::MaxPendingChars);
+    }
+    // Text too short to be trimmed decodes the same in one piece.
+    if (text.size() <= StatusFrameParser::MaxPendingChars) {
+        StatusFrameParser whole;
+        Seen atOnce;
+        whole.feed(text, [&](const MonitorState&, const FrameDisplay& display) { atOnce.add(display); });
+        check(atOnce.frames == inPieces.frames);
+        check(whole.buffer().text() == parser.buffer().text());
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +38,32 @@ QByteArray contents(const QString& path)
 
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 
+// Files of this process may not grow beyond `bytes` while it lives; writes past it fail
+// with EFBIG, as on a full disk, instead of killing the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
 } // namespace
 
 class TestCsvLog : public QObject
@@ -54,6 +82,10 @@ private Q_SLOTS:
     void rowFields();
     void creationErrorLeavesNothingToFinish();
     void failedRenameIsNotRetried();
+    void fullDiskKeepsRowsWhole_data();
+    void fullDiskKeepsRowsWhole();
+    void frameTextCannotForgeCells_data();
+    void frameTextCannotForgeCells();
 };
 
 // The file a spreadsheet opens: Windows-1250 bytes, CR LF, first row with seconds.
@@ -114,7 +146,9 @@ void TestCsvLog::states_data()
     QTest::newRow("logging, new minute") << "cn" << 3 << false << 1 << false << 2;
     QTest::newRow("logging, unchecked: stop, idle") << "cnu" << 1 << true << 1 << true << 2;
     QTest::newRow("logging, stopped: closed early") << "cs" << 2 << true << 1 << true << 1;
-    QTest::newRow("closed early, new minute: row in renamed file") << "csn" << 3 << true << 1 << true << 2;
+    QTest::newRow("closed early, new minute: a new file") << "csn" << 3 << false << 2 << false << 1;
+    QTest::newRow("closed early, same minute: a new file") << "csc" << 3 << false << 2 << false << 1;
+    QTest::newRow("new file after stop logs on") << "csnn" << 4 << false << 2 << false << 2;
     QTest::newRow("closed early, unchecked: idle, no second rename") << "csu" << 1 << true << 1 << true << 1;
     QTest::newRow("idle again, checked: a new file") << "cnuc" << 2 << false << 2 << false << 1;
 }
@@ -150,6 +184,12 @@ void TestCsvLog::states()
         return;
     QCOMPARE(log.logName().contains(QStringLiteral("}    ")), renamed);
     QCOMPARE(contents(log.logName()).count('\n'), rows + 1);
+    QVERIFY(contents(log.logName()).startsWith(CsvLog::header()));
+    // A finished log keeps exactly what it had when it was renamed.
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+        if (name.contains(QStringLiteral("}    ")))
+            QVERIFY(contents(dir.filePath(name)).startsWith(CsvLog::header()));
+    }
 }
 
 void TestCsvLog::namesAtCreationAndStop()
@@ -272,6 +312,115 @@ void TestCsvLog::failedRenameIsNotRetried()
     QVERIFY(log.isFinished());
     QCOMPARE(log.rowCounter(), 1);
     log.logStep(false, state("09:32", "09:31"));
+}
+
+// Rows: a = the first row (with the header), b = a row on a new minute. The limit falls
+// inside the last write; what was written before it stays byte for byte.
+void TestCsvLog::fullDiskKeepsRowsWhole_data()
+{
+    QTest::addColumn<int>("rowsBefore"); // rows written before the limit is set
+    QTest::addColumn<int>("spareBytes"); // how far the file may still grow
+
+    QTest::newRow("full before the header") << 0 << 0;
+    QTest::newRow("full inside the header") << 0 << 40;
+    QTest::newRow("full inside the first row") << 0 << int(CsvLog::header().size()) + 10;
+    QTest::newRow("full at the start of a row") << 1 << 0;
+    QTest::newRow("full inside a row") << 1 << 12;
+    QTest::newRow("full before the last LF") << 1 << 40;
+}
+
+void TestCsvLog::fullDiskKeepsRowsWhole()
+{
+    QFETCH(int, rowsBefore);
+    QFETCH(int, spareBytes);
+
+    QTemporaryDir dir;
+    FixedClock clock;
+    CsvLog log(dir.path(), clock, Polish);
+    int minute = 30;
+    for (int i = 0; i < rowsBefore; ++i) {
+        log.logStep(true,
+                    state(QStringLiteral("09:%1").arg(minute + 1), QStringLiteral("09:%1").arg(minute)));
+        ++minute;
+    }
+    const QByteArray before = rowsBefore ? contents(log.logName()) : QByteArray();
+    {
+        FileSizeLimit limit(rlim_t(before.size() + spareBytes));
+        QVERIFY(limit.isActive());
+        QVERIFY_THROWS_EXCEPTION(FileError, log.logStep(true, state(QStringLiteral("09:%1").arg(minute + 1),
+                                                                    QStringLiteral("09:%1").arg(minute))));
+    }
+    if (rowsBefore == 0) {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(log.isFinished());
+        return;
+    }
+    QCOMPARE(contents(log.logName()), before);
+    // With room again, the next row goes in whole.
+    log.logStep(true,
+                state(QStringLiteral("09:%1").arg(minute + 2), QStringLiteral("09:%1").arg(minute + 1)));
+    QVERIFY(contents(log.logName()).startsWith(before));
+    QCOMPARE(contents(log.logName()).count("\r\n"), before.count("\r\n") + 1);
+}
+
+// Lines 0 and 1 go into the row as text; whatever they hold, the row keeps its 14 cells
+// on one line, and a cell that a spreadsheet would run as a formula is made text.
+void TestCsvLog::frameTextCannotForgeCells_data()
+{
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("ph");
+    QTest::addColumn<QString>("cells"); // fields 2 and 3 as written
+
+    QTest::newRow("plain values") << "25.3"
+                                  << "7.02"
+                                  << "25,3;7,02";
+    QTest::newRow("negative temperature stays a number") << "-1.5"
+                                                         << "7.02"
+                                                         << "-1,5;7,02";
+    QTest::newRow("signed plus stays a number") << "+1.5"
+                                                << "7.02"
+                                                << "+1,5;7,02";
+    QTest::newRow("semicolon") << "25.3"
+                               << "7.0;1;1;1"
+                               << "25,3;7,0 1 1 1";
+    QTest::newRow("lone CR and LF") << "2\r.3"
+                                    << "7.0\n2"
+                                    << "2 ,3;7,0 2";
+    QTest::newRow("quote opening a cell") << "\"5.3"
+                                          << "\"."
+                                          << " 5,3; ,";
+    QTest::newRow("formula =") << "=1.+"
+                               << "7.02"
+                               << "'=1,+;7,02";
+    QTest::newRow("formula @") << "25.3"
+                               << "@.HYPERLINK(x)"
+                               << "25,3;'@,HYPERLINK(x)";
+    QTest::newRow("formula -") << "-1.A"
+                               << "-.1+1"
+                               << "'-1,A;'-,1+1";
+    QTest::newRow("formula behind a blank") << "25.3"
+                                            << " .=1"
+                                            << "25,3; ,=1";
+    QTest::newRow("formula behind a removed quote") << "\"=.1"
+                                                    << "7.02"
+                                                    << "' =,1;7,02";
+}
+
+void TestCsvLog::frameTextCannotForgeCells()
+{
+    QFETCH(QString, temperature);
+    QFETCH(QString, ph);
+    QFETCH(QString, cells);
+
+    FixedClock clock;
+    CsvLog log(QDir::tempPath(), clock, Polish);
+    MonitorState s = state("08:05", "08:04");
+    s.temperatureText = temperature;
+    s.phText = ph;
+    const QString row = log.row(s, QTime(8, 5, 9), false);
+    QCOMPARE(row, "08:05;" + cells + ";OFF;1;0;1;0;1;0;1;0;1;1");
+    QCOMPARE(row.count(u';'), 13);
+    QVERIFY(!row.contains(u'\r') && !row.contains(u'\n'));
 }
 
 QTEST_GUILESS_MAIN(TestCsvLog)

@@ -89,7 +89,7 @@ void TestMonitorSim::alarmFramesShownAndLogged()
     QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label3"))->text().size(), 12);
 
     QVERIFY(QFile::exists(m_window->log().logName()));
-    m_window->Timer1Timer();
+    m_window->blinkTick();
     auto* temperature = m_window->findChild<QLabel*>(QStringLiteral("Label1"));
     QCOMPARE(temperature->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 

@@ -45,8 +45,14 @@ struct Pty
     }
     ~Pty()
     {
-        ::close(master);
+        closeMaster();
         ::close(slaveFd);
+    }
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
     }
     void send(const QString& text) const
     {
@@ -118,7 +124,7 @@ struct Monitor
     void ticks(int n) const
     {
         for (int i = 0; i < n; ++i)
-            window->Timer1Timer();
+            window->blinkTick();
     }
 
     QTemporaryDir dir;
@@ -158,8 +164,7 @@ private Q_SLOTS:
     void blinking();
     void bellBlinks();
     void alarmClearedShowsAtOnce();
-    void arrowsWrap_data();
-    void arrowsWrap();
+    void arrowsStepThePort();
     void connectFailure();
     void placement_data();
     void placement();
@@ -168,7 +173,8 @@ private Q_SLOTS:
     void closeWritesPlacementAndFinishesLog();
     void closeSurvivesFileErrors();
     void framesReachLabelsAndLog();
-    void uncheckAndCheckBeforeFrameKeepsFile();
+    void frameTextIsPlain();
+    void deviceLostDisconnects();
     void switchOffWhileLogging();
     void logErrorSwitchesLoggingOff();
     void checkBoxPauses();
@@ -341,36 +347,17 @@ void TestMonitorWindow::alarmClearedShowsAtOnce()
     QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("30.1"));
 }
 
-void TestMonitorWindow::arrowsWrap_data()
+// The wrapping itself is the session's; here the buttons reach it and the edit shows it.
+void TestMonitorWindow::arrowsStepThePort()
 {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("down from 1") << "COM1"
-                                 << "SpeedButton1"
-                                 << "COM255";
-    QTest::newRow("up from 255") << "COM255"
-                                 << "SpeedButton2"
-                                 << "COM1";
-    QTest::newRow("up from 7") << "COM7"
-                               << "SpeedButton2"
-                               << "COM8";
-    QTest::newRow("down from 12") << "COM12"
-                                  << "SpeedButton1"
-                                  << "COM11";
-}
-
-void TestMonitorWindow::arrowsWrap()
-{
-    QFETCH(QString, start);
-    QFETCH(QString, button);
-    QFETCH(QString, shown);
-
-    Monitor monitor({start, "366", "231", "425", "158"});
-    monitor.window->findChild<PictureButton*>(button)->click();
-    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), shown);
-    QCOMPARE(monitor.port.port(), shown);
+    Monitor monitor({"COM255", "366", "231", "425", "158"});
+    monitor.window->findChild<PictureButton*>("SpeedButton2")->click();
+    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), QStringLiteral("COM1"));
+    monitor.window->findChild<PictureButton*>("SpeedButton1")->click();
+    monitor.window->findChild<PictureButton*>("SpeedButton1")->click();
+    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), QStringLiteral("COM254"));
+    QCOMPARE(monitor.port.port(), QStringLiteral("COM254"));
+    QCOMPARE(monitor.window->portNumber(), 254);
 }
 
 // The error is shown, the switch stays on and nothing of the connection happens.
@@ -543,27 +530,43 @@ void TestMonitorWindow::framesReachLabelsAndLog()
     QTest::qWait(100);
     QVERIFY(link.receive(frame({{0, "25.2"}, {15, "133"}}), "25.2"));
 
-    const QStringList rows = readLines(monitor.window->log().logName());
-    QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[1], QStringLiteral("09:30:05;24,8;6,95;ON;1;1;1;1;0;0;1;0;1;0"));
-    QCOMPARE(rows[2], QStringLiteral("09:31;25,0;7,02;OFF;1;1;0;1;0;0;1;0;1;0"));
-    QCOMPARE(rows[3], QStringLiteral("09:31;25,2;7,02;OFF;1;1;0;1;0;0;1;0;1;0"));
+    // The rows themselves are the session's test; the box checked here reached it.
+    QCOMPARE(readLines(monitor.window->log().logName()).size(), 4);
 }
 
-void TestMonitorWindow::uncheckAndCheckBeforeFrameKeepsFile()
+// Text from the line is drawn as it is, never as markup.
+void TestMonitorWindow::frameTextIsPlain()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    for (const char* name : {"Label1", "Label2", "Label3", "Label14"})
+        QCOMPARE(monitor.label(name)->textFormat(), Qt::PlainText);
+    const QString markup = QStringLiteral("<.<img src=x><a href=y>z</a>");
+    QVERIFY(link.receive(frame({{1, markup}}), "25.3"));
+    QCOMPARE(monitor.label("Label2")->text(), markup);
+    QCOMPARE(monitor.label("Label2")->textFormat(), Qt::PlainText);
+}
+
+// The device goes away: the window ends disconnected as after the switch, and says why once.
+void TestMonitorWindow::deviceLostDisconnects()
 {
     Connected link;
     Monitor& monitor = link.monitor;
     QCheckBox* box = monitor.child<QCheckBox>("CheckBox1");
-    box->setChecked(true);
+    QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(link.receive(frame(), "25.3"));
-    const QString name = monitor.window->log().logName();
-    box->setChecked(false);
-    box->setChecked(true);
-    QVERIFY(link.receive(frame({{0, "25.4"}, {15, "131"}}), "25.4"));
-    QCOMPARE(monitor.window->log().logName(), name);
-    QCOMPARE(readLines(name).size(), 3);
-    QCOMPARE(QDir(monitor.dir.path()).entryList({"*.csv"}, QDir::Files).size(), 1);
+    link.pty.closeMaster();
+    QTRY_COMPARE(monitor.messages, QStringList{MonitorSession::deviceLostMessage()});
+    QVERIFY(!monitor.connectSwitch()->isOn());
+    QVERIFY(!box->isChecked());
+    QVERIFY(!box->isEnabled());
+    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+    QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
+    QVERIFY(monitor.window->log().isFinished());
+    monitor.ticks(1);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
+    QTest::qWait(200);
+    QCOMPARE(monitor.messages.size(), 1);
 }
 
 void TestMonitorWindow::switchOffWhileLogging()

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "csvlog.h"
+#include "statusframe.h"
+
+#include <QObject>
+#include <QStringDecoder>
+
+class SerialPort;
+
+// The monitor without its window: the port and its number, the frame parser with the
+// alarm state it keeps, and the CSV log. A window, or any other front end, forwards the
+// user's actions here and draws from the signals.
+class MonitorSession : public QObject
+{
+    Q_OBJECT
+public:
+    MonitorSession(SerialPort& port, const QString& logDirectory, const Clock& clock,
+                   const QLocale& locale = QLocale::system(), QObject* parent = nullptr);
+
+    // The port chosen before connecting: a name, and the number the arrows step from.
+    void selectPort(const QString& name, int number);
+    void stepPortUp();   // 255 wraps to 1
+    void stepPortDown(); // 1 wraps to 255
+    int portNumber() const { return m_portNumber; }
+    QString portName() const;
+
+    // Opens the selected port. On failure the error is reported and nothing else changes.
+    bool connectPort();
+    // Closes the port, finishes an unfinished log, switches logging off, then holds the
+    // caller for 600 ms as the controller's monitor always has.
+    void disconnectPort();
+    bool isConnected() const { return m_connected; }
+
+    // The log box, read by the log step at each valid frame.
+    void setLogging(bool on);
+    bool isLogging() const { return m_logging; }
+    // A click on the log box holds the caller 900 ms, as the controller's monitor always has.
+    void holdAfterLogClick();
+
+    // At exit: closes the port and gives an unfinished log its final name.
+    void finish();
+
+    const MonitorState& state() const { return m_parser.state(); }
+    const StatusFrameParser& parser() const { return m_parser; }
+    const CsvLog& log() const { return m_log; }
+
+    static QString deviceLostMessage();
+
+Q_SIGNALS:
+    void portSelected(const QString& name);
+    void frameDecoded(const FrameDisplay& display);
+    void connectedChanged(bool connected);
+    // Logging went off without the user: a disconnection or a failed log file.
+    void loggingSwitchedOff();
+    void errorOccurred(const QString& text);
+
+private:
+    void receive(int count);
+    void logStep(const MonitorState& state);
+    void endLostLink();
+    void stopLog(bool reportLater);
+    void reportLater(const QString& text);
+
+    SerialPort& m_port;
+    StatusFrameParser m_parser;
+    CsvLog m_log;
+    QStringDecoder m_decoder{"windows-1250"};
+    int m_portNumber = 1;
+    bool m_connected = false;
+    bool m_logging = false;
+};
