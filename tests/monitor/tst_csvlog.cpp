@@ -1,5 +1,6 @@
 #include "csvlog.h"
 #include "errors.h"
+#include "monitortestdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2026, 12, 13), QTime(9, 30, 5)};
-};
 
 MonitorState state(const QString& minuteKey, const QString& previousMinuteKey)
 {

@@ -1,4 +1,5 @@
 #include "monitorsession.h"
+#include "monitortestdata.h"
 #include "serialport.h"
 
 #include "../link/ptyfixture.h"
@@ -14,33 +15,6 @@
 #include <termios.h>
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2026, 12, 13), QTime(9, 30, 5)};
-};
-
-QString frame(const std::map<int, QString>& changes = {})
-{
-    QStringList lines = {"25.3", "7.02", "101", "202", "103", "204", "105", "206", "107",
-                         "208",  "109",  "210", "111", "101", "109", "130", "105", "112"};
-    for (const auto& [line, text] : changes)
-        lines[line] = text;
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // A session in a folder of its own, connected to a pseudo-terminal that plays the controller.
 struct Session

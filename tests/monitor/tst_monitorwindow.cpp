@@ -1,4 +1,5 @@
 #include "messages.h"
+#include "monitortestdata.h"
 #include "monitorwindow.h"
 #include "picturebutton.h"
 #include "serialport.h"
@@ -20,13 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2026, 12, 13), QTime(9, 30, 5)};
-};
 
 // A pseudo-terminal standing in for the controller: the test writes to the master.
 struct Pty
@@ -64,32 +58,12 @@ struct Pty
     QString path;
 };
 
-QString frame(const std::map<int, QString>& changes = {})
-{
-    QStringList lines = {"25.3", "7.02", "101", "202", "103", "204", "105", "206", "107",
-                         "208",  "109",  "210", "111", "101", "109", "130", "105", "112"};
-    for (const auto& [line, text] : changes)
-        lines[line] = text;
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 void writeLines(const QString& path, const QStringList& lines)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     for (const QString& line : lines)
         file.write(line.toLatin1() + "\r\n");
-}
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // One monitor in a folder of its own, its boxes answered by the test.

@@ -1,20 +1,10 @@
+#include "monitortestdata.h"
 #include "statusframe.h"
 
 #include <QTest>
 #include <map>
 
 namespace {
-
-// A valid frame: 25.3 C, pH 7.02, heater, pump, B, timer 2 and fan on, day, Monday
-// 09:30:05, status 112 (no alarm, blank indicator). `changes` replaces single lines.
-QString frame(const std::map<int, QString>& changes = {}, const QString& lastBreak = QStringLiteral("\r\n"))
-{
-    QStringList lines = {"25.3", "7.02", "101", "202", "103", "204", "105", "206", "107",
-                         "208",  "109",  "210", "111", "101", "109", "130", "105", "112"};
-    for (const auto& [line, text] : changes)
-        lines[line] = text;
-    return lines.join(QStringLiteral("\r\n")) + lastBreak;
-}
 
 // Every frame's text in pieces of `size` characters (the last may be shorter).
 QStringList pieces(const QString& text, int size)
