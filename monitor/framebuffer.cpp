@@ -14,11 +14,17 @@ void FrameBuffer::append(QStringView text)
         m_discardingLine = false;
         dropLines(1);
     } else {
-        const bool endsInCr = m_text.endsWith(u'\r');
-        m_text.clear();
-        if (endsInCr)
-            m_text.append(u'\r');
+        dropAllButTrailingCr();
     }
+}
+
+// A CR at the end may still pair with an LF in the next piece, so it stays.
+void FrameBuffer::dropAllButTrailingCr()
+{
+    const bool endsInCr = m_text.endsWith(u'\r');
+    m_text.clear();
+    if (endsInCr)
+        m_text.append(u'\r');
 }
 
 void FrameBuffer::clear()
@@ -68,10 +74,7 @@ void FrameBuffer::limit(qsizetype maxChars)
         }
         // One line without an end has grown too long: the rest of it can never be part of
         // a frame either, so it is dropped as it comes, until its CR LF.
-        const bool endsInCr = m_text.endsWith(u'\r');
-        m_text.clear();
-        if (endsInCr)
-            m_text.append(u'\r');
+        dropAllButTrailingCr();
         m_discardingLine = true;
     }
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     void findLineEnds(qsizetype from);
+    void dropAllButTrailingCr();
 
     QString m_text;
     // Position of the CR of every CR LF in m_text.
