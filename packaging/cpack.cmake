@@ -6,17 +6,20 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KELVOR II developers")
 set(CPACK_PACKAGE_CONTACT "KELVOR II developers <kelvor@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator and live monitor for the KELVOR II aquarium controller")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The KELVOR II is a stand-alone aquarium controller for heating, lighting,
+# CPack puts the summary on the first line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The KELVOR II is a stand-alone aquarium controller for heating, lighting,
 CO2, aeration and timers, connected to the computer over a serial port.
-This package holds its desktop programs:
- * Kelvor, the configurator: the controller's whole configuration in one
-   window, saved to settings files, sent to and read back from the
-   controller, its clock and its factory reset;
- * monitor, the live monitor: temperature, pH, outputs and alarms as the
-   controller streams them, logged to CSV files;
- * kelvor-sim, a simulated controller on a pseudo-terminal, to try both
-   programs without the device.")
+This package holds its desktop programs.
+
+Kelvor, the configurator, edits the controller's whole configuration in one
+window, saves it to settings files, sends it to the controller and reads it
+back, and sets the controller's clock.
+
+monitor, the live monitor, shows the temperature, pH, outputs and alarms the
+controller streams, and logs them to CSV files.
+
+kelvor-sim, a simulated controller on a pseudo-terminal, lets a user try both
+programs without the device.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
