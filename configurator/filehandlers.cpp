@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 
 namespace {
 
@@ -75,8 +77,14 @@ QString FileHandlers::fileNameOf(const QString& path)
 
 QString FileHandlers::takeCurrentFolder()
 {
+    // The first dialog starts in the documents folder (the current one when there is
+    // none); later ones where the last file was picked.
+    if (m_folder.isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::currentPath();
+    }
     // The label's hint names the folder the dialog starts in, whatever the user then picks.
-    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString folder = QDir::toNativeSeparators(m_folder);
     m_fileLabel->setToolTip(folder);
     return folder;
 }
@@ -104,6 +112,7 @@ void FileHandlers::save()
     const QString path = m_dialogs->saveFileName(takeCurrentFolder());
     if (path.isEmpty())
         return;
+    m_folder = QFileInfo(path).absolutePath();
     m_saveGauge->setProgress(0);
     m_saveGauge->show();
     m_fileLabel->setText(fileNameOf(path));
@@ -117,6 +126,7 @@ void FileHandlers::load()
     const QString path = m_dialogs->openFileName(takeCurrentFolder());
     if (path.isEmpty())
         return;
+    m_folder = QFileInfo(path).absolutePath();
     m_loadGauge->setProgress(0);
     m_loadGauge->show();
     m_fileLabel->setText(fileNameOf(path));

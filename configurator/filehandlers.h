@@ -71,4 +71,5 @@ private:
     Gauge* m_saveGauge;
     QLabel* m_fileLabel;
     std::unique_ptr<FileDialogs> m_dialogs;
+    QString m_folder; // where the next dialog starts; empty before the first
 };

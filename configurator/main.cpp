@@ -1,4 +1,5 @@
 #include "editorbehaviour.h"
+#include "launchoptions.h"
 #include "linkbehaviour.h"
 #include "mainform.h"
 #include "messages.h"
@@ -10,8 +11,20 @@
 #include <QDir>
 #include <QScreen>
 
+namespace {
+
+const ProgramInfo Program{QStringLiteral("Kelvor"),
+                          QStringLiteral("Configurator of the KELVOR II aquarium controller."),
+                          QStringLiteral("configurator")};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before any window or display is needed.
+    if (const auto exitCode = handleCommandLine(Program, argc, argv))
+        return *exitCode;
+
     QApplication app(argc, argv);
     Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());

@@ -1,11 +1,24 @@
+#include "launchoptions.h"
 #include "monitorwindow.h"
 #include "serialport.h"
 
 #include <QApplication>
 #include <QDir>
 
+namespace {
+
+const ProgramInfo Program{QStringLiteral("monitor"),
+                          QStringLiteral("Live monitor of the KELVOR II aquarium controller."),
+                          QStringLiteral("monitor")};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // Answered before any window or display is needed.
+    if (const auto exitCode = handleCommandLine(Program, argc, argv))
+        return *exitCode;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Monitor pracy KELVOR II"));
     QApplication::setApplicationDisplayName(QStringLiteral("Monitor pracy KELVOR II"));

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   fonts-ocr-b fonts-dejavu-core fonts-liberation2
   xvfb xauth
+  dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
 )
 
 missing=()

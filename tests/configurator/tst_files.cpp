@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +136,9 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_startFolder = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        // No documents folder unless a test makes one: the dialogs start in the current folder.
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
     }
     void cleanupTestCase() { QDir::setCurrent(m_startFolder); }
 
@@ -327,6 +331,34 @@ private Q_SLOTS:
         QVERIFY(w.image.slot(3).isEmpty());
         QCOMPARE(w.memo.text(), QStringLiteral("kept\r\n"));
         QCOMPARE(loaded.count(), 0);
+        QCOMPARE(log.texts, QStringList());
+    }
+
+    // The first dialog starts in the documents folder, the next one where the last file was picked.
+    void dialogsStartInDocumentsThenInTheLastFolder()
+    {
+        const QString documents = path(QStringLiteral("Documents"));
+        const QString elsewhere = path(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(documents));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const auto cleanup = qScopeGuard([&] {
+            QDir(documents).removeRecursively();
+            QDir(elsewhere).removeRecursively();
+        });
+        BehaviourWindow w;
+        MessageLog log;
+        auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
+        w.dialogs->answer.clear();
+        w.behaviour->SpeedButton1Click();
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
+        QCOMPARE(label->toolTip(), QDir::toNativeSeparators(documents));
+
+        w.dialogs->answer = elsewhere + QStringLiteral("/picked.kvr");
+        w.behaviour->SpeedButton2Click();
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
+        w.behaviour->SpeedButton1Click();
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(elsewhere));
+        QCOMPARE(label->toolTip(), QDir::toNativeSeparators(elsewhere));
         QCOMPARE(log.texts, QStringList());
     }
 

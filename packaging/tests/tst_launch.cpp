@@ -1,0 +1,209 @@
+// The programs' own command-line options, and where a start from the menu works.
+
+#include "launchoptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+const ProgramInfo Program{QStringLiteral("Kelvor"), QStringLiteral("Configurator."),
+                          QStringLiteral("configurator")};
+
+// Sets or clears an environment variable for one scope.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_startFolder;
+
+private Q_SLOTS:
+    void initTestCase() { m_startFolder = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_startFolder); }
+
+    void readsOwnOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QStringList>("printed");
+        const QStringList help = {QStringLiteral("Usage: Kelvor [options]"), QStringLiteral("--menu"),
+                                  QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
+                                  QStringLiteral("~/.local/share/kelvor")};
+        const QStringList version = {QStringLiteral("Kelvor " KELVOR_VERSION "\n"),
+                                     QStringLiteral("\nLicense GPL-3.0-or-later")};
+        QTest::newRow("none") << QStringList() << false << false << QStringList();
+        QTest::newRow("menu") << QStringList{QStringLiteral("--menu")} << false << true << QStringList();
+        QTest::newRow("Qt's options pass")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--menu")}
+            << false << true << QStringList();
+        QTest::newRow("a bare word is no option")
+            << QStringList{QStringLiteral("menu"), QStringLiteral("-menu")} << false << false
+            << QStringList();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << false << help;
+        QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << true << false << help;
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << true << false << version;
+        QTest::newRow("short version") << QStringList{QStringLiteral("-v")} << true << false << version;
+        QTest::newRow("help wins over the menu")
+            << QStringList{QStringLiteral("--menu"), QStringLiteral("--help")} << true << true << help;
+    }
+    void readsOwnOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, finished);
+        QFETCH(bool, menu);
+        QFETCH(QStringList, printed);
+        QString text;
+        QTextStream out(&text);
+        const LaunchOptions options =
+            readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
+        QCOMPARE(options.finished, finished);
+        QCOMPARE(options.exitCode, 0);
+        QCOMPARE(options.menu, menu);
+        QCOMPARE(text.isEmpty(), printed.isEmpty());
+        for (const QString& part : printed)
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
+
+    void menuFolderIsMadeAndEntered_data()
+    {
+        QTest::addColumn<QString>("dataHome"); // relative to a scratch folder; null: unset
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("XDG_DATA_HOME")
+            << QStringLiteral("data") << QStringLiteral("data/kelvor/configurator") << false;
+        QTest::newRow("already there")
+            << QStringLiteral("data") << QStringLiteral("data/kelvor/configurator") << true;
+        QTest::newRow("default under home")
+            << QString() << QStringLiteral("home/.local/share/kelvor/configurator") << false;
+    }
+    void menuFolderIsMadeAndEntered()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, expected);
+        QFETCH(bool, exists);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const EnvironmentValue home("HOME", scratch.filePath(QStringLiteral("home")));
+        const EnvironmentValue data("XDG_DATA_HOME",
+                                    dataHome.isNull() ? QString() : scratch.filePath(dataHome));
+        const QString folder = scratch.filePath(expected);
+        if (exists) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile kept(folder + QStringLiteral("/monitorK2.ini"));
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(menuWorkingFolder(Program), folder);
+        QString error;
+        QVERIFY(enterMenuWorkingFolder(Program, &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(QDir::currentPath(), QDir(folder).canonicalPath());
+        QCOMPARE(QFile::exists(QStringLiteral("monitorK2.ini")), exists);
+    }
+
+    // A data folder that cannot be made leaves the program where it was, and says so.
+    void menuFolderThatCannotBeMade()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString blocker = scratch.filePath(QStringLiteral("data"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const EnvironmentValue data("XDG_DATA_HOME", blocker);
+        const QString before = QDir::currentPath();
+        QString error;
+        QVERIFY(!enterMenuWorkingFolder(Program, &error));
+        QVERIFY2(error.contains(blocker + QStringLiteral("/kelvor/configurator")), qPrintable(error));
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
+    // The built programs: --version needs no display; a menu start keeps its placement
+    // file in its data folder, a terminal start in the current folder.
+    void programsStart_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QString>("menuFolder");
+        QTest::newRow("Kelvor") << QStringLiteral(KELVOR_EXE) << QStringLiteral("konfiguratorK2.ini")
+                                << QStringLiteral("configurator");
+        QTest::newRow("monitor") << QStringLiteral(MONITOR_EXE) << QStringLiteral("monitorK2.ini")
+                                 << QStringLiteral("monitor");
+    }
+    void programsStart()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, placement);
+        QFETCH(QString, menuFolder);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString terminal = scratch.filePath(QStringLiteral("terminal"));
+        const QString dataFolder = scratch.filePath(QStringLiteral("data/kelvor/") + menuFolder);
+        QVERIFY(QDir().mkpath(terminal));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), scratch.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+
+        QProcess version;
+        QProcessEnvironment noDisplay = environment;
+        noDisplay.remove(QStringLiteral("DISPLAY"));
+        noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        version.setProcessEnvironment(noDisplay);
+        version.start(program, {QStringLiteral("--version")});
+        QVERIFY(version.waitForFinished(10000));
+        QCOMPARE(version.exitCode(), 0);
+        const QString printed = QString::fromLocal8Bit(version.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral(" " KELVOR_VERSION "\nLicense GPL-3.0-or-later")),
+                 qPrintable(printed));
+        QVERIFY(!QFile::exists(dataFolder));
+
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const bool menu : {true, false}) {
+            QProcess run;
+            run.setProcessEnvironment(environment);
+            run.setWorkingDirectory(terminal);
+            run.start(program, menu ? QStringList{QStringLiteral("--menu")} : QStringList());
+            QVERIFY(run.waitForStarted());
+            const QString expected = (menu ? dataFolder : terminal) + u'/' + placement;
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 20000);
+            run.kill();
+            run.waitForFinished();
+            QCOMPARE(QFile::exists(terminal + u'/' + placement), !menu);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaunch)
+#include "tst_launch.moc"
