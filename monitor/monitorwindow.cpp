@@ -182,42 +182,59 @@ void MonitorWindow::FormCreate()
     m_portNumber = 1;
     // A bad placement file is reported but never stops the rest of the start-up.
     Messages::guarded([this] {
-        const std::optional<int> lines = PlacementFile::countLines(placementPath());
-        if (!lines)
+        const PlacementFile::Reading reading = PlacementFile::read(placementPath());
+        if (reading.found == PlacementFile::Reading::Found::NoFile)
             firstRun();
-        else if (*lines == 5)
-            readPlacement();
+        else if (reading.found == PlacementFile::Reading::Found::FiveLines)
+            readPlacement(reading);
         // any other count: left alone until closing rewrites it
     });
     registerFont();
 }
 
-void MonitorWindow::readPlacement()
+namespace {
+
+QSize screenSize(const QSize& configured)
 {
-    // Nothing is taken from a file with a bad line: all fields are read before any is used.
-    const Placement placement = PlacementFile::read(placementPath());
-    const int number = PlacementFile::portNumberFromName(placement.portName, m_portNumber);
-    m_portNumber = number;
-    Edit1->setText(placement.portName);
-    m_port.setPort(placement.portName);
+    if (!configured.isValid() && QGuiApplication::primaryScreen())
+        return QGuiApplication::primaryScreen()->geometry().size();
+    return configured;
+}
+
+QPoint firstRunPlace(const QSize& screen)
+{
+    return QPoint((screen.width() - DesignedWidth) / 2, (screen.height() - DesignedHeight) / 2);
+}
+
+} // namespace
+
+void MonitorWindow::readPlacement(const PlacementFile::Reading& reading)
+{
+    // What came before a bad line stays set; the window stays on the screen.
+    const QString& name = reading.placement.portName;
+    m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
+    Edit1->setText(name);
+    m_port.setPort(name);
     // The window sizes itself to its controls, so only the place is taken.
-    move(placement.left, placement.top);
+    const QSize screen = screenSize(m_environment.screenSize);
+    const QRect firstRun(firstRunPlace(screen), QSize(DesignedWidth, DesignedHeight));
+    move(PlacementFile::frameOnScreen(reading, frameGeometry(), QRect(QPoint(0, 0), screen), firstRun)
+             .topLeft());
+    if (reading.error)
+        throw *reading.error;
 }
 
 void MonitorWindow::firstRun()
 {
-    QSize screen = m_environment.screenSize;
-    if (!screen.isValid() && QGuiApplication::primaryScreen())
-        screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize screen = screenSize(m_environment.screenSize);
     if (screen.height() < 600 || screen.width() < 800)
         Messages::inform(
             QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
-    const int left = (screen.width() - DesignedWidth) / 2;
-    const int top = (screen.height() - DesignedHeight) / 2;
-    move(left, top);
+    const QPoint place = firstRunPlace(screen);
+    move(place);
     Edit1->setText(QStringLiteral("COM1"));
     m_port.setPort(Edit1->text());
-    PlacementFile::write(placementPath(), {Edit1->text(), left, top, DesignedWidth, DesignedHeight});
+    PlacementFile::write(placementPath(), Edit1->text(), QRect(place, QSize(DesignedWidth, DesignedHeight)));
 }
 
 void MonitorWindow::registerFont()
@@ -253,10 +270,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 void MonitorWindow::FormClose()
 {
     const QRect frame = frameGeometry();
-    Messages::guarded([&] {
-        PlacementFile::write(placementPath(),
-                             {Edit1->text(), frame.x(), frame.y(), frame.width(), frame.height()});
-    });
+    Messages::guarded([&] { PlacementFile::write(placementPath(), Edit1->text(), frame); });
     m_port.close();
     if (!m_log.isFinished())
         Messages::guarded([this] { m_log.stopStep(); });

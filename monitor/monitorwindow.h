@@ -1,6 +1,7 @@
 #pragma once
 
 #include "csvlog.h"
+#include "placementfile.h"
 #include "statusframe.h"
 
 #include <QLabel>
@@ -65,7 +66,7 @@ private:
     void buildControls();
     void FormCreate();
     void FormClose();
-    void readPlacement();
+    void readPlacement(const PlacementFile::Reading& reading);
     void firstRun();
     void registerFont();
 
