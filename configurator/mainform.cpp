@@ -269,36 +269,17 @@ void MainForm::moveEvent(QMoveEvent* event)
     m_pendingFrameSize = QSize();
 }
 
-void MainForm::applyPlacement(int field, int value)
+void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize& screen)
 {
-    QRect frame = placement();
-    switch (field) {
-    case 0:
-        frame.moveLeft(value);
-        break;
-    case 1:
-        frame.moveTop(value);
-        break;
-    case 2:
-        frame.setWidth(value);
-        break;
-    default:
-        frame.setHeight(value);
-        break;
-    }
-    setPlacement(frame);
-}
-
-void MainForm::readPlacementFile(const QString& path)
-{
-    // Field by field, as each line is read: what came before a bad line stays set.
-    const QStringList lines = Startup::readLines(path);
-    const QString name = lines.value(0);
+    // What came before a bad line stays set; the window stays on the screen.
+    const QString name = reading.placement.portName;
     setEdit1Text(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
     setPort(name);
-    for (int field = 0; field < 4; ++field)
-        applyPlacement(field, toInteger(lines.value(field + 1)));
+    const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;
+    setPlacement(PlacementFile::frameOnScreen(reading, placement(), QRect(QPoint(0, 0), screen), firstRun));
+    if (reading.error)
+        throw *reading.error;
 }
 
 void MainForm::registerFont(const QString& directory)
@@ -313,11 +294,11 @@ void MainForm::FormCreate(const QString& directory, const QSize& screen)
     m_portNumber = 1;
     m_placementPath = QDir(directory).filePath(Startup::placementFileName());
     Messages::guarded([&] {
-        const std::optional<int> lines = PlacementFile::countLines(m_placementPath);
-        if (lines) {
+        const PlacementFile::Reading reading = PlacementFile::read(m_placementPath);
+        if (reading.found != PlacementFile::Reading::Found::NoFile) {
             // A file of another length is left alone until shutdown rewrites it.
-            if (*lines == 5)
-                readPlacementFile(m_placementPath);
+            if (reading.found == PlacementFile::Reading::Found::FiveLines)
+                takePlacement(reading, screen);
         } else {
             const Startup::FirstRun firstRun = Startup::firstRunPlacement(screen, placement());
             if (firstRun.screenTooSmall)
@@ -326,9 +307,8 @@ void MainForm::FormCreate(const QString& directory, const QSize& screen)
             m_portNumber = 1;
             setEdit1Text(QStringLiteral("COM1"));
             setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
-            const QRect frame = placement();
-            PlacementFile::write(m_placementPath, {control<QLineEdit>(QStringLiteral("Edit1"))->text(),
-                                                   frame.left(), frame.top(), frame.width(), frame.height()});
+            PlacementFile::write(m_placementPath, control<QLineEdit>(QStringLiteral("Edit1"))->text(),
+                                 placement());
         }
         registerFont(directory);
     });
@@ -339,8 +319,7 @@ void MainForm::FormClose()
     if (!m_placementPath.isEmpty()) {
         const QRect frame = placement();
         Messages::guarded([&] {
-            PlacementFile::write(m_placementPath, {control<QLineEdit>(QStringLiteral("Edit1"))->text(),
-                                                   frame.left(), frame.top(), frame.width(), frame.height()});
+            PlacementFile::write(m_placementPath, control<QLineEdit>(QStringLiteral("Edit1"))->text(), frame);
         });
     }
     Q_EMIT closing();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linebuffer.h"
+#include "placementfile.h"
 
 #include <QHash>
 #include <QRect>
@@ -82,8 +83,7 @@ private:
     void setEdit1Text(const QString& text);
     void setPort(const QString& name);
     void stepPort(int number);
-    void readPlacementFile(const QString& path);
-    void applyPlacement(int field, int value);
+    void takePlacement(const PlacementFile::Reading& reading, const QSize& screen);
     void placePictures();
     void registerFont(const QString& directory);
 

@@ -1,13 +1,7 @@
 #include "startup.h"
 
-#include "errors.h"
-
-#include <QFile>
 #include <QProxyStyle>
-#include <QStringDecoder>
 #include <QStyleFactory>
-
-#include <cerrno>
 
 namespace {
 
@@ -55,37 +49,6 @@ FirstRun firstRunPlacement(const QSize& screen, const QRect& designed)
     const int height = h < 700 ? 600 : (h - 600) / 4 + 600;
     result.placement = QRect(left, top, 801, height);
     return result;
-}
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errno != 0)
-            throw FileError::fromErrno(errno);
-        throw file.exists() ? FileError::accessDenied() : FileError::notFound();
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError::fromErrno(errno != 0 ? errno : EIO);
-
-    QStringDecoder decoder("windows-1250");
-    const QString text = decoder.isValid() ? QString(decoder(data)) : QString::fromLatin1(data);
-    QStringList lines;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size())
-        lines.append(text.mid(begin));
-    return lines;
 }
 
 } // namespace Startup

@@ -3,7 +3,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 
 class QStyle;
 
@@ -39,9 +38,5 @@ FirstRun firstRunPlacement(const QSize& screen, const QRect& designed);
 // The window's look: classic frames whose captions sit on the frame line, as the
 // layout's positions expect, with disabled text drawn flat.
 QStyle* createStyle();
-
-// The lines of a text file as the runtime reads them (CR LF, LF or CR ends a line;
-// a last line without a break counts). Throws FileError.
-QStringList readLines(const QString& path);
 
 } // namespace Startup

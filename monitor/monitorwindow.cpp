@@ -265,39 +265,56 @@ void MonitorWindow::startUp()
     m_session.selectPort(QStringLiteral("COM1"), 1);
     // A bad placement file is reported but never stops the rest of the start-up.
     Messages::guarded([this] {
-        const std::optional<int> lines = PlacementFile::countLines(placementPath());
-        if (!lines)
+        const PlacementFile::Reading reading = PlacementFile::read(placementPath());
+        if (reading.found == PlacementFile::Reading::Found::NoFile)
             firstRun();
-        else if (*lines == 5)
-            readPlacement();
+        else if (reading.found == PlacementFile::Reading::Found::FiveLines)
+            readPlacement(reading);
         // any other count: left alone until closing rewrites it
     });
     registerFont();
 }
 
-void MonitorWindow::readPlacement()
+namespace {
+
+QSize screenSize(const QSize& configured)
 {
-    // Nothing is taken from a file with a bad line: all fields are read before any is used.
-    const Placement placement = PlacementFile::read(placementPath());
-    const int number = PlacementFile::portNumberFromName(placement.portName, m_session.portNumber());
-    m_session.selectPort(placement.portName, number);
+    if (!configured.isValid() && QGuiApplication::primaryScreen())
+        return QGuiApplication::primaryScreen()->geometry().size();
+    return configured;
+}
+
+QPoint firstRunPlace(const QSize& screen)
+{
+    return QPoint((screen.width() - DesignedWidth) / 2, (screen.height() - DesignedHeight) / 2);
+}
+
+} // namespace
+
+void MonitorWindow::readPlacement(const PlacementFile::Reading& reading)
+{
+    // What came before a bad line stays set; the window stays on the screen.
+    const QString& name = reading.placement.portName;
+    m_session.selectPort(name, PlacementFile::portNumberFromName(name, m_session.portNumber()));
     // The window sizes itself to its controls, so only the place is taken.
-    move(placement.left, placement.top);
+    const QSize screen = screenSize(m_environment.screenSize);
+    const QRect firstRun(firstRunPlace(screen), QSize(DesignedWidth, DesignedHeight));
+    move(PlacementFile::frameOnScreen(reading, frameGeometry(), QRect(QPoint(0, 0), screen), firstRun)
+             .topLeft());
+    if (reading.error)
+        throw *reading.error;
 }
 
 void MonitorWindow::firstRun()
 {
-    QSize screen = m_environment.screenSize;
-    if (!screen.isValid() && QGuiApplication::primaryScreen())
-        screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize screen = screenSize(m_environment.screenSize);
     if (screen.height() < 600 || screen.width() < 800)
         Messages::inform(
             QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
-    const int left = (screen.width() - DesignedWidth) / 2;
-    const int top = (screen.height() - DesignedHeight) / 2;
-    move(left, top);
+    const QPoint place = firstRunPlace(screen);
+    move(place);
     m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
-    PlacementFile::write(placementPath(), {m_portNameEdit->text(), left, top, DesignedWidth, DesignedHeight});
+    PlacementFile::write(placementPath(), m_portNameEdit->text(), QRect(place, QSize(DesignedWidth, DesignedHeight)));
 }
 
 void MonitorWindow::registerFont()
@@ -333,10 +350,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 void MonitorWindow::shutDown()
 {
     const QRect frame = frameGeometry();
-    Messages::guarded([&] {
-        PlacementFile::write(placementPath(),
-                             {m_portNameEdit->text(), frame.x(), frame.y(), frame.width(), frame.height()});
-    });
+    Messages::guarded([&] { PlacementFile::write(placementPath(), m_portNameEdit->text(), frame); });
     m_session.finish();
 }
 

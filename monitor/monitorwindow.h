@@ -2,6 +2,7 @@
 
 #include "csvlog.h"
 #include "monitorsession.h"
+#include "placementfile.h"
 #include "statusframe.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ private:
     void bindSession();
     void startUp();
     void shutDown();
-    void readPlacement();
+    void readPlacement(const PlacementFile::Reading& reading);
     void firstRun();
     void registerFont();
 

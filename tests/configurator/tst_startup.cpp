@@ -238,23 +238,38 @@ private Q_SLOTS:
         QCOMPARE(m_form->placement(), QRect(111, 42, 801, 642));
     }
 
-    void readLines_data()
+    // Placement values that would leave the window off the screen or larger than it:
+    // the first run's placement instead, the port name kept, the file left as it is
+    // until closing writes the frame the window really has.
+    void offScreen_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-        QTest::newRow("unbroken last") << QByteArray("a\r\nb") << QStringList{"a", "b"};
-        QTest::newRow("LF and CR") << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
-        QTest::newRow("blank lines") << QByteArray("\r\n\r\n") << QStringList{"", ""};
-        QTest::newRow("empty") << QByteArray() << QStringList{};
-        QTest::newRow("Windows-1250") << QByteArray("COM\xb9") << QStringList{QStringLiteral("COMą")};
+        QTest::addColumn<QString>("error");
+        const QString none;
+        QTest::newRow("largest size")
+            << QByteArray("COM3\r\n10\r\n20\r\n2147483647\r\n2147483647\r\n") << none;
+        QTest::newRow("smallest size")
+            << QByteArray("COM3\r\n10\r\n20\r\n-2147483648\r\n-2147483648\r\n") << none;
+        QTest::newRow("smallest place")
+            << QByteArray("COM3\r\n-2147483648\r\n-2147483648\r\n800\r\n600\r\n") << none;
+        QTest::newRow("largest place")
+            << QByteArray("COM3\r\n2147483647\r\n2147483647\r\n800\r\n600\r\n") << none;
+        QTest::newRow("off the screen, then a bad line")
+            << QByteArray("COM3\r\n5000\r\n20\r\nx\r\n600\r\n") << "'x' is not a valid integer value";
     }
-    void readLines()
+    void offScreen()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QStringList, lines);
+        QFETCH(QString, error);
         writeFile(content);
-        QCOMPARE(Startup::readLines(path()), lines);
+        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        QCOMPARE(m_messages, error.isEmpty() ? QStringList{} : QStringList{error});
+        QCOMPARE(edit1(), QStringLiteral("COM3"));
+        QCOMPARE(m_form->port(), QStringLiteral("COM3"));
+        QCOMPARE(m_form->placement(), QRect(111, 42, 801, 642));
+        QCOMPARE(file(), content);
+        m_form->close();
+        QCOMPARE(file(), QByteArray("COM3\r\n111\r\n42\r\n801\r\n642\r\n"));
     }
 
 private:

@@ -380,7 +380,15 @@ void TestMonitorWindow::placement_data()
     QTest::newRow("4 lines ignored") << QStringList{"COM7", "5", "6", "425"} << "COM1" << 1 << designed << 0;
     QTest::newRow("6 lines ignored") << QStringList{"COM7", "5", "6", "425", "158", "x"} << "COM1" << 1
                                      << designed << 0;
-    QTest::newRow("bad number") << QStringList{"COM7", "5", "abc", "425", "158"} << "COM1" << 1 << designed
+    // Lines before the bad one are kept.
+    QTest::newRow("bad number") << QStringList{"COM7", "5", "abc", "425", "158"} << "COM7" << 7
+                                << QPoint(5, designed.y()) << 1;
+    // A window off the screen or larger than it opens where a first run puts it.
+    QTest::newRow("larger than the screen")
+        << QStringList{"COM7", "5", "6", "2147483647", "2147483647"} << "COM7" << 7 << QPoint(299, 305) << 0;
+    QTest::newRow("off the screen") << QStringList{"COM7", "-2147483648", "-2147483648", "425", "158"}
+                                    << "COM7" << 7 << QPoint(299, 305) << 0;
+    QTest::newRow("bad line 2") << QStringList{"COM7", "x", "6", "425", "158"} << "COM7" << 7 << designed
                                 << 1;
     QTest::newRow("bad port digits") << QStringList{"COMx7", "5", "6", "425", "158"} << "COM1" << 1
                                      << designed << 1;

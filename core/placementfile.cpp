@@ -1,6 +1,7 @@
 #include "placementfile.h"
 
 #include "errors.h"
+#include "textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -28,14 +29,16 @@ FileError fileErrorFor(const QFile& file, int savedErrno)
     }
 }
 
-QByteArray readAll(const QString& path)
+// At most one byte more than a placement file can hold, so that a larger file shows.
+QByteArray readBounded(const QString& path)
 {
     QFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: a buffered device would ask a pipe for a whole buffer's worth.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw fileErrorFor(file, errno);
     errno = 0;
-    QByteArray data = file.readAll();
+    QByteArray data = file.read(PlacementFile::MaxSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw fileErrorFor(file, errno);
     return data;
@@ -65,7 +68,7 @@ QList<QByteArray> splitLines(const QByteArray& data)
 
 QString decode(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1250");
+    QStringDecoder decoder(TextCodec::Name);
     return decoder.isValid() ? QString(decoder(bytes)) : QString::fromLatin1(bytes);
 }
 
@@ -73,38 +76,55 @@ QString decode(const QByteArray& bytes)
 
 namespace PlacementFile {
 
-std::optional<int> countLines(const QString& path)
+Reading read(const QString& path)
 {
+    Reading reading;
     if (!QFile::exists(path))
-        return std::nullopt;
-    return int(splitLines(readAll(path)).size());
-}
-
-Placement read(const QString& path, Placement* partial)
-{
-    const QList<QByteArray> lines = splitLines(readAll(path));
-    auto lineAt = [&](int i) { return i < lines.size() ? decode(lines.at(i)) : QString(); };
-
-    Placement placement;
+        return reading;
+    const QByteArray data = readBounded(path);
+    const QList<QByteArray> lines = splitLines(data);
+    if (data.size() > MaxSize || lines.size() != LineCount) {
+        reading.found = Reading::Found::OtherLength;
+        return reading;
+    }
+    reading.found = Reading::Found::FiveLines;
+    reading.placement.portName = decode(lines.at(0));
+    reading.fieldsRead = 1;
     int Placement::*const numbers[] = {&Placement::left, &Placement::top, &Placement::width,
                                        &Placement::height};
-    placement.portName = lineAt(0);
     try {
-        for (int i = 0; i < 4; ++i)
-            placement.*numbers[i] = toInteger(lineAt(i + 1));
-    } catch (const ConversionError&) {
-        if (partial)
-            *partial = placement;
-        throw;
+        for (int Placement::*const number : numbers) {
+            reading.placement.*number = toInteger(decode(lines.at(reading.fieldsRead)));
+            ++reading.fieldsRead;
+        }
+    } catch (const ConversionError& error) {
+        reading.error = error;
     }
-    if (partial)
-        *partial = placement;
-    return placement;
+    return reading;
+}
+
+QRect frameOnScreen(const Reading& reading, const QRect& current, const QRect& screen, const QRect& fallback)
+{
+    const Placement& read = reading.placement;
+    const int n = reading.fieldsRead;
+    const qint64 left = n > 1 ? read.left : current.left();
+    const qint64 top = n > 2 ? read.top : current.top();
+    const qint64 width = n > 3 ? read.width : current.width();
+    const qint64 height = n > 4 ? read.height : current.height();
+    const bool fits = width > 0 && height > 0 && width <= screen.width() && height <= screen.height();
+    // A centre on the screen leaves at least a quarter of the window in reach.
+    const qint64 centreX = left + width / 2;
+    const qint64 centreY = top + height / 2;
+    const bool onScreen = centreX >= screen.left() && centreX <= screen.right() && centreY >= screen.top() &&
+                          centreY <= screen.bottom();
+    if (!fits || !onScreen)
+        return fallback;
+    return QRect(int(left), int(top), int(width), int(height));
 }
 
 void write(const QString& path, const Placement& placement)
 {
-    QStringEncoder encoder("windows-1250");
+    QStringEncoder encoder(TextCodec::Name);
     const QString text = placement.portName % u"\r\n" % QString::number(placement.left) % u"\r\n" %
                          QString::number(placement.top) % u"\r\n" % QString::number(placement.width) %
                          u"\r\n" % QString::number(placement.height) % u"\r\n";
@@ -120,6 +140,11 @@ void write(const QString& path, const Placement& placement)
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw fileErrorFor(file, errno);
+}
+
+void write(const QString& path, const QString& portName, const QRect& frame)
+{
+    write(path, Placement{portName, frame.left(), frame.top(), frame.width(), frame.height()});
 }
 
 int portNumberFromName(const QString& name, int current)

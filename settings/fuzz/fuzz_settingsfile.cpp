@@ -1,0 +1,93 @@
+// libFuzzer target: settings files read into the image and decoded into an editor.
+// Checks that the reader keeps to its slots and that whatever the file holds, the
+// decode either sets the editor or stops with a conversion error, nothing worse.
+#include "defaults.h"
+#include "errors.h"
+#include "mapeditor.h"
+#include "settingscodec.h"
+#include "settingsfile.h"
+#include "settingsimage.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The fuzzer's bytes either are the file, or pick slots of the default configuration to
+// replace, so that most inputs get past the first slots of the decode.
+QByteArray fileFrom(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return {};
+    if (!(data[0] & 1))
+        return QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    SettingsImage image;
+    fillDefaultImage(image);
+    size_t used = 1;
+    while (used + 3 <= size) {
+        const int slot = 1 + (data[used] << 8 | data[used + 1]) % SettingsFile::LineCount;
+        const int length = data[used + 2] % 6;
+        used += 3;
+        QString text;
+        for (int i = 0; i < length && used < size; ++i, ++used)
+            text += QChar(u"0123456789- +.\r\na"[data[used] % 17]);
+        image.setSlot(slot, text);
+    }
+    QByteArray file;
+    for (int slot = 1; slot <= SettingsFile::LineCount; ++slot)
+        file += image.slot(slot).toLatin1() + "\r\n";
+    return file;
+}
+
+const QString& filePath()
+{
+    static QTemporaryDir dir;
+    static const QString path = QDir(dir.path()).filePath(QStringLiteral("fuzz.kvr"));
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        QFile file(filePath());
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = fileFrom(data, size);
+        check(file.write(bytes) == bytes.size());
+    }
+    SettingsImage image;
+    const QString untouched = QStringLiteral("untouched");
+    for (int slot = 0; slot < SettingsImage::SlotCount; ++slot)
+        image.setSlot(slot, untouched);
+    int lastProgress = -1;
+    const QStringList lines = readSettingsFile(filePath(), image, [&](int percent) {
+        check(percent >= lastProgress && percent <= 100);
+        lastProgress = percent;
+    });
+    check(lines.size() <= SettingsFile::LineCount);
+    check(image.slot(0) == untouched);
+    for (int slot = 1; slot < SettingsImage::SlotCount; ++slot)
+        check(image.slot(slot) == (slot <= lines.size() ? lines.at(slot - 1) : untouched));
+
+    MapEditor editor;
+    editor.setLogging(false);
+    try {
+        DecodeSettings(image, editor);
+    } catch (const ConversionError&) {
+        // A slot that is no number ends the decode; what was set before stays.
+    }
+    return 0;
+}
