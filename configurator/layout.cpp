@@ -80,12 +80,18 @@ enum Flag : quint8
     WordWrap = 8,
 };
 
+// Client coordinates in the parent; w 0: sized to its text.
+struct Place
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct Row
 {
-    Kind kind;
-    const char* name;
-    const char* parent; // nullptr: the window's content
-    int x, y, w, h;     // w 0: sized to its text
+    Kind kind = Kind::Label;
+    const char* name = nullptr;
+    const char* parent = nullptr; // nullptr: the window's content
+    Place at;
     const char* text = nullptr;
     const char* hint = nullptr;
     Look look = Look::Inherit;
@@ -95,260 +101,323 @@ struct Row
     QRgb background = 0;
     int minValue = 0, maxValue = 0, start = 0;
     int decimals = 0;
-    const char* format = nullptr; // display format of a time edit, items of a radio group ("|")
+    const char* items = nullptr;  // items of a radio group, separated by "|"
+    const char* format = nullptr; // display format of a time edit
 };
 
-constexpr QRgb rgb(int r, int g, int b)
-{
-    return 0xff000000u | QRgb(r << 16) | QRgb(g << 8) | QRgb(b);
-}
-
-constexpr QRgb Black = rgb(0, 0, 0);
-constexpr QRgb Navy = rgb(0, 0, 128);
-constexpr QRgb Teal = rgb(0, 128, 128);
-constexpr QRgb Maroon = rgb(128, 0, 0);
-constexpr QRgb Green = rgb(0, 128, 0);
-constexpr QRgb Purple = rgb(128, 0, 128);
-constexpr QRgb ActiveBorder = rgb(180, 180, 180);
+using Layout::rgb;
+using namespace Layout::Colours;
 
 constexpr const char* HintOnTime = "GG:MM:SS - wpisuj jako liczbę np 123000-> 12:30:00";
 constexpr const char* HintOffTime = "GG:MM:SS - wpisuj jako liczbę np 123515 -> 12:35:15";
 constexpr const char* HintWorkTime = "Czas załączenia - nie godzina!";
 constexpr const char* HintPauseTime = "Czas wyłączenia - nie godzina!";
 
-constexpr Row label(const char* name, const char* parent, int x, int y, const char* text,
-                    Look look = Look::Regular, QRgb textColor = 0)
+// Each helper sets what all controls of its kind share; the row names the rest by field.
+
+// Labels take the regular face unless the row names another.
+constexpr Row label(Row row)
 {
-    return {Kind::Label, name, parent, x, y, 0, 0, text, nullptr, look, 0, textColor};
+    row.kind = Kind::Label;
+    if (row.look == Look::Inherit)
+        row.look = Look::Regular;
+    return row;
 }
 
 // The "-" between the two editors of a pair.
 constexpr Row dash(const char* name, const char* parent, int x, int y)
 {
-    return label(name, parent, x, y, "-", Look::Bold16);
+    return label({.name = name, .parent = parent, .at = {x, y}, .text = "-", .look = Look::Bold16});
 }
 
-constexpr Row box(const char* name, const char* parent, int x, int y, int w, int h, const char* caption,
-                  Look look, QRgb captionColor = 0, QRgb background = 0, quint8 flags = Disabled)
+// A numbered section of the window: bold caption, locked until the port is open.
+constexpr Row section(Row row)
 {
-    return {Kind::Box, name, parent, x, y, w, h, caption, nullptr, look, flags, 0, captionColor, background};
+    row.kind = Kind::Box;
+    row.look = Look::Bold;
+    row.flags = Disabled;
+    return row;
 }
 
 // A frame inside a section: regular black caption, the section's background.
-constexpr Row frame(const char* name, const char* parent, int x, int y, int w, int h, const char* caption)
+constexpr Row frame(Row row)
 {
-    return box(name, parent, x, y, w, h, caption, Look::Regular, Black, 0, 0);
+    row.kind = Kind::Box;
+    row.look = Look::Regular;
+    row.color = Black;
+    return row;
 }
 
-constexpr Row timeEdit(const char* name, const char* parent, int x, int y, int start, int maxValue,
-                       const char* hint = nullptr, Look look = Look::Inherit)
+constexpr Row timeEdit(Row row, int maxValue)
 {
-    return {Kind::Time, name, parent, x, y, 41,       21,    nullptr, hint,   look,
-            0,          0,    0,      0, 0, maxValue, start, 0,       "00:00"};
+    row.kind = Kind::Time;
+    row.at.w = 41;
+    row.at.h = 21;
+    row.maxValue = maxValue;
+    row.format = "00:00";
+    return row;
 }
 
 // Hours and minutes of the day, 1000 = 10:00.
-constexpr Row clock(const char* name, const char* parent, int x, int y, int start, const char* hint = nullptr)
+constexpr Row clock(Row row)
 {
-    return timeEdit(name, parent, x, y, start, 2359, hint);
+    return timeEdit(row, 2359);
 }
 
 // A cycle time: minutes and seconds, not an hour of the day.
-constexpr Row duration(const char* name, const char* parent, int x, int y, const char* hint,
-                       Look look = Look::Inherit)
+constexpr Row duration(Row row)
 {
-    return timeEdit(name, parent, x, y, 0, 1259, hint, look);
+    return timeEdit(row, 1259);
 }
 
 // Values in units of the decimals: 250 with one decimal is 25.0.
-constexpr Row spin(const char* name, const char* parent, int x, int y, int w, int decimals, int minValue,
-                   int maxValue, int start, const char* hint = nullptr)
+constexpr Row spin(Row row)
 {
-    return {Kind::Spin,    name, parent, x, y, w,        21,       nullptr, hint,
-            Look::Inherit, 0,    0,      0, 0, minValue, maxValue, start,   decimals};
+    row.kind = Kind::Spin;
+    row.at.h = 21;
+    return row;
 }
 
-constexpr Row check(const char* name, const char* parent, int x, int y, int w, int h, const char* text,
-                    quint8 flags = 0, const char* hint = nullptr, Look look = Look::Inherit,
-                    QRgb textColor = 0)
+constexpr Row check(Row row)
 {
-    return {Kind::Check, name, parent, x, y, w, h, text, hint, look, flags, textColor};
+    row.kind = Kind::Check;
+    return row;
 }
 
-constexpr Row radio(const char* name, const char* parent, int x, int y, const char* text, quint8 flags = 0)
+constexpr Row radio(Row row)
 {
-    return {Kind::Radio, name, parent, x, y, 0, 0, text, nullptr, Look::Bold, flags};
+    row.kind = Kind::Radio;
+    row.look = Look::Bold;
+    return row;
 }
 
-constexpr Row radios(const char* name, const char* parent, int x, int y, const char* items)
+constexpr Row radios(Row row)
 {
-    return {Kind::Radios, name, parent, x, y, 169, 65, " ", nullptr, Look::Inherit, 0, 0, 0, 0, 0, 0, 0, 0,
-            items};
+    row.kind = Kind::Radios;
+    row.at.w = 169;
+    row.at.h = 65;
+    row.text = " ";
+    return row;
 }
 
-constexpr Row button(const char* name, const char* parent, int x, int y, int w, int h, const char* hint,
-                     quint8 flags = 0)
+constexpr Row button(Row row)
 {
-    return {Kind::Button, name, parent, x, y, w, h, nullptr, hint, Look::Inherit, flags};
+    row.kind = Kind::Button;
+    return row;
 }
 
-constexpr Row gauge(const char* name, int x, int y, int w, int h, QRgb bar)
+// Progress bars over the control panel's buttons, hidden until one runs.
+constexpr Row gauge(Row row)
 {
-    return {Kind::Gauge, name,    "GroupBox14",  x,      y, w,   h,
-            nullptr,     nullptr, Look::Inherit, Hidden, 0, bar, ActiveBorder};
+    row.kind = Kind::Gauge;
+    row.parent = "GroupBox14";
+    row.flags = Hidden;
+    row.background = ActiveBorder;
+    return row;
 }
 
 // In creation order: a control created later lies above the earlier ones it overlaps.
+// clang-format off
 const Row Rows[] = {
     // Top strip: port selection, connection switch, the front panel pictures.
-    label("Label8", nullptr, 10, 49, "1.", Look::Bold),
-    {Kind::Button, "SpeedButton17", nullptr, 27, 45, 21, 21, "<", "Niższy numer", Look::Bold},
-    {Kind::Edit, "Edit1", nullptr, 48, 46, 49, 21, "COM1",
-     "Wybierz port do którego podłączony jest KELVOR II", Look::Bold},
-    {Kind::Button, "SpeedButton18", nullptr, 96, 45, 21, 21, ">", "Wyższy numer", Look::Bold},
-    label("Label4", nullptr, 131, 49, "2.", Look::Bold),
-    {Kind::Switch, "RxSwitch1", nullptr, 144, 39, 49, 33, nullptr, "Połącz z KELVOR 2"},
-    {Kind::Image, "Image2", nullptr, 8, 5, 769, 30},
-    {Kind::Image, "Image1", nullptr, 8, 5, 769, 30, nullptr, nullptr, Look::Inherit, Hidden},
+    label({.name = "Label8", .at = {10, 49}, .text = "1.", .look = Look::Bold}),
+    {.kind = Kind::Button, .name = "SpeedButton17", .at = {27, 45, 21, 21}, .text = "<",
+                           .hint = "Niższy numer", .look = Look::Bold},
+    {.kind = Kind::Edit, .name = "Edit1", .at = {48, 46, 49, 21}, .text = "COM1",
+                         .hint = "Wybierz port do którego podłączony jest KELVOR II", .look = Look::Bold},
+    {.kind = Kind::Button, .name = "SpeedButton18", .at = {96, 45, 21, 21}, .text = ">",
+                           .hint = "Wyższy numer", .look = Look::Bold},
+    label({.name = "Label4", .at = {131, 49}, .text = "2.", .look = Look::Bold}),
+    {.kind = Kind::Switch, .name = "RxSwitch1", .at = {144, 39, 49, 33}, .hint = "Połącz z KELVOR 2"},
+    {.kind = Kind::Image, .name = "Image2", .at = {8, 5, 769, 30}},
+    {.kind = Kind::Image, .name = "Image1", .at = {8, 5, 769, 30}, .flags = Hidden},
 
     // Control panel.
-    box("GroupBox14", nullptr, 200, 40, 385, 109, " Panel sterowania ", Look::Bold),
-    {Kind::Bevel, "Bevel1", "GroupBox14", 8, 29, 97, 25},
+    section({.name = "GroupBox14", .at = {200, 40, 385, 109}, .text = " Panel sterowania "}),
+    {.kind = Kind::Bevel, .name = "Bevel1", .parent = "GroupBox14", .at = {8, 29, 97, 25}},
     // Over the frame's top line, which would otherwise cross its descenders.
-    label("Label327", "GroupBox14", 18, 18, "Plik konfiguracji"),
-    {Kind::Label, "RxLabel1", "GroupBox14", 15, 35, 87, 13, "*.*", "C:\\", Look::Regular, WordWrap},
-    {Kind::Bevel, "Bevel2", "GroupBox14", 280, 15, 97, 31, nullptr,
-     "Czas komputera, aby ustawić ręczne czas sterownika kliknij 2 razy lewym myszki"},
-    {Kind::Label, "Label5", "GroupBox14", 282, 22, 94, 17, nullptr,
-     "Czas PC, aby ustawić ręczne czas KELVOR II kliknij 2 razy lewym myszki", Look::Bold13, 0, Navy},
-    button("SpeedButton1", "GroupBox14", 8, 60, 41, 41, "Pobierz ustawienia z pliku"),
-    button("SpeedButton2", "GroupBox14", 64, 60, 41, 41, "Zachowaj ustawienia do pliku"),
-    button("SpeedButton6", "GroupBox14", 120, 12, 41, 41, "Wczytaj wartości domyślne"),
-    button("SpeedButton3", "GroupBox14", 120, 60, 89, 41, "Wyślij poniższe ustawienia do sterownika"),
-    button("SpeedButton4", "GroupBox14", 176, 12, 89, 41, "Odczytaj ustawienia ze sterownika"),
-    button("SpeedButton7", "GroupBox14", 224, 60, 41, 41, "Wykonaj ustawienia fabryczne w sterowniku"),
-    button("SpeedButton5", "GroupBox14", 280, 60, 97, 41, "Synchronizuj zegar KELVOR II z komputerem"),
-    button("SpeedButton10", "GroupBox14", 8, 60, 41, 41, nullptr),
-    button("SpeedButton11", "GroupBox14", 64, 60, 41, 41, nullptr),
-    button("SpeedButton12", "GroupBox14", 120, 12, 41, 41, nullptr),
-    button("SpeedButton13", "GroupBox14", 176, 12, 89, 41, nullptr),
-    button("SpeedButton14", "GroupBox14", 120, 60, 89, 41, nullptr),
-    button("SpeedButton15", "GroupBox14", 224, 60, 41, 41, nullptr),
-    button("SpeedButton16", "GroupBox14", 280, 60, 97, 41, nullptr),
-    gauge("Gauge1", 179, 15, 83, 35, rgb(0, 113, 0)),
-    gauge("Gauge2", 123, 63, 83, 35, rgb(225, 0, 0)),
-    gauge("Gauge3", 11, 63, 35, 35, Navy),
-    gauge("Gauge4", 67, 63, 35, 35, Navy),
+    label({.name = "Label327", .parent = "GroupBox14", .at = {18, 18}, .text = "Plik konfiguracji"}),
+    label({.name = "RxLabel1", .parent = "GroupBox14", .at = {15, 35, 87, 13}, .text = "*.*",
+           .hint = "C:\\", .flags = WordWrap}),
+    {.kind = Kind::Bevel, .name = "Bevel2", .parent = "GroupBox14", .at = {280, 15, 97, 31},
+                          .hint = "Czas komputera, aby ustawić ręczne czas sterownika kliknij 2 razy lewym myszki"},
+    label({.name = "Label5", .parent = "GroupBox14", .at = {282, 22, 94, 17},
+           .hint = "Czas PC, aby ustawić ręczne czas KELVOR II kliknij 2 razy lewym myszki",
+           .look = Look::Bold13, .textColor = Navy}),
+    button({.name = "SpeedButton1", .parent = "GroupBox14", .at = {8, 60, 41, 41},
+            .hint = "Pobierz ustawienia z pliku"}),
+    button({.name = "SpeedButton2", .parent = "GroupBox14", .at = {64, 60, 41, 41},
+            .hint = "Zachowaj ustawienia do pliku"}),
+    button({.name = "SpeedButton6", .parent = "GroupBox14", .at = {120, 12, 41, 41},
+            .hint = "Wczytaj wartości domyślne"}),
+    button({.name = "SpeedButton3", .parent = "GroupBox14", .at = {120, 60, 89, 41},
+            .hint = "Wyślij poniższe ustawienia do sterownika"}),
+    button({.name = "SpeedButton4", .parent = "GroupBox14", .at = {176, 12, 89, 41},
+            .hint = "Odczytaj ustawienia ze sterownika"}),
+    button({.name = "SpeedButton7", .parent = "GroupBox14", .at = {224, 60, 41, 41},
+            .hint = "Wykonaj ustawienia fabryczne w sterowniku"}),
+    button({.name = "SpeedButton5", .parent = "GroupBox14", .at = {280, 60, 97, 41},
+            .hint = "Synchronizuj zegar KELVOR II z komputerem"}),
+    button({.name = "SpeedButton10", .parent = "GroupBox14", .at = {8, 60, 41, 41}}),
+    button({.name = "SpeedButton11", .parent = "GroupBox14", .at = {64, 60, 41, 41}}),
+    button({.name = "SpeedButton12", .parent = "GroupBox14", .at = {120, 12, 41, 41}}),
+    button({.name = "SpeedButton13", .parent = "GroupBox14", .at = {176, 12, 89, 41}}),
+    button({.name = "SpeedButton14", .parent = "GroupBox14", .at = {120, 60, 89, 41}}),
+    button({.name = "SpeedButton15", .parent = "GroupBox14", .at = {224, 60, 41, 41}}),
+    button({.name = "SpeedButton16", .parent = "GroupBox14", .at = {280, 60, 97, 41}}),
+    gauge({.name = "Gauge1", .at = {179, 15, 83, 35}, .color = rgb(0, 113, 0)}),
+    gauge({.name = "Gauge2", .at = {123, 63, 83, 35}, .color = rgb(225, 0, 0)}),
+    gauge({.name = "Gauge3", .at = {11, 63, 35, 35}, .color = Navy}),
+    gauge({.name = "Gauge4", .at = {67, 63, 35, 35}, .color = Navy}),
 
     // Manual clock panel, over the right-hand end of the control panel.
-    {Kind::Box, "GroupBox10", nullptr, 472, 40, 113, 109, "Ustaw czas", nullptr, Look::Bold, Hidden, Navy,
-     Navy, ActiveBorder}, // opaque: it hides the clock label and button it lies over
-    {Kind::Date, "DateEdit1", "GroupBox10", 8, 16, 97, 21, nullptr, "Ustaw aktualną datę"},
-    {Kind::Time, "CurrencyEdit303", "GroupBox10", 8, 38, 97, 21, nullptr, HintOnTime, Look::Inherit, 0, 0, 0,
-     0, 0, 235959, 0, 0, "00:00:00"},
-    button("SpeedButton9", "GroupBox10", 8, 60, 97, 41, nullptr),
-    button("SpeedButton8", "GroupBox10", 8, 60, 97, 41, "Wyjście"),
+    // Opaque: it hides the clock label and button it lies over.
+    {.kind = Kind::Box, .name = "GroupBox10", .at = {472, 40, 113, 109}, .text = "Ustaw czas",
+                        .look = Look::Bold, .flags = Hidden, .textColor = Navy, .color = Navy,
+                        .background = ActiveBorder},
+    {.kind = Kind::Date, .name = "DateEdit1", .parent = "GroupBox10", .at = {8, 16, 97, 21},
+                         .hint = "Ustaw aktualną datę"},
+    {.kind = Kind::Time, .name = "CurrencyEdit303", .parent = "GroupBox10", .at = {8, 38, 97, 21},
+                         .hint = HintOnTime, .maxValue = 235959, .format = "00:00:00"},
+    button({.name = "SpeedButton9", .parent = "GroupBox10", .at = {8, 60, 97, 41}}),
+    button({.name = "SpeedButton8", .parent = "GroupBox10", .at = {8, 60, 97, 41}, .hint = "Wyjście"}),
 
     // 3. Times of day.
-    box("GroupBox2", nullptr, 8, 74, 185, 75, " 3. Pory doby ", Look::Bold, Teal, rgb(213, 217, 196)),
-    label("Label1", "GroupBox2", 8, 24, "Poczatek dnia    [GG:MM]"),
-    clock("CurrencyEdit1", "GroupBox2", 136, 20, 700),
-    label("Label2", "GroupBox2", 8, 48, "Poczatek nocy   [GG:MM]"),
-    clock("CurrencyEdit2", "GroupBox2", 136, 44, 1900),
+    section({.name = "GroupBox2", .at = {8, 74, 185, 75}, .text = " 3. Pory doby ", .color = Teal,
+             .background = rgb(213, 217, 196)}),
+    label({.name = "Label1", .parent = "GroupBox2", .at = {8, 24}, .text = "Poczatek dnia    [GG:MM]"}),
+    clock({.name = "CurrencyEdit1", .parent = "GroupBox2", .at = {136, 20}, .start = 700}),
+    label({.name = "Label2", .parent = "GroupBox2", .at = {8, 48}, .text = "Poczatek nocy   [GG:MM]"}),
+    clock({.name = "CurrencyEdit2", .parent = "GroupBox2", .at = {136, 44}, .start = 1900}),
 
     // 4. Lighting.
-    box("GroupBox7", nullptr, 8, 154, 185, 265, " 4. Oswietlenie ", Look::Bold, Navy, rgb(202, 206, 210)),
-    label("Label9", "GroupBox7", 16, 27, "Oswietlenie A"),
-    clock("CurrencyEdit7", "GroupBox7", 88, 24, 1000),
+    section({.name = "GroupBox7", .at = {8, 154, 185, 265}, .text = " 4. Oswietlenie ", .color = Navy,
+             .background = rgb(202, 206, 210)}),
+    label({.name = "Label9", .parent = "GroupBox7", .at = {16, 27}, .text = "Oswietlenie A"}),
+    clock({.name = "CurrencyEdit7", .parent = "GroupBox7", .at = {88, 24}, .start = 1000}),
     dash("Label39", "GroupBox7", 128, 24),
-    clock("CurrencyEdit8", "GroupBox7", 136, 24, 1800),
-    label("Label10", "GroupBox7", 16, 50, "Oswietlenie B"),
-    clock("CurrencyEdit9", "GroupBox7", 88, 48, 1300),
+    clock({.name = "CurrencyEdit8", .parent = "GroupBox7", .at = {136, 24}, .start = 1800}),
+    label({.name = "Label10", .parent = "GroupBox7", .at = {16, 50}, .text = "Oswietlenie B"}),
+    clock({.name = "CurrencyEdit9", .parent = "GroupBox7", .at = {88, 48}, .start = 1300}),
     dash("Label40", "GroupBox7", 128, 48),
-    clock("CurrencyEdit10", "GroupBox7", 136, 48, 1500),
-    check("CheckBox1", "GroupBox7", 16, 80, 73, 17, "Lampy HQI"),
-    label("Label12", "GroupBox7", 56, 99, "Opóźnienie [min]"),
-    spin("RxSpinEdit14", "GroupBox7", 136, 96, 41, 0, 1, 30, 1, "1-30min."),
-    frame("GroupBox11", "GroupBox7", 8, 120, 169, 65, " Diody LED "),
-    label("Label11", "GroupBox11", 32, 20, "Swit"),
-    label("Label18", "GroupBox11", 104, 20, "Zmierzch"),
-    clock("CurrencyEdit11", "GroupBox7", 32, 154, 900, "Godzina - początek rozjaśniania"),
-    clock("CurrencyEdit12", "GroupBox7", 112, 154, 2100, "Godzina - początek ściemniania"),
-    radios("RadioGroup2", "GroupBox7", 8, 192, "częste|rzdkie|sporadyczne"),
-    check("CheckBox2", "GroupBox7", 17, 189, 82, 17, "Pioruny nocą"),
+    clock({.name = "CurrencyEdit10", .parent = "GroupBox7", .at = {136, 48}, .start = 1500}),
+    check({.name = "CheckBox1", .parent = "GroupBox7", .at = {16, 80, 73, 17}, .text = "Lampy HQI"}),
+    label({.name = "Label12", .parent = "GroupBox7", .at = {56, 99}, .text = "Opóźnienie [min]"}),
+    spin({.name = "RxSpinEdit14", .parent = "GroupBox7", .at = {136, 96, 41, 0}, .hint = "1-30min.",
+          .minValue = 1, .maxValue = 30, .start = 1}),
+    frame({.name = "GroupBox11", .parent = "GroupBox7", .at = {8, 120, 169, 65}, .text = " Diody LED "}),
+    label({.name = "Label11", .parent = "GroupBox11", .at = {32, 20}, .text = "Swit"}),
+    label({.name = "Label18", .parent = "GroupBox11", .at = {104, 20}, .text = "Zmierzch"}),
+    clock({.name = "CurrencyEdit11", .parent = "GroupBox7", .at = {32, 154},
+           .hint = "Godzina - początek rozjaśniania", .start = 900}),
+    clock({.name = "CurrencyEdit12", .parent = "GroupBox7", .at = {112, 154},
+           .hint = "Godzina - początek ściemniania", .start = 2100}),
+    radios({.name = "RadioGroup2", .parent = "GroupBox7", .at = {8, 192},
+            .items = "częste|rzdkie|sporadyczne"}),
+    check({.name = "CheckBox2", .parent = "GroupBox7", .at = {17, 189, 82, 17}, .text = "Pioruny nocą"}),
 
     // 5. Temperature.
-    box("GroupBox3", nullptr, 200, 154, 193, 265, " 5. Temperatura ", Look::Bold, Maroon, rgb(221, 203, 202)),
-    label("Label20", "GroupBox3", 8, 28, "Temp. dzień"),
-    spin("RxSpinEdit1", "GroupBox3", 72, 24, 49, 1, 150, 490, 250, "Tmin"),
+    section({.name = "GroupBox3", .at = {200, 154, 193, 265}, .text = " 5. Temperatura ", .color = Maroon,
+             .background = rgb(221, 203, 202)}),
+    label({.name = "Label20", .parent = "GroupBox3", .at = {8, 28}, .text = "Temp. dzień"}),
+    spin({.name = "RxSpinEdit1", .parent = "GroupBox3", .at = {72, 24, 49, 0}, .hint = "Tmin",
+          .minValue = 150, .maxValue = 490, .start = 250, .decimals = 1}),
     dash("Label29", "GroupBox3", 120, 24),
-    spin("RxSpinEdit2", "GroupBox3", 128, 24, 49, 1, 160, 499, 290, "Tmax"),
-    label("Label21", "GroupBox3", 8, 52, "Temp. noc"),
-    spin("RxSpinEdit3", "GroupBox3", 72, 48, 49, 1, 150, 490, 250, "Tmin"),
+    spin({.name = "RxSpinEdit2", .parent = "GroupBox3", .at = {128, 24, 49, 0}, .hint = "Tmax",
+          .minValue = 160, .maxValue = 499, .start = 290, .decimals = 1}),
+    label({.name = "Label21", .parent = "GroupBox3", .at = {8, 52}, .text = "Temp. noc"}),
+    spin({.name = "RxSpinEdit3", .parent = "GroupBox3", .at = {72, 48, 49, 0}, .hint = "Tmin",
+          .minValue = 150, .maxValue = 490, .start = 250, .decimals = 1}),
     dash("Label28", "GroupBox3", 120, 48),
-    spin("RxSpinEdit4", "GroupBox3", 128, 48, 49, 1, 160, 499, 270, "Tmax"),
-    label("Label22", "GroupBox3", 8, 84, "Alarm"),
-    spin("RxSpinEdit5", "GroupBox3", 40, 80, 41, 1, 0, 99, 25),
-    label("Label23", "GroupBox3", 88, 84, "Korekta"),
-    spin("RxSpinEdit6", "GroupBox3", 128, 80, 49, 1, -5, 5, 0, "+/-0.5"),
-    frame("GroupBox6", "GroupBox3", 8, 112, 177, 145, " Tryb pracy wiatraka "),
-    radio("RadioButton1", "GroupBox6", 8, 16, "SYNCHRO", Checked),
-    radio("RadioButton3", "GroupBox6", 8, 32, "CYKL"),
-    radio("RadioButton2", "GroupBox6", 88, 32, "Obroty MIN."),
-    label("Label24", "GroupBox6", 37, 49, "Praca"),
-    label("Label25", "GroupBox6", 105, 49, "Przerwa"),
-    label("Label326", "GroupBox6", 86, 66, "/"),
-    label("Label26", "GroupBox6", 32, 90, "Obroty wiatraka"),
-    {Kind::Slider, "RxSlider1", "GroupBox6", 8, 104, 161, 33, nullptr, "0-100%", Look::Inherit, 0, 0, 0, 0, 0,
-     255, 0},
-    duration("CurrencyEdit5", "GroupBox3", 40, 174, HintWorkTime),
-    duration("CurrencyEdit6", "GroupBox3", 112, 174, HintPauseTime),
+    spin({.name = "RxSpinEdit4", .parent = "GroupBox3", .at = {128, 48, 49, 0}, .hint = "Tmax",
+          .minValue = 160, .maxValue = 499, .start = 270, .decimals = 1}),
+    label({.name = "Label22", .parent = "GroupBox3", .at = {8, 84}, .text = "Alarm"}),
+    spin({.name = "RxSpinEdit5", .parent = "GroupBox3", .at = {40, 80, 41, 0}, .maxValue = 99, .start = 25,
+          .decimals = 1}),
+    label({.name = "Label23", .parent = "GroupBox3", .at = {88, 84}, .text = "Korekta"}),
+    spin({.name = "RxSpinEdit6", .parent = "GroupBox3", .at = {128, 80, 49, 0}, .hint = "+/-0.5",
+          .minValue = -5, .maxValue = 5, .decimals = 1}),
+    frame({.name = "GroupBox6", .parent = "GroupBox3", .at = {8, 112, 177, 145},
+           .text = " Tryb pracy wiatraka "}),
+    radio({.name = "RadioButton1", .parent = "GroupBox6", .at = {8, 16}, .text = "SYNCHRO",
+           .flags = Checked}),
+    radio({.name = "RadioButton3", .parent = "GroupBox6", .at = {8, 32}, .text = "CYKL"}),
+    radio({.name = "RadioButton2", .parent = "GroupBox6", .at = {88, 32}, .text = "Obroty MIN."}),
+    label({.name = "Label24", .parent = "GroupBox6", .at = {37, 49}, .text = "Praca"}),
+    label({.name = "Label25", .parent = "GroupBox6", .at = {105, 49}, .text = "Przerwa"}),
+    label({.name = "Label326", .parent = "GroupBox6", .at = {86, 66}, .text = "/"}),
+    label({.name = "Label26", .parent = "GroupBox6", .at = {32, 90}, .text = "Obroty wiatraka"}),
+    {.kind = Kind::Slider, .name = "RxSlider1", .parent = "GroupBox6", .at = {8, 104, 161, 33},
+                           .hint = "0-100%", .maxValue = 255},
+    duration({.name = "CurrencyEdit5", .parent = "GroupBox3", .at = {40, 174}, .hint = HintWorkTime}),
+    duration({.name = "CurrencyEdit6", .parent = "GroupBox3", .at = {112, 174}, .hint = HintPauseTime}),
 
     // 6. Water pH.
-    box("GroupBox8", nullptr, 400, 154, 185, 265, " 6. PH wody ", Look::Bold, Green, rgb(201, 211, 202)),
-    label("Label19", "GroupBox8", 32, 23, "TWW (KH) wody"),
-    spin("RxSpinEdit12", "GroupBox8", 120, 19, 41, 0, 0, 25, 0,
-         "Zmierz wartość KH Twojej wody i ustaw w tym oknie"),
-    label("Label13", "GroupBox8", 16, 60, "PH dzień"),
-    spin("RxSpinEdit7", "GroupBox8", 64, 56, 49, 2, 400, 894, 695, "PHmin"),
+    section({.name = "GroupBox8", .at = {400, 154, 185, 265}, .text = " 6. PH wody ", .color = Green,
+             .background = rgb(201, 211, 202)}),
+    label({.name = "Label19", .parent = "GroupBox8", .at = {32, 23}, .text = "TWW (KH) wody"}),
+    spin({.name = "RxSpinEdit12", .parent = "GroupBox8", .at = {120, 19, 41, 0},
+          .hint = "Zmierz wartość KH Twojej wody i ustaw w tym oknie", .maxValue = 25}),
+    label({.name = "Label13", .parent = "GroupBox8", .at = {16, 60}, .text = "PH dzień"}),
+    spin({.name = "RxSpinEdit7", .parent = "GroupBox8", .at = {64, 56, 49, 0}, .hint = "PHmin",
+          .minValue = 400, .maxValue = 894, .start = 695, .decimals = 2}),
     dash("Label6", "GroupBox8", 112, 56),
-    spin("RxSpinEdit8", "GroupBox8", 120, 56, 49, 2, 410, 899, 705, "PHmax"),
-    label("Label17", "GroupBox8", 16, 84, "PH noc"),
-    spin("RxSpinEdit9", "GroupBox8", 64, 80, 49, 2, 400, 894, 700, "PHmin"),
+    spin({.name = "RxSpinEdit8", .parent = "GroupBox8", .at = {120, 56, 49, 0}, .hint = "PHmax",
+          .minValue = 410, .maxValue = 899, .start = 705, .decimals = 2}),
+    label({.name = "Label17", .parent = "GroupBox8", .at = {16, 84}, .text = "PH noc"}),
+    spin({.name = "RxSpinEdit9", .parent = "GroupBox8", .at = {64, 80, 49, 0}, .hint = "PHmin",
+          .minValue = 400, .maxValue = 894, .start = 700, .decimals = 2}),
     dash("Label27", "GroupBox8", 112, 80),
-    spin("RxSpinEdit10", "GroupBox8", 120, 80, 49, 2, 410, 899, 710, "PHmax"),
-    label("Label14", "GroupBox8", 64, 116, "Alarm PH"),
-    spin("RxSpinEdit11", "GroupBox8", 120, 112, 49, 2, 0, 250, 20),
-    frame("GroupBox4", "GroupBox8", 8, 152, 169, 105, " Pompa natleniająca - CYKL"),
-    label("Label379", "GroupBox4", 52, 18, "Praca"),
-    label("Label381", "GroupBox4", 113, 18, "Przerwa"),
-    label("Label15", "GroupBox4", 8, 33, "Dzień"),
-    duration("CurrencyEdit3", "GroupBox4", 48, 30, HintWorkTime, Look::Bold),
-    label("Label16", "GroupBox4", 97, 34, "/"),
-    duration("CurrencyEdit4", "GroupBox4", 112, 30, HintPauseTime, Look::Bold),
-    label("Label380", "GroupBox4", 52, 58, "Praca"),
-    label("Label382", "GroupBox4", 113, 58, "Przerwa"),
-    label("Label377", "GroupBox4", 16, 73, "Noc"),
-    duration("CurrencyEdit13", "GroupBox4", 48, 70, HintWorkTime, Look::Bold),
-    label("Label378", "GroupBox4", 97, 74, "/"),
-    duration("CurrencyEdit14", "GroupBox4", 112, 70, HintPauseTime, Look::Bold),
+    spin({.name = "RxSpinEdit10", .parent = "GroupBox8", .at = {120, 80, 49, 0}, .hint = "PHmax",
+          .minValue = 410, .maxValue = 899, .start = 710, .decimals = 2}),
+    label({.name = "Label14", .parent = "GroupBox8", .at = {64, 116}, .text = "Alarm PH"}),
+    spin({.name = "RxSpinEdit11", .parent = "GroupBox8", .at = {120, 112, 49, 0}, .maxValue = 250,
+          .start = 20, .decimals = 2}),
+    frame({.name = "GroupBox4", .parent = "GroupBox8", .at = {8, 152, 169, 105},
+           .text = " Pompa natleniająca - CYKL"}),
+    label({.name = "Label379", .parent = "GroupBox4", .at = {52, 18}, .text = "Praca"}),
+    label({.name = "Label381", .parent = "GroupBox4", .at = {113, 18}, .text = "Przerwa"}),
+    label({.name = "Label15", .parent = "GroupBox4", .at = {8, 33}, .text = "Dzień"}),
+    duration({.name = "CurrencyEdit3", .parent = "GroupBox4", .at = {48, 30}, .hint = HintWorkTime,
+              .look = Look::Bold}),
+    label({.name = "Label16", .parent = "GroupBox4", .at = {97, 34}, .text = "/"}),
+    duration({.name = "CurrencyEdit4", .parent = "GroupBox4", .at = {112, 30}, .hint = HintPauseTime,
+              .look = Look::Bold}),
+    label({.name = "Label380", .parent = "GroupBox4", .at = {52, 58}, .text = "Praca"}),
+    label({.name = "Label382", .parent = "GroupBox4", .at = {113, 58}, .text = "Przerwa"}),
+    label({.name = "Label377", .parent = "GroupBox4", .at = {16, 73}, .text = "Noc"}),
+    duration({.name = "CurrencyEdit13", .parent = "GroupBox4", .at = {48, 70}, .hint = HintWorkTime,
+              .look = Look::Bold}),
+    label({.name = "Label378", .parent = "GroupBox4", .at = {97, 74}, .text = "/"}),
+    duration({.name = "CurrencyEdit14", .parent = "GroupBox4", .at = {112, 70}, .hint = HintPauseTime,
+              .look = Look::Bold}),
 
     // 7. Settings.
-    box("GroupBox5", nullptr, 592, 40, 185, 380, " 7. Ustawienia ", Look::Bold, Purple, rgb(214, 199, 213)),
-    radios("RadioGroup1", "GroupBox5", 8, 24, "powiadamianie SMS|moduł użytkownika 1|moduł użytkownika 2"),
-    check("CheckBox3", "GroupBox5", 17, 22, 104, 17, "Modul dodatkowy"),
-    radios("RadioGroup3", "GroupBox5", 8, 96, "duże znaki pomiarów|duże znaki zegara|cykl zmiany LCD"),
-    check("CheckBox4", "GroupBox5", 17, 94, 64, 17, "Tryb LCD"),
-    radios("RadioGroup4", "GroupBox5", 8, 168, "dzień|noc|cała doba"),
-    check("CheckBox5", "GroupBox5", 16, 165, 121, 17, "Wygaszacz ekranu"),
-    frame("GroupBox12", "GroupBox5", 8, 248, 169, 95, " Pozostałe opcje "),
-    check("CheckBox6", "GroupBox12", 8, 16, 150, 17, "Sterowanie IR", Checked, nullptr, Look::Bold),
-    check("CheckBox7", "GroupBox12", 8, 32, 150, 17, "Dźwięk klawiszy", Checked, nullptr, Look::Bold),
-    check("CheckBox8", "GroupBox12", 8, 56, 150, 17, "pomiar temperatury", Checked, nullptr, Look::Bold),
-    check("CheckBox9", "GroupBox12", 8, 72, 150, 17, "pomiar ph", Checked, nullptr, Look::Bold),
-    label("Label7", "GroupBox5", 16, 351, "Czas uspienia alarmów "),
-    spin("RxSpinEdit15", "GroupBox5", 128, 348, 41, 0, 0, 59, 15, "0-59 min."),
+    section({.name = "GroupBox5", .at = {592, 40, 185, 380}, .text = " 7. Ustawienia ", .color = Purple,
+             .background = rgb(214, 199, 213)}),
+    radios({.name = "RadioGroup1", .parent = "GroupBox5", .at = {8, 24},
+            .items = "powiadamianie SMS|moduł użytkownika 1|moduł użytkownika 2"}),
+    check({.name = "CheckBox3", .parent = "GroupBox5", .at = {17, 22, 104, 17}, .text = "Modul dodatkowy"}),
+    radios({.name = "RadioGroup3", .parent = "GroupBox5", .at = {8, 96},
+            .items = "duże znaki pomiarów|duże znaki zegara|cykl zmiany LCD"}),
+    check({.name = "CheckBox4", .parent = "GroupBox5", .at = {17, 94, 64, 17}, .text = "Tryb LCD"}),
+    radios({.name = "RadioGroup4", .parent = "GroupBox5", .at = {8, 168}, .items = "dzień|noc|cała doba"}),
+    check({.name = "CheckBox5", .parent = "GroupBox5", .at = {16, 165, 121, 17}, .text = "Wygaszacz ekranu"}),
+    frame({.name = "GroupBox12", .parent = "GroupBox5", .at = {8, 248, 169, 95},
+           .text = " Pozostałe opcje "}),
+    check({.name = "CheckBox6", .parent = "GroupBox12", .at = {8, 16, 150, 17}, .text = "Sterowanie IR",
+           .look = Look::Bold, .flags = Checked}),
+    check({.name = "CheckBox7", .parent = "GroupBox12", .at = {8, 32, 150, 17}, .text = "Dźwięk klawiszy",
+           .look = Look::Bold, .flags = Checked}),
+    check({.name = "CheckBox8", .parent = "GroupBox12", .at = {8, 56, 150, 17}, .text = "pomiar temperatury",
+           .look = Look::Bold, .flags = Checked}),
+    check({.name = "CheckBox9", .parent = "GroupBox12", .at = {8, 72, 150, 17}, .text = "pomiar ph",
+           .look = Look::Bold, .flags = Checked}),
+    label({.name = "Label7", .parent = "GroupBox5", .at = {16, 351}, .text = "Czas uspienia alarmów "}),
+    spin({.name = "RxSpinEdit15", .parent = "GroupBox5", .at = {128, 348, 41, 0}, .hint = "0-59 min.",
+          .maxValue = 59, .start = 15}),
 };
+// clang-format on
 
 // 8 to 10: the timers. Their grids are generated below.
 struct TimerBox
@@ -394,20 +463,31 @@ public:
             create(row);
         for (const TimerBox& timer : TimerBoxes) {
             // The grid's editors take the box's bold navy.
-            Row timerBox = box(timer.name, nullptr, timer.x, 424, 258, 1183, timer.caption, Look::Bold, Navy,
-                               ActiveBorder);
-            timerBox.textColor = Navy;
-            create(timerBox);
-            create({Kind::Label, timer.timeHeader, timer.name, 20, 15, 105, 13, "Wlącz od................do",
-                    nullptr, Look::Regular});
-            create({Kind::Label, timer.dayHeader, timer.name, 156, 18, 86, 13, "Harmonogram tyg.", nullptr,
-                    Look::Regular});
+            create(section({.name = timer.name,
+                            .at = {timer.x, 424, 258, 1183},
+                            .text = timer.caption,
+                            .textColor = Navy,
+                            .color = Navy,
+                            .background = ActiveBorder}));
+            create(label({.name = timer.timeHeader,
+                          .parent = timer.name,
+                          .at = {20, 15, 105, 13},
+                          .text = "Wlącz od................do"}));
+            create(label({.name = timer.dayHeader,
+                          .parent = timer.name,
+                          .at = {156, 18, 86, 13},
+                          .text = "Harmonogram tyg."}));
         }
         for (int j = 0; j < Programmes::Count; ++j)
             createProgramme(j);
         for (const TimerBox& timer : TimerBoxes) {
-            create(check(timer.dedicated, nullptr, timer.dedicatedX, 421, 128, 17, "Wyjscie dedykowane",
-                         Disabled, timer.dedicatedHint, Look::Regular, Navy));
+            create(check({.name = timer.dedicated,
+                          .at = {timer.dedicatedX, 421, 128, 17},
+                          .text = "Wyjscie dedykowane",
+                          .hint = timer.dedicatedHint,
+                          .look = Look::Regular,
+                          .flags = Disabled,
+                          .textColor = Navy}));
         }
         return m_controls;
     }
@@ -537,21 +617,21 @@ private:
         }
         if (row.hint)
             widget->setToolTip(QString::fromUtf8(row.hint));
-        if (row.w > 0) {
+        if (row.at.w > 0) {
             // A caption is never cut: a box or label narrower than its text in this
             // face grows to the right.
-            int w = row.w;
+            int w = row.at.w;
             if ((row.kind == Kind::Check || row.kind == Kind::Label) && row.text && !(row.flags & WordWrap))
                 w = std::max(w, widget->sizeHint().width());
-            widget->setGeometry(row.x, row.y, w, row.h);
+            widget->setGeometry(row.at.x, row.at.y, w, row.at.h);
         } else {
-            widget->move(row.x, row.y);
+            widget->move(row.at.x, row.at.y);
             widget->resize(widget->sizeHint());
         }
         // Items are spread over the group's designed height.
         if (row.kind == Kind::Radios) {
             auto* group = static_cast<RadioGroup*>(widget);
-            group->setItems(QString::fromUtf8(row.format).split(u'|'));
+            group->setItems(QString::fromUtf8(row.items).split(u'|'));
             group->setItemIndex(-1);
         }
         if (row.flags & Disabled)

@@ -26,9 +26,24 @@ private:
 
 namespace Layout {
 
-// Colours of the form's palette that the window uses by name.
-inline const QColor ActiveBorder{180, 180, 180};
-inline const QColor Navy{0, 0, 128};
+constexpr QRgb rgb(int r, int g, int b)
+{
+    return 0xff000000u | QRgb(r << 16) | QRgb(g << 8) | QRgb(b);
+}
+
+// Colours of the form's palette that the window uses by name, the sections' captions among them.
+namespace Colours {
+constexpr QRgb Black = rgb(0, 0, 0);
+constexpr QRgb Navy = rgb(0, 0, 128);
+constexpr QRgb Teal = rgb(0, 128, 128);
+constexpr QRgb Maroon = rgb(128, 0, 0);
+constexpr QRgb Green = rgb(0, 128, 0);
+constexpr QRgb Purple = rgb(128, 0, 128);
+constexpr QRgb ActiveBorder = rgb(180, 180, 180);
+} // namespace Colours
+
+inline const QColor ActiveBorder{Colours::ActiveBorder};
+inline const QColor Navy{Colours::Navy};
 
 // "MS Sans Serif" at 11 pixels: the face itself where it is installed (or once
 // sserifee.fon is registered), else a face of the same narrow build, else the

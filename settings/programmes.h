@@ -11,6 +11,10 @@ constexpr int PerTimer = 48;
 constexpr int FirstSlot = 1032;
 constexpr int SlotsPerProgramme = 7;
 constexpr int DaysPerWeek = 7;
+// Inside a programme's slots: on time and off time as hours, minutes, seconds; then the weekday mask.
+constexpr int OnTimeOffset = 0;
+constexpr int OffTimeOffset = 3;
+constexpr int DaysOffset = 6;
 
 inline int firstSlot(int j) { return FirstSlot + SlotsPerProgramme * j; }
 inline int timerOf(int j) { return j / PerTimer; } // 0, 1, 2

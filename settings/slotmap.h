@@ -115,6 +115,31 @@ constexpr int entryAt(int slot)
     return -1;
 }
 
+// Index into Entries of the one entry whose control is `control`; -1 if there is none or
+// more than one (the fan speed slider has an entry per fan mode).
+constexpr int entryOf(std::string_view control)
+{
+    int found = -1;
+    for (std::size_t i = 0; i < EntryCount; ++i) {
+        if (Entries[i].control && control == Entries[i].control) {
+            if (found >= 0)
+                return -1;
+            found = int(i);
+        }
+    }
+    return found;
+}
+
+// First slot of the setting held by `control`. Evaluated while compiling, so a name
+// without exactly one entry is a build error.
+consteval int slotOf(std::string_view control)
+{
+    const int i = entryOf(control);
+    if (i < 0)
+        throw "no single slot map entry for this control";
+    return Entries[i].slot;
+}
+
 // The order in which decode sets the editor. It matters: the editor's change
 // handlers move bounds and recompute values as each control is set. Each step
 // names the entry by its first slot; the fan mode entries are three independent

@@ -2,6 +2,7 @@
 
 #include "defaults.h"
 #include "programmes.h"
+#include "slotmap.h"
 
 #include <QList>
 
@@ -14,6 +15,26 @@ constexpr int StreamLength = 3 * SettingsImage::SlotCount;
 // An upload that stops half way must not swallow the next session's frames.
 constexpr qint64 StreamTimeoutMs = 2000;
 constexpr int LongestFrame = 16; // "*gettime" + 7 + "#"
+
+// The settings the simulation reads, found in the slot map by the control that holds each.
+constexpr int DayStart = SlotMap::slotOf("CurrencyEdit1");
+constexpr int NightStart = SlotMap::slotOf("CurrencyEdit2");
+constexpr int LightAOn = SlotMap::slotOf("CurrencyEdit7");
+constexpr int LightAOff = SlotMap::slotOf("CurrencyEdit8");
+constexpr int LightBOn = SlotMap::slotOf("CurrencyEdit9");
+constexpr int LightBOff = SlotMap::slotOf("CurrencyEdit10");
+constexpr int LedDawn = SlotMap::slotOf("CurrencyEdit11");
+constexpr int LedDusk = SlotMap::slotOf("CurrencyEdit12");
+constexpr int TempMinDay = SlotMap::slotOf("RxSpinEdit1");
+constexpr int TempMaxDay = SlotMap::slotOf("RxSpinEdit2");
+constexpr int TempMinNight = SlotMap::slotOf("RxSpinEdit3");
+constexpr int TempMaxNight = SlotMap::slotOf("RxSpinEdit4");
+constexpr int TempAlarm = SlotMap::slotOf("RxSpinEdit5");
+constexpr int PhMinDay = SlotMap::slotOf("RxSpinEdit7");
+constexpr int PhMaxDay = SlotMap::slotOf("RxSpinEdit8");
+constexpr int PhMinNight = SlotMap::slotOf("RxSpinEdit9");
+constexpr int PhMaxNight = SlotMap::slotOf("RxSpinEdit10");
+constexpr int PhAlarm = SlotMap::slotOf("RxSpinEdit11");
 
 QByteArray line(const QByteArray& text)
 {
@@ -141,7 +162,7 @@ bool Controller::within(int fromMinute, int toMinute) const
 
 bool Controller::isDay() const
 {
-    return within(hhmm(65), hhmm(67));
+    return within(hhmm(DayStart), hhmm(NightStart));
 }
 
 bool Controller::timerOn(int timer) const
@@ -149,10 +170,10 @@ bool Controller::timerOn(int timer) const
     const int dayWeight = Programmes::dayWeight(m_weekday);
     for (int row = 0; row < Programmes::PerTimer; ++row) {
         const int b = Programmes::firstSlot(timer * Programmes::PerTimer + row);
-        if ((number(b + 6) & dayWeight) == 0)
+        if ((number(b + Programmes::DaysOffset) & dayWeight) == 0)
             continue;
-        const int on = number(b) * 3600 + number(b + 1) * 60 + number(b + 2);
-        const int off = number(b + 3) * 3600 + number(b + 4) * 60 + number(b + 5);
+        const int on = clockTime(b + Programmes::OnTimeOffset);
+        const int off = clockTime(b + Programmes::OffTimeOffset);
         if (on < off && m_seconds >= on && m_seconds < off)
             return true;
     }
@@ -163,12 +184,12 @@ QByteArray Controller::statusFrame(qint64 phase, bool forceAlarm) const
 {
     const bool day = isDay();
     // Limits in tenths of a degree and hundredths of pH, as the image holds them.
-    const int tMin = number(day ? 30 : 34) * 10 + number(day ? 31 : 35);
-    const int tMax = number(day ? 32 : 36) * 10 + number(day ? 33 : 37);
-    const int tAlarm = number(39);
-    const int pMin = number(day ? 22 : 26) * 100 + number(day ? 23 : 27);
-    const int pMax = number(day ? 24 : 28) * 100 + number(day ? 25 : 29);
-    const int pAlarm = number(38);
+    const int tMin = tenths(day ? TempMinDay : TempMinNight);
+    const int tMax = tenths(day ? TempMaxDay : TempMaxNight);
+    const int tAlarm = number(TempAlarm);
+    const int pMin = hundredths(day ? PhMinDay : PhMinNight);
+    const int pMax = hundredths(day ? PhMaxDay : PhMaxNight);
+    const int pAlarm = number(PhAlarm);
 
     // Slow swings wide enough to leave the alarm band now and then.
     const double t =
@@ -181,19 +202,15 @@ QByteArray Controller::statusFrame(qint64 phase, bool forceAlarm) const
     const bool tempAlarm = forceAlarm || temperature < tMin - tAlarm || temperature > tMax + tAlarm;
     const bool phAlarm = forceAlarm || ph < pMin - pAlarm || ph > pMax + pAlarm;
 
-    const bool outputs[10] = {
-        temperature<tMin, // heater
-                    ph>
-            pMax,                   // CO2
-        !day,                       // pump aerates at night
-        within(hhmm(14), hhmm(16)), // lighting A
-        within(hhmm(18), hhmm(20)), // lighting B
-        timerOn(0),
-        timerOn(1),
-        timerOn(2),                 // timers
-        temperature > tMax,         // fan
-        within(hhmm(85), hhmm(83)), // LED from dawn to dusk
-    };
+    const bool heater = temperature < tMin;
+    const bool co2 = ph > pMax;
+    const bool pump = !day; // aerates at night
+    const bool lightA = within(hhmm(LightAOn), hhmm(LightAOff));
+    const bool lightB = within(hhmm(LightBOn), hhmm(LightBOff));
+    const bool fan = temperature > tMax;
+    const bool led = within(hhmm(LedDawn), hhmm(LedDusk));
+    const bool outputs[10] = {heater,     co2,        pump,       lightA, lightB,
+                              timerOn(0), timerOn(1), timerOn(2), fan,    led};
 
     QByteArray frame;
     frame += line(QByteArray::number(temperature / 10).rightJustified(2, '0') + '.' + code(temperature % 10));

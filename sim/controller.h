@@ -39,7 +39,12 @@ private:
     void command(const QByteArray& frame);
     void restoreFactory();
     int number(int slot) const;
+    // Two-slot values as one number: minutes of the day, tenths, hundredths.
     int hhmm(int slot) const { return number(slot) * 60 + number(slot + 1); }
+    int tenths(int slot) const { return number(slot) * 10 + number(slot + 1); }
+    int hundredths(int slot) const { return number(slot) * 100 + number(slot + 1); }
+    // Three slots: hours, minutes, seconds, as seconds of the day.
+    int clockTime(int slot) const { return number(slot) * 3600 + number(slot + 1) * 60 + number(slot + 2); }
     bool within(int fromMinute, int toMinute) const;
     bool isDay() const;
     bool timerOn(int timer) const;

@@ -18,7 +18,7 @@ class Simulator
 public:
     explicit Simulator(const QStringList& arguments)
     {
-        m_process.start(QStringLiteral(KELVOR_SIM_PATH), arguments);
+        m_process.start(QStringLiteral(KELVOR_SIM), arguments);
         if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
             m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
         m_port.setPort(m_device);
@@ -330,7 +330,7 @@ void TestSimulator::linkRemovedOnTerminate()
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("kelvor-tty"));
     QProcess process;
-    process.start(QStringLiteral(KELVOR_SIM_PATH), {QStringLiteral("--link"), link});
+    process.start(QStringLiteral(KELVOR_SIM), {QStringLiteral("--link"), link});
     QVERIFY(process.waitForReadyRead(5000));
     const QString device = QString::fromLocal8Bit(process.readLine()).trimmed();
     QCOMPARE(QFileInfo(link).symLinkTarget(), device);

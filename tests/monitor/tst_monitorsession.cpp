@@ -2,7 +2,7 @@
 #include "monitortestdata.h"
 #include "serialport.h"
 
-#include "../link/ptyfixture.h"
+#include "ptyfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
