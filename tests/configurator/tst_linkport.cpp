@@ -68,6 +68,8 @@ private Q_SLOTS:
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void portVanishesMidUpload();
+    void deviceLostDisconnectsWindow();
+    void unfinishedDumpFreesReadButton();
     void manualSetAfterDisconnect();
     void closingWithNoPortStillCloses();
 };
@@ -107,7 +109,7 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
     const QStringList uploaded = w.encoded();
 
     QVERIFY(w.switchOn());
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
     const int total = 20 + 18 + 6144 + 18;
     QVERIFY(controller.waitFor(total));
     const QByteArray line = controller.received();
@@ -135,11 +137,11 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
 
     controller.clear();
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
     QVERIFY(controller.waitFor(20 + 18));
     QCOMPARE(controller.received().mid(20), ReadRequest);
     QVERIFY(controller.send(dumpOf(held)));
-    QTRY_COMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount);
+    QTRY_COMPARE(w.link->session().dump().lineCount(), SettingsImage::SlotCount);
 
     QCOMPARE(w.encoded(), uploaded);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
@@ -155,10 +157,10 @@ void TestLinkPort::dumpWithoutFinalBreak()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     QVERIFY(controller.send(dumpOf(image.mid(0, 2047), false)));
-    QTRY_COMPARE(w.form.memo().lineCount(), 2047);
+    QTRY_COMPARE(w.link->session().dump().lineCount(), 2047);
 
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
     QCOMPARE(w.encoded(), image);
@@ -179,16 +181,16 @@ void TestLinkPort::dumpInSmallPieces()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
     const QStringList before = w.encoded();
     auto* gauge = w.get<Gauge>("Gauge1");
 
     for (qsizetype at = 0; at < beforeLine2046; at += 37) {
         const QByteArray piece = dump.mid(at, qMin<qsizetype>(37, beforeLine2046 - at));
         QVERIFY(controller.send(piece));
-        QTRY_COMPARE(w.form.memo().text().size(), at + piece.size());
+        QTRY_COMPARE(w.link->session().dump().size(), at + piece.size());
     }
-    QCOMPARE(w.form.memo().lineCount(), 2046);
+    QCOMPARE(w.link->session().dump().lineCount(), 2046);
     QVERIFY(gauge->isVisibleTo(w.form.content()));
     QCOMPARE(gauge->progress(), 100 * 2046 / 2047);
     QVERIFY(w.get("GroupBox14")->isEnabled());
@@ -202,14 +204,15 @@ void TestLinkPort::dumpInSmallPieces()
 
     for (qsizetype at = beforeLine2046 + 1; at < dump.size(); ++at)
         QVERIFY(controller.send(dump.mid(at, 1)));
-    QTRY_COMPARE(w.form.memo().text().size(), dump.size());
+    QTRY_COMPARE(w.link->session().dump().size(), dump.size());
     QCOMPARE(w.image.slot(2047), QStringLiteral("7"));
     QCOMPARE(w.encoded(), image);
+    QVERIFY(!w.link->isReadPending());
     QVERIFY(w.messages.requests.isEmpty());
 
     // Asking again empties the buffer and starts the count from zero.
-    w.link->SpeedButton4Click();
-    QCOMPARE(w.form.memo().lineCount(), 0);
+    w.link->readSettings();
+    QCOMPARE(w.link->session().dump().lineCount(), 0);
     QCOMPARE(gauge->progress(), 0);
 }
 
@@ -222,7 +225,7 @@ void TestLinkPort::dumpWithNonNumericLine()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     QVERIFY(controller.send(dumpOf(image)));
     QTRY_COMPARE(w.messages.requests.size(), 1);
@@ -243,12 +246,13 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
 {
     QStringList image = editedImage();
     image[Programmes::firstSlot(0)] = QStringLiteral("?");
-    const QByteArray dump = dumpOf(image);
+    // Decodable but not complete: the request stays pending for the piece sent during the box.
+    const QByteArray dump = dumpOf(image.mid(0, SettingsImage::SlotCount - 1));
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     int depth = 0;
     int deepest = 0;
@@ -268,10 +272,13 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
     });
 
     QVERIFY(controller.send(dump));
-    QTRY_COMPARE(w.form.memo().text().size(), dump.size() + 6);
     QTRY_COMPARE(boxes, 2);
     QCOMPARE(deepest, 1);
-    QCOMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount + 2);
+    // The last slot's line completed the dump; what followed it was dropped.
+    QTRY_COMPARE(w.link->session().dump().size(), dump.size() + 3);
+    QVERIFY(w.link->session().dump().isComplete());
+    QCOMPARE(w.link->session().dump().line(SettingsImage::SlotCount - 1), QStringLiteral("1"));
+    QVERIFY(!w.link->isReadPending());
 }
 
 void TestLinkPort::charactersWithoutRequestDropped_data()
@@ -292,11 +299,11 @@ void TestLinkPort::charactersWithoutRequestDropped()
     QVERIFY(w.switchOn());
     QString memo;
     if (before == u"reconnect") {
-        w.link->SpeedButton4Click();
+        w.link->readSettings();
         w.rxSwitch()->setOn(false);
         QVERIFY(w.switchOn());
     } else if (before == u"file") {
-        w.link->SpeedButton4Click();
+        w.link->readSettings();
         memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
         w.form.memo().append(memo);
         Q_EMIT w.behaviour.settingsFileLoaded();
@@ -312,6 +319,7 @@ void TestLinkPort::charactersWithoutRequestDropped()
     QTRY_COMPARE(w.port.waiting(), 0);
 
     QCOMPARE(w.form.memo().text(), memo);
+    QCOMPARE(w.link->session().dump().size(), 0);
     QCOMPARE(w.encoded(), editor);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
     QVERIFY(w.get("GroupBox14")->isEnabled());
@@ -327,7 +335,7 @@ void TestLinkPort::portVanishesMidUpload()
     const QString connected = w.stateSummary();
     controller.hangUpAfter(20 + 18 + 1500);
 
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
 
     QVERIFY(!w.messages.requests.isEmpty());
     QVERIFY2(
@@ -344,6 +352,57 @@ void TestLinkPort::portVanishesMidUpload()
         QVERIFY2(text.startsWith(QStringLiteral("WriteFile function failed")), qPrintable(text));
 }
 
+void TestLinkPort::deviceLostDisconnectsWindow()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    const QString disconnected = w.stateSummary();
+    QVERIFY(w.switchOn());
+    w.link->readSettings();
+    QVERIFY(controller.send("1\r\n"));
+    QTRY_VERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
+
+    controller.hangUp();
+
+    QTRY_COMPARE(w.messages.requests.size(), 1);
+    QVERIFY(w.messages.texts().first().contains(QStringLiteral("odłączone")));
+    QVERIFY(!w.rxSwitch()->isOn());
+    QVERIFY(!w.port.isConnected());
+    QCOMPARE(w.stateSummary(), disconnected);
+    QVERIFY(!w.link->isReadPending());
+    QTest::qWait(100);
+    QCOMPARE(w.messages.requests.size(), 1);
+}
+
+// A dump that stops short used to leave the gauge over the read button for good.
+void TestLinkPort::unfinishedDumpFreesReadButton()
+{
+    const QStringList image = editedImage();
+    ControllerEnd controller;
+    LinkWindow w;
+    w.link->session().setDumpTimeout(200);
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    const QStringList before = w.encoded();
+    w.link->readSettings();
+    QVERIFY(controller.send(dumpOf(image.mid(0, 1500))));
+
+    QTRY_COMPARE(w.messages.requests.size(), 1);
+    QVERIFY(w.messages.texts().first().startsWith(QStringLiteral("Sterownik przerwał")));
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QCOMPARE(w.encoded(), before);
+    QVERIFY(!w.link->isReadPending());
+
+    controller.clear();
+    w.link->readSettings();
+    QVERIFY(controller.waitFor(18));
+    QCOMPARE(controller.received(), ReadRequest);
+    QVERIFY(controller.send(dumpOf(image)));
+    QTRY_VERIFY(!w.link->isReadPending());
+    QCOMPARE(w.encoded(), image);
+}
+
 // The manual panel stays open when the user disconnects; its set button then meets a closed port.
 void TestLinkPort::manualSetAfterDisconnect()
 {
@@ -352,13 +411,13 @@ void TestLinkPort::manualSetAfterDisconnect()
     w.usePort(controller.slavePath());
     w.form.show();
     QVERIFY(w.switchOn());
-    w.link->Label5DblClick();
+    w.link->openClockPanel();
     w.get<TimeEdit>("CurrencyEdit303")->setValue(123000);
     w.rxSwitch()->setOn(false);
     QVERIFY(w.get("GroupBox10")->isVisible());
     controller.clear();
 
-    w.link->SpeedButton9Click();
+    w.link->setClockByHand();
 
     QCOMPARE(w.messages.texts(),
              QStringList{QStringLiteral("WriteFile function failed (win error code: 9)")});

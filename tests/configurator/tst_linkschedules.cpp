@@ -197,7 +197,7 @@ void TestLinkSchedules::upload()
             QVERIFY(!gauge->isVisibleTo(r.w.form.content()));
     };
 
-    r.w.link->SpeedButton3Click();
+    r.w.link->sendSettings();
 
     Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
     QByteArray stream;
@@ -241,7 +241,7 @@ void TestLinkSchedules::uploadFailingMidStream()
     const QString connected = r.w.stateSummary();
     r.line.failAtWrite(18 + 1001); // slot 1000
 
-    r.w.link->SpeedButton3Click();
+    r.w.link->sendSettings();
 
     QCOMPARE(r.w.messages.texts(), QStringList{WriteFailed});
     QCOMPARE(r.line.recorded().bytes().size(), 18 + 3 * 1000);
@@ -274,17 +274,20 @@ void TestLinkSchedules::readRequest()
     QFETCH(bool, gaugeShown);
     Recorded r;
     QVERIFY(r.connect());
-    r.w.form.memo().append(QStringLiteral("12\r\n34\r\n"));
+    r.w.link->readSettings();
+    QVERIFY(r.controller.send("12\r\n34\r\n"));
+    QTRY_COMPARE(r.w.link->session().dump().lineCount(), 2);
+    r.line.clear();
     auto* gauge = r.w.get<Gauge>("Gauge1");
     gauge->setProgress(37);
     gauge->setVisible(gaugeShown);
     bool memoEmptyBeforeSending = false;
     r.line.onWrite = [&](const QByteArray&) {
         if (r.line.recorded().steps().isEmpty())
-            memoEmptyBeforeSending = r.w.form.memo().lineCount() == 0;
+            memoEmptyBeforeSending = r.w.link->session().dump().lineCount() == 0;
     };
 
-    r.w.link->SpeedButton4Click();
+    r.w.link->readSettings();
 
     QCOMPARE(
         firstDifference(r.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
@@ -302,7 +305,7 @@ void TestLinkSchedules::clockSync()
     Recorded r;
     QVERIFY(r.connect());
 
-    r.w.link->SpeedButton5Click();
+    r.w.link->setClockFromPc();
 
     Schedule expected = Expected::paced("*ccccccc#")
                             .append(Expected::paced("*gettime"))
@@ -383,6 +386,7 @@ void TestLinkSchedules::manualSet_data()
     QTest::newRow("leading zero, Saturday") << "093005" << QDate(2026, 12, 19) << QByteArray("0930056");
     QTest::newRow("empty date: today, a Wednesday") << "235959" << QDate() << QByteArray("2359593");
     QTest::newRow("000000 sends nothing") << "000000" << QDate(2026, 12, 13) << QByteArray();
+    QTest::newRow("impossible time refused") << "996199" << QDate(2026, 12, 13) << QByteArray("refused");
 }
 
 void TestLinkSchedules::manualSet()
@@ -393,7 +397,7 @@ void TestLinkSchedules::manualSet()
     Recorded r;
     r.w.form.show();
     QVERIFY(r.connect());
-    r.w.link->Label5DblClick();
+    r.w.link->openClockPanel();
     auto* dateEdit = r.w.get<DateEdit>("DateEdit1");
     dateEdit->setText(QString());
     if (date.isValid())
@@ -408,6 +412,13 @@ void TestLinkSchedules::manualSet()
 
     QTest::mouseClick(r.w.get<QAbstractButton>("SpeedButton9"), Qt::LeftButton);
 
+    if (argument == "refused") {
+        QVERIFY(r.line.recorded().steps().isEmpty());
+        QCOMPARE(r.w.messages.requests.size(), 1);
+        QVERIFY(r.w.messages.texts().first().startsWith(QStringLiteral("Niepoprawny czas: 996199.")));
+        QVERIFY(r.w.get("GroupBox10")->isVisible());
+        return;
+    }
     Schedule expected;
     if (!argument.isEmpty())
         expected.append(Expected::paced("*gettime"))
@@ -424,13 +435,13 @@ void TestLinkSchedules::manualSetBadDate()
     Recorded r;
     r.w.form.show();
     QVERIFY(r.connect());
-    r.w.link->Label5DblClick();
+    r.w.link->openClockPanel();
     auto* dateEdit = r.w.get<DateEdit>("DateEdit1");
     dateEdit->setDateFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit->setText(QStringLiteral("2026-02-31"));
     r.w.get<TimeEdit>("CurrencyEdit303")->setValue(123000);
 
-    r.w.link->SpeedButton9Click();
+    r.w.link->setClockByHand();
 
     QCOMPARE(r.w.messages.texts(), QStringList{QStringLiteral("'2026-02-31' is not a valid date")});
     QVERIFY(r.line.recorded().steps().isEmpty());
@@ -442,7 +453,7 @@ void TestLinkSchedules::manualPanelExit()
     Recorded r;
     r.w.form.show();
     QVERIFY(r.connect());
-    r.w.link->Label5DblClick();
+    r.w.link->openClockPanel();
     QVERIFY(r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")));
 
     QTest::mouseClick(r.w.get<QAbstractButton>("SpeedButton8"), Qt::LeftButton);
@@ -459,7 +470,7 @@ void TestLinkSchedules::factoryReset()
     r.w.editor().setValue(QStringLiteral("CurrencyEdit1"), 645);
     const QStringList before = r.w.encoded();
 
-    r.w.link->SpeedButton7Click();
+    r.w.link->factoryReset();
 
     QCOMPARE(r.w.messages.requests.size(), 1);
     const Messages::Request& box = r.w.messages.requests.first();
@@ -487,7 +498,7 @@ void TestLinkSchedules::factoryResetCancelled()
     const QString connected = r.w.stateSummary();
     r.w.messages.answer = QMessageBox::Cancel;
 
-    r.w.link->SpeedButton7Click();
+    r.w.link->factoryReset();
 
     QCOMPARE(r.w.messages.requests.size(), 1);
     QVERIFY(r.line.recorded().steps().isEmpty());

@@ -55,7 +55,7 @@ void TestLinkSim::uploadThenReadBack()
     const QStringList sent = w.encoded();
 
     QVERIFY(w.switchOn());
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
     QVERIFY(!w.port.isConnected());
 
     // Something else in the window, then the controller's copy read back over it.
@@ -64,8 +64,8 @@ void TestLinkSim::uploadThenReadBack()
     w.editor().setChecked(QStringLiteral("CheckBox7"), true);
     QVERIFY(w.encoded() != sent);
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.form.memo().lineCount() >= SettingsImage::SlotCount, 10000);
+    w.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().lineCount() >= SettingsImage::SlotCount, 10000);
     QTRY_VERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
 
     QCOMPARE(w.encoded(), sent);
@@ -78,7 +78,7 @@ void TestLinkSim::clockSyncReachesController()
     LinkWindow w;
     w.usePort(m_port);
     QVERIFY(w.switchOn());
-    w.link->SpeedButton5Click();
+    w.link->setClockFromPc();
     w.rxSwitch()->setOn(false);
 
     // The simulator's record: one line per received character, the character last.
