@@ -1,5 +1,5 @@
-// The link over a real pseudo-terminal, the port being the line: what the controller's end
-// receives, dumps arriving whole, short or in pieces, and the port vanishing mid-upload.
+// The window over a real pseudo-terminal, the port being the line: dumps arriving whole, short
+// or in pieces, the port vanishing or the device going away, as the window shows them.
 
 #include "tst_linkwindow.h"
 
@@ -10,10 +10,7 @@
 
 namespace {
 
-using Ms = std::chrono::milliseconds;
-
 const QByteArray Goodbye("*endwork#*endwork#");
-const QByteArray ConnectSignal(20, '!');
 const QByteArray ReadRequest("*ccccccc#*getfrom#");
 
 // A few settings away from the window's start values, from every kind of editor.
@@ -59,46 +56,18 @@ class TestLinkPort : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void connectSignalIsPaced();
     void uploadThenDownloadRoundTrip();
     void dumpWithoutFinalBreak();
     void dumpInSmallPieces();
     void dumpWithNonNumericLine();
     void receiveDuringErrorBoxWaits();
-    void charactersWithoutRequestDropped_data();
-    void charactersWithoutRequestDropped();
+    void charactersAfterFileLoadDropped();
     void portVanishesMidUpload();
     void deviceLostDisconnectsWindow();
     void unfinishedDumpFreesReadButton();
     void manualSetAfterDisconnect();
     void closingWithNoPortStillCloses();
 };
-
-void TestLinkPort::connectSignalIsPaced()
-{
-    ControllerEnd controller;
-    LinkWindow w;
-    w.usePort(controller.slavePath());
-
-    const auto switchedOn = ControllerEnd::Clock::now();
-    QVERIFY(w.switchOn());
-    QVERIFY(controller.waitFor(20));
-    const auto switchedOff = ControllerEnd::Clock::now();
-    w.rxSwitch()->setOn(false);
-    QVERIFY(controller.waitFor(38));
-
-    QCOMPARE(controller.received(), ConnectSignal + Goodbye);
-    // Lower bounds only: no character can arrive before the pauses ahead of it have passed,
-    // counted from the moment the handler began, whatever the reader's own delays.
-    const auto at = controller.arrivals();
-    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<Ms>(to - from).count(); };
-    for (int k = 0; k < 20; ++k)
-        QVERIFY2(since(switchedOn, at.at(k)) >= 10 * k, qPrintable(QStringLiteral("\"!\" %1").arg(k)));
-    for (int k = 0; k < 18; ++k) {
-        const int ahead = k < 9 ? 10 * k : 10 * 8 + 100 + 10 * (k - 9);
-        QVERIFY2(since(switchedOff, at.at(20 + k)) >= ahead, qPrintable(QStringLiteral("goodbye %1").arg(k)));
-    }
-}
 
 void TestLinkPort::uploadThenDownloadRoundTrip()
 {
@@ -281,33 +250,17 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
     QVERIFY(!w.link->isReadPending());
 }
 
-void TestLinkPort::charactersWithoutRequestDropped_data()
+// A settings file's lines in the memo (slot 1 first) must not be taken for a dump, shifted by one.
+void TestLinkPort::charactersAfterFileLoadDropped()
 {
-    QTest::addColumn<QString>("before");
-    QTest::newRow("never asked") << "connect";
-    QTest::newRow("asked, then reconnected") << "reconnect";
-    QTest::newRow("asked, then a settings file loaded") << "file";
-}
-
-// Otherwise a file's lines in the buffer (slot 1 first) would be decoded as a dump, shifted by one.
-void TestLinkPort::charactersWithoutRequestDropped()
-{
-    QFETCH(QString, before);
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    QString memo;
-    if (before == u"reconnect") {
-        w.link->readSettings();
-        w.rxSwitch()->setOn(false);
-        QVERIFY(w.switchOn());
-    } else if (before == u"file") {
-        w.link->readSettings();
-        memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
-        w.form.memo().append(memo);
-        Q_EMIT w.behaviour.settingsFileLoaded();
-    }
+    w.link->readSettings();
+    const QString memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
+    w.form.memo().append(memo);
+    Q_EMIT w.behaviour.settingsFileLoaded();
     QVERIFY(!w.link->isReadPending());
     const QStringList editor = w.encoded();
 

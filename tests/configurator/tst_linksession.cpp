@@ -5,12 +5,18 @@
 
 #include "mapeditor.h"
 #include "serialport.h"
+#include "settingscodec.h"
 #include "settingsimage.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+using Ms = std::chrono::milliseconds;
+
+const QString WriteFailed = QStringLiteral("WriteFile function failed (win error code: 5)");
+const QByteArray Goodbye("*endwork#*endwork#");
 
 QByteArray dumpOf(int lines, const QByteArray& line = "1")
 {
@@ -25,7 +31,7 @@ struct Session
 {
     ControllerEnd controller;
     SerialPort port;
-    RecordingLine line;
+    ProbeLine line;
     SettingsImage image;
     MapEditor editor;
     ControllerSession session{port, line, image, editor};
@@ -34,6 +40,8 @@ struct Session
     {
         port.setPort(controller.slavePath());
         session.setDumpTimeout(300);
+        // Wednesday 16 December 2026, 14:05:09.
+        session.setClock(std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
     }
     ~Session() { port.close(); }
     bool connect()
@@ -51,8 +59,22 @@ class TestLinkSession : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void connectSendsSignal();
+    void connectSignalIsPaced();
+    void connectFailingToOpen();
     void closeSaysGoodbyeOnce();
+    void closeWithPortClosed();
+    void goodbyeFailingStillCloses_data();
     void goodbyeFailingStillCloses();
+    void upload();
+    void uploadFailingMidStream();
+    void portVanishesMidUpload();
+    void readRequest();
+    void charactersWithoutRequestDropped_data();
+    void charactersWithoutRequestDropped();
+    void clockSync();
+    void factoryReset();
+    void manualSetWithPortClosed();
     void goodbyeAtExit_data();
     void goodbyeAtExit();
     void dumpEndsRequestWhenComplete();
@@ -63,6 +85,66 @@ private Q_SLOTS:
     void manualClockRefusesImpossibleTimes();
     void deviceLostEndsConnection();
 };
+
+void TestLinkSession::connectSendsSignal()
+{
+    Session s;
+    QVERIFY(s.controller.isValid());
+
+    s.session.open();
+
+    QCOMPARE(firstDifference(s.line.recorded(), Expected::connectSignal()), QString());
+    QVERIFY(s.session.isConnected());
+}
+
+// On the real line: no character may arrive before the pauses ahead of it have passed.
+void TestLinkSession::connectSignalIsPaced()
+{
+    ControllerEnd controller;
+    SerialPort port;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session(port, port, image, editor);
+    port.setPort(controller.slavePath());
+
+    const auto opened = ControllerEnd::Clock::now();
+    session.open();
+    QVERIFY(controller.waitFor(20));
+    const auto closing = ControllerEnd::Clock::now();
+    session.close();
+    QVERIFY(controller.waitFor(38));
+
+    QCOMPARE(controller.received(), QByteArray(20, '!') + Goodbye);
+    // Lower bounds only, counted from the call, whatever the reader's own delays.
+    const auto at = controller.arrivals();
+    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<Ms>(to - from).count(); };
+    for (int k = 0; k < 20; ++k)
+        QVERIFY2(since(opened, at.at(k)) >= 10 * k, qPrintable(QStringLiteral("\"!\" %1").arg(k)));
+    for (int k = 0; k < 18; ++k) {
+        const int ahead = k < 9 ? 10 * k : 10 * 8 + 100 + 10 * (k - 9);
+        QVERIFY2(since(closing, at.at(20 + k)) >= ahead, qPrintable(QStringLiteral("goodbye %1").arg(k)));
+    }
+}
+
+void TestLinkSession::connectFailingToOpen()
+{
+    Session s;
+    s.port.setPort(QStringLiteral("/dev/kelvor-no-such-port"));
+
+    try {
+        s.session.open();
+        QFAIL("opened a port that does not exist");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to open com port (win error code: 2)"));
+    }
+    QVERIFY(s.line.recorded().steps().isEmpty());
+    QVERIFY(!s.session.isConnected());
+
+    // Trying again with a port that opens starts over.
+    s.port.setPort(s.controller.slavePath());
+    s.session.open();
+    QCOMPARE(firstDifference(s.line.recorded(), Expected::connectSignal()), QString());
+}
 
 void TestLinkSession::closeSaysGoodbyeOnce()
 {
@@ -78,18 +160,278 @@ void TestLinkSession::closeSaysGoodbyeOnce()
     QCOMPARE(ended.size(), 2);
 }
 
-void TestLinkSession::goodbyeFailingStillCloses()
+void TestLinkSession::closeWithPortClosed()
 {
     Session s;
     QVERIFY(s.connect());
+    s.port.close();
     QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
-    s.line.failAtWrite(3);
 
-    QVERIFY_THROWS_EXCEPTION(SerialError, s.session.close());
+    s.session.close();
 
-    QCOMPARE(s.line.recorded().bytes(), QByteArray("*e"));
+    QVERIFY(s.line.recorded().steps().isEmpty());
+    QCOMPARE(ended.size(), 1);
+}
+
+void TestLinkSession::goodbyeFailingStillCloses_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    QTest::newRow("first character") << 1;
+    QTest::newRow("third character") << 3;
+    QTest::newRow("first frame's #") << 9;
+    QTest::newRow("second frame") << 10;
+    QTest::newRow("last character") << 18;
+}
+
+// A port whose writes fail still ends closed; the failure is thrown after the end is reported.
+void TestLinkSession::goodbyeFailingStillCloses()
+{
+    QFETCH(int, failingWrite);
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    s.line.failAtWrite(failingWrite);
+
+    try {
+        s.session.close();
+        QFAIL("the failing write was not reported");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), WriteFailed);
+        QCOMPARE(ended.size(), 1);
+    }
+
+    QCOMPARE(s.line.recorded().bytes(), Goodbye.left(failingWrite - 1));
     QVERIFY(!s.port.isConnected());
     QCOMPARE(ended.size(), 1);
+    // Connecting again starts over on a fresh port.
+    QVERIFY(s.connect());
+}
+
+void TestLinkSession::upload()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.editor.apply({QStringLiteral("CurrencyEdit7=1000"), QStringLiteral("RxSpinEdit1=262")});
+    SettingsImage encoded;
+    EncodeSettings(encoded, s.editor, 0);
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    QSignalSpy sent(&s.session, &ControllerSession::uploadSent);
+
+    // The progress shown as each slot goes out: the value reported after the slot before it.
+    int progress = -1;
+    connect(&s.session, &ControllerSession::uploadProgress, this, [&](int percent) { progress = percent; });
+    QList<int> progressAtSlot;
+    int written = 0;
+    s.line.onWrite = [&](const QByteArray&) {
+        const int slot = written++ - 18; // after the wake-up frame and "*catchit#"
+        if (slot >= 0 && slot < SettingsImage::SlotCount)
+            progressAtSlot << progress;
+        // Reported once the last slot is out, before the goodbye.
+        QCOMPARE(sent.size(), slot >= SettingsImage::SlotCount ? 1 : 0);
+    };
+
+    s.session.sendSettings();
+
+    Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
+    QByteArray stream;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i) {
+        const QByteArray filled = encoded.slot(i).rightJustified(3, u'0').toLatin1();
+        expected.write(filled).pause(1);
+        stream += filled;
+    }
+    expected.append(Expected::goodbye());
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+
+    // 6144 characters of three-digit fields of the editor's values.
+    QCOMPARE(stream.size(), 6144);
+    QCOMPARE(stream.mid(0, 3), QByteArray("000"));         // slot 0, only reset
+    QCOMPARE(stream.mid(3 * 3, 3), QByteArray("075"));     // a fixed slot
+    QCOMPARE(stream.mid(3 * 14, 6), QByteArray("010000")); // light A on at 10:00
+    QCOMPARE(stream.mid(3 * 30, 6), QByteArray("026002")); // 26.2 degrees
+
+    QCOMPARE(progressAtSlot.size(), SettingsImage::SlotCount);
+    QCOMPARE(progressAtSlot.at(0), -1); // nothing reported before the first slot
+    QCOMPARE(progressAtSlot.at(1), 0);
+    QCOMPARE(progressAtSlot.at(1024), 49);
+    QCOMPARE(progressAtSlot.at(2047), 99);
+    QCOMPARE(progress, 100);
+
+    // The image keeps what was sent; the connection is over.
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QCOMPARE(s.image.slot(i), encoded.slot(i).rightJustified(3, u'0'));
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 1);
+}
+
+void TestLinkSession::uploadFailingMidStream()
+{
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy progress(&s.session, &ControllerSession::uploadProgress);
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    s.line.failAtWrite(18 + 1001); // slot 1000
+
+    QVERIFY_THROWS_EXCEPTION(SerialError, s.session.sendSettings());
+
+    QCOMPARE(s.line.recorded().bytes().size(), 18 + 3 * 1000);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), 100 * 999 / 2047);
+    QVERIFY(s.port.isConnected());
+    QCOMPARE(ended.size(), 0);
+}
+
+// The port itself vanishing mid-stream: the write fails, and closing afterwards fails alike.
+void TestLinkSession::portVanishesMidUpload()
+{
+    ControllerEnd controller;
+    SerialPort port;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session(port, port, image, editor);
+    port.setPort(controller.slavePath());
+    session.open();
+    controller.hangUpAfter(20 + 18 + 1500);
+
+    try {
+        session.sendSettings();
+        QFAIL("the vanished port was not reported");
+    } catch (const SerialError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                     QStringLiteral("WriteFile function failed (win error code: ")),
+                 e.what());
+    }
+
+    try {
+        session.close();
+    } catch (const SerialError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("WriteFile function failed")),
+                 e.what());
+    }
+    QVERIFY(!port.isConnected());
+}
+
+void TestLinkSession::readRequest()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.session.readSettings();
+    QVERIFY(s.controller.send("12\r\n34\r\n"));
+    QTRY_COMPARE(s.session.dump().lineCount(), 2);
+    s.line.clear();
+    bool dumpEmptyBeforeSending = false;
+    s.line.onWrite = [&](const QByteArray&) {
+        if (s.line.recorded().steps().isEmpty())
+            dumpEmptyBeforeSending = s.session.dump().lineCount() == 0;
+    };
+
+    s.session.readSettings();
+
+    QCOMPARE(
+        firstDifference(s.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
+        QString());
+    QVERIFY(dumpEmptyBeforeSending);
+    QVERIFY(s.session.isReadPending());
+    QVERIFY(s.session.isConnected());
+}
+
+void TestLinkSession::charactersWithoutRequestDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("never asked") << "connect";
+    QTest::newRow("asked, then reconnected") << "reconnect";
+    QTest::newRow("asked, then the request ended") << "ended";
+}
+
+// Otherwise lines arriving at any time would be decoded as a dump.
+void TestLinkSession::charactersWithoutRequestDropped()
+{
+    QFETCH(QString, before);
+    Session s;
+    QVERIFY(s.connect());
+    if (before != u"connect")
+        s.session.readSettings();
+    if (before == u"reconnect") {
+        s.session.close();
+        QVERIFY(s.connect());
+    } else if (before == u"ended") {
+        s.session.endReadRequest();
+    }
+    QVERIFY(!s.session.isReadPending());
+    QSignalSpy progress(&s.session, &ControllerSession::dumpProgress);
+    QSignalSpy decoded(&s.session, &ControllerSession::dumpDecoded);
+    int receiveEvents = 0;
+    connect(&s.port, &SerialPort::rxChar, this, [&] { ++receiveEvents; });
+
+    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount, "20")));
+    QTRY_VERIFY(receiveEvents > 0);
+    QTest::qWait(50);
+    QTRY_COMPARE(s.port.waiting(), 0);
+
+    QCOMPARE(s.session.dump().size(), 0);
+    QVERIFY(progress.isEmpty());
+    QVERIFY(decoded.isEmpty());
+    QVERIFY(s.editor.calls().isEmpty());
+}
+
+void TestLinkSession::clockSync()
+{
+    Session s;
+    QVERIFY(s.connect());
+
+    s.session.setClockFromPc();
+
+    Schedule expected = Expected::paced("*ccccccc#")
+                            .append(Expected::paced("*gettime"))
+                            .append(Expected::paced("1405093"))
+                            .append(Expected::paced("#"))
+                            .pause(200);
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+    QVERIFY(s.session.isConnected());
+}
+
+void TestLinkSession::factoryReset()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.editor.apply({QStringLiteral("CurrencyEdit1=645")});
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+
+    s.session.factoryReset();
+
+    // "*default#" ends without a pause: the goodbye's "*" follows at once.
+    const Schedule expected = Expected::pausedBefore("*ccccccc#", true)
+                                  .pause(300)
+                                  .append(Expected::pausedBefore("*default#", false))
+                                  .append(Expected::goodbye());
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(s.editor.value(QStringLiteral("CurrencyEdit1")), 645);
+    QVERIFY(s.editor.calls().isEmpty());
+}
+
+// After a disconnect the port is closed: the manual clock set fails and nothing arrives.
+void TestLinkSession::manualSetWithPortClosed()
+{
+    ControllerEnd controller;
+    SerialPort port;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session(port, port, image, editor);
+    port.setPort(controller.slavePath());
+    session.open();
+    session.close();
+    controller.clear();
+
+    try {
+        session.setClockByHand(QStringLiteral("123000"), QDate(2026, 12, 13));
+        QFAIL("a closed port took the clock");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("WriteFile function failed (win error code: 9)"));
+    }
+    QTest::qWait(20);
+    QVERIFY(controller.received().isEmpty());
 }
 
 void TestLinkSession::goodbyeAtExit_data()
@@ -211,32 +553,41 @@ void TestLinkSession::endlessDumpStaysBounded()
 void TestLinkSession::manualClockRefusesImpossibleTimes_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("argument"); // empty: only the pause
     QTest::addColumn<bool>("refused");
-    QTest::newRow("23:59:59") << "235959" << false;
-    QTest::newRow("00:00:00 sends only the pause") << "000000" << false;
-    QTest::newRow("hour 24") << "240000" << true;
-    QTest::newRow("hour 99") << "996199" << true;
-    QTest::newRow("minute 60") << "126000" << true;
-    QTest::newRow("second 60") << "120060" << true;
+    const QDate sunday(2026, 12, 13);
+    QTest::newRow("12:30:00 on a Sunday") << "123000" << sunday << QByteArray("1230000") << false;
+    QTest::newRow("leading zero, Saturday")
+        << "093005" << QDate(2026, 12, 19) << QByteArray("0930056") << false;
+    QTest::newRow("23:59:59 on a Wednesday")
+        << "235959" << QDate(2026, 12, 16) << QByteArray("2359593") << false;
+    QTest::newRow("00:00:00 sends only the pause") << "000000" << sunday << QByteArray() << false;
+    QTest::newRow("hour 24") << "240000" << sunday << QByteArray() << true;
+    QTest::newRow("hour 99") << "996199" << sunday << QByteArray() << true;
+    QTest::newRow("minute 60") << "126000" << sunday << QByteArray() << true;
+    QTest::newRow("second 60") << "120060" << sunday << QByteArray() << true;
 }
 
 void TestLinkSession::manualClockRefusesImpossibleTimes()
 {
     QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, argument);
     QFETCH(bool, refused);
     Session s;
     QVERIFY(s.connect());
 
     if (refused) {
-        QVERIFY_THROWS_EXCEPTION(ClockEntryError, s.session.setClockByHand(typed, QDate(2026, 12, 13)));
+        QVERIFY_THROWS_EXCEPTION(ClockEntryError, s.session.setClockByHand(typed, date));
         QVERIFY(s.line.recorded().steps().isEmpty());
         return;
     }
-    s.session.setClockByHand(typed, QDate(2026, 12, 13));
+    s.session.setClockByHand(typed, date);
     Schedule expected;
-    if (typed.toInt() != 0)
+    if (!argument.isEmpty())
         expected.append(Expected::paced("*gettime"))
-            .append(Expected::paced(typed.toLatin1() + "0"))
+            .append(Expected::paced(argument))
             .append(Expected::paced("#"));
     expected.pause(200);
     QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
