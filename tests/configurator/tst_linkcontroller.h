@@ -164,6 +164,13 @@ private:
     QList<Clock::time_point> m_times;
 };
 
+// A port name that opens nothing, of this process alone: test programs running side by side
+// would otherwise meet on the same name's lock and see it busy instead of missing.
+inline QString missingPort()
+{
+    return QStringLiteral("/dev/kelvor-no-such-port-%1").arg(QCoreApplication::applicationPid());
+}
+
 class FixedClock : public LinkClock
 {
 public:

@@ -383,7 +383,7 @@ void TestLinkPort::manualSetAfterDisconnect()
 void TestLinkPort::closingWithNoPortStillCloses()
 {
     LinkWindow w;
-    w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+    w.usePort(missingPort());
     w.form.show();
 
     QVERIFY(w.form.close());

@@ -90,7 +90,7 @@ void TestLinkSchedules::connectFailingToOpen()
     ProbeLine line;
     LinkWindow w(&line);
     const QString disconnected = w.stateSummary();
-    w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+    w.usePort(missingPort());
 
     QVERIFY(!w.switchOn());
     QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Unable to open com port (win error code: 2)")});
@@ -457,7 +457,7 @@ void TestLinkSchedules::goodbyeAtExit()
     if (portState == u"open")
         QVERIFY(r.connect());
     if (portState == u"missing")
-        r.w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+        r.w.usePort(missingPort());
     r.line.failAtWrite(failingWrite);
 
     QVERIFY(r.w.form.close());

@@ -129,7 +129,7 @@ void TestLinkSession::connectSignalIsPaced()
 void TestLinkSession::connectFailingToOpen()
 {
     Session s;
-    s.port.setPort(QStringLiteral("/dev/kelvor-no-such-port"));
+    s.port.setPort(missingPort());
 
     try {
         s.session.open();
@@ -455,7 +455,7 @@ void TestLinkSession::goodbyeAtExit()
     if (portState == u"open")
         QVERIFY(s.connect());
     if (portState == u"missing")
-        s.port.setPort(QStringLiteral("/dev/kelvor-no-such-port"));
+        s.port.setPort(missingPort());
     s.line.failAtWrite(failingWrite);
 
     s.session.sayGoodbyeAtExit();
