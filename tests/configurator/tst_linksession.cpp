@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 using Ms = std::chrono::milliseconds;
@@ -49,6 +51,23 @@ struct Session
         session.open();
         line.clear();
         return session.isConnected();
+    }
+};
+
+// A session whose line is the port itself, for what only the real line shows.
+struct OnTheLine
+{
+    ControllerEnd controller;
+    SerialPort port;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session{port, port, image, editor};
+
+    OnTheLine() { port.setPort(controller.slavePath()); }
+    ~OnTheLine() { port.close(); }
+    std::tuple<ControllerEnd&, SerialPort&, ControllerSession&> parts()
+    {
+        return {controller, port, session};
     }
 };
 
@@ -100,12 +119,8 @@ void TestLinkSession::connectSendsSignal()
 // On the real line: no character may arrive before the pauses ahead of it have passed.
 void TestLinkSession::connectSignalIsPaced()
 {
-    ControllerEnd controller;
-    SerialPort port;
-    SettingsImage image;
-    MapEditor editor;
-    ControllerSession session(port, port, image, editor);
-    port.setPort(controller.slavePath());
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
 
     const auto opened = ControllerEnd::Clock::now();
     session.open();
@@ -283,12 +298,8 @@ void TestLinkSession::uploadFailingMidStream()
 // The port itself vanishing mid-stream: the write fails, and closing afterwards fails alike.
 void TestLinkSession::portVanishesMidUpload()
 {
-    ControllerEnd controller;
-    SerialPort port;
-    SettingsImage image;
-    MapEditor editor;
-    ControllerSession session(port, port, image, editor);
-    port.setPort(controller.slavePath());
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
     session.open();
     controller.hangUpAfter(20 + 18 + 1500);
 
@@ -413,12 +424,8 @@ void TestLinkSession::factoryReset()
 // After a disconnect the port is closed: the manual clock set fails and nothing arrives.
 void TestLinkSession::manualSetWithPortClosed()
 {
-    ControllerEnd controller;
-    SerialPort port;
-    SettingsImage image;
-    MapEditor editor;
-    ControllerSession session(port, port, image, editor);
-    port.setPort(controller.slavePath());
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
     session.open();
     session.close();
     controller.clear();
