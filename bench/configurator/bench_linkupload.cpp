@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         }
         QElapsedTimer timer;
         timer.start();
-        link.SpeedButton3Click();
+        link.sendSettings();
         const qint64 elapsed = timer.elapsed();
         if (port.isConnected() || !errors.isEmpty()) {
             out << "upload did not end cleanly: " << errors.join(u"; ") << "\n";

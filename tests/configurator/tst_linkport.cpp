@@ -1,5 +1,5 @@
-// The link over a real pseudo-terminal, the port being the line: what the controller's end
-// receives, dumps arriving whole, short or in pieces, and the port vanishing mid-upload.
+// The window over a real pseudo-terminal, the port being the line: dumps arriving whole, short
+// or in pieces, the port vanishing or the device going away, as the window shows them.
 
 #include "tst_linkwindow.h"
 
@@ -10,10 +10,7 @@
 
 namespace {
 
-using Ms = std::chrono::milliseconds;
-
 const QByteArray Goodbye("*endwork#*endwork#");
-const QByteArray ConnectSignal(20, '!');
 const QByteArray ReadRequest("*ccccccc#*getfrom#");
 
 // A few settings away from the window's start values, from every kind of editor.
@@ -59,44 +56,18 @@ class TestLinkPort : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void connectSignalIsPaced();
     void uploadThenDownloadRoundTrip();
     void dumpWithoutFinalBreak();
     void dumpInSmallPieces();
     void dumpWithNonNumericLine();
     void receiveDuringErrorBoxWaits();
-    void charactersWithoutRequestDropped_data();
-    void charactersWithoutRequestDropped();
+    void charactersAfterFileLoadDropped();
     void portVanishesMidUpload();
+    void deviceLostDisconnectsWindow();
+    void unfinishedDumpFreesReadButton();
     void manualSetAfterDisconnect();
     void closingWithNoPortStillCloses();
 };
-
-void TestLinkPort::connectSignalIsPaced()
-{
-    ControllerEnd controller;
-    LinkWindow w;
-    w.usePort(controller.slavePath());
-
-    const auto switchedOn = ControllerEnd::Clock::now();
-    QVERIFY(w.switchOn());
-    QVERIFY(controller.waitFor(20));
-    const auto switchedOff = ControllerEnd::Clock::now();
-    w.rxSwitch()->setOn(false);
-    QVERIFY(controller.waitFor(38));
-
-    QCOMPARE(controller.received(), ConnectSignal + Goodbye);
-    // Lower bounds only: no character can arrive before the pauses ahead of it have passed,
-    // counted from the moment the handler began, whatever the reader's own delays.
-    const auto at = controller.arrivals();
-    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<Ms>(to - from).count(); };
-    for (int k = 0; k < 20; ++k)
-        QVERIFY2(since(switchedOn, at.at(k)) >= 10 * k, qPrintable(QStringLiteral("\"!\" %1").arg(k)));
-    for (int k = 0; k < 18; ++k) {
-        const int ahead = k < 9 ? 10 * k : 10 * 8 + 100 + 10 * (k - 9);
-        QVERIFY2(since(switchedOff, at.at(20 + k)) >= ahead, qPrintable(QStringLiteral("goodbye %1").arg(k)));
-    }
-}
 
 void TestLinkPort::uploadThenDownloadRoundTrip()
 {
@@ -107,7 +78,7 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
     const QStringList uploaded = w.encoded();
 
     QVERIFY(w.switchOn());
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
     const int total = 20 + 18 + 6144 + 18;
     QVERIFY(controller.waitFor(total));
     const QByteArray line = controller.received();
@@ -135,11 +106,11 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
 
     controller.clear();
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
     QVERIFY(controller.waitFor(20 + 18));
     QCOMPARE(controller.received().mid(20), ReadRequest);
     QVERIFY(controller.send(dumpOf(held)));
-    QTRY_COMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount);
+    QTRY_COMPARE(w.link->session().dump().lineCount(), SettingsImage::SlotCount);
 
     QCOMPARE(w.encoded(), uploaded);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
@@ -155,10 +126,10 @@ void TestLinkPort::dumpWithoutFinalBreak()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     QVERIFY(controller.send(dumpOf(image.mid(0, 2047), false)));
-    QTRY_COMPARE(w.form.memo().lineCount(), 2047);
+    QTRY_COMPARE(w.link->session().dump().lineCount(), 2047);
 
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
     QCOMPARE(w.encoded(), image);
@@ -179,16 +150,16 @@ void TestLinkPort::dumpInSmallPieces()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
     const QStringList before = w.encoded();
     auto* gauge = w.get<Gauge>("Gauge1");
 
     for (qsizetype at = 0; at < beforeLine2046; at += 37) {
         const QByteArray piece = dump.mid(at, qMin<qsizetype>(37, beforeLine2046 - at));
         QVERIFY(controller.send(piece));
-        QTRY_COMPARE(w.form.memo().text().size(), at + piece.size());
+        QTRY_COMPARE(w.link->session().dump().size(), at + piece.size());
     }
-    QCOMPARE(w.form.memo().lineCount(), 2046);
+    QCOMPARE(w.link->session().dump().lineCount(), 2046);
     QVERIFY(gauge->isVisibleTo(w.form.content()));
     QCOMPARE(gauge->progress(), 100 * 2046 / 2047);
     QVERIFY(w.get("GroupBox14")->isEnabled());
@@ -202,14 +173,15 @@ void TestLinkPort::dumpInSmallPieces()
 
     for (qsizetype at = beforeLine2046 + 1; at < dump.size(); ++at)
         QVERIFY(controller.send(dump.mid(at, 1)));
-    QTRY_COMPARE(w.form.memo().text().size(), dump.size());
+    QTRY_COMPARE(w.link->session().dump().size(), dump.size());
     QCOMPARE(w.image.slot(2047), QStringLiteral("7"));
     QCOMPARE(w.encoded(), image);
+    QVERIFY(!w.link->isReadPending());
     QVERIFY(w.messages.requests.isEmpty());
 
     // Asking again empties the buffer and starts the count from zero.
-    w.link->SpeedButton4Click();
-    QCOMPARE(w.form.memo().lineCount(), 0);
+    w.link->readSettings();
+    QCOMPARE(w.link->session().dump().lineCount(), 0);
     QCOMPARE(gauge->progress(), 0);
 }
 
@@ -222,7 +194,7 @@ void TestLinkPort::dumpWithNonNumericLine()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     QVERIFY(controller.send(dumpOf(image)));
     QTRY_COMPARE(w.messages.requests.size(), 1);
@@ -243,12 +215,13 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
 {
     QStringList image = editedImage();
     image[Programmes::firstSlot(0)] = QStringLiteral("?");
-    const QByteArray dump = dumpOf(image);
+    // Decodable but not complete: the request stays pending for the piece sent during the box.
+    const QByteArray dump = dumpOf(image.mid(0, SettingsImage::SlotCount - 1));
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
+    w.link->readSettings();
 
     int depth = 0;
     int deepest = 0;
@@ -268,39 +241,26 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
     });
 
     QVERIFY(controller.send(dump));
-    QTRY_COMPARE(w.form.memo().text().size(), dump.size() + 6);
     QTRY_COMPARE(boxes, 2);
     QCOMPARE(deepest, 1);
-    QCOMPARE(w.form.memo().lineCount(), SettingsImage::SlotCount + 2);
+    // The last slot's line completed the dump; what followed it was dropped.
+    QTRY_COMPARE(w.link->session().dump().size(), dump.size() + 3);
+    QVERIFY(w.link->session().dump().isComplete());
+    QCOMPARE(w.link->session().dump().line(SettingsImage::SlotCount - 1), QStringLiteral("1"));
+    QVERIFY(!w.link->isReadPending());
 }
 
-void TestLinkPort::charactersWithoutRequestDropped_data()
+// A settings file's lines in the memo (slot 1 first) must not be taken for a dump, shifted by one.
+void TestLinkPort::charactersAfterFileLoadDropped()
 {
-    QTest::addColumn<QString>("before");
-    QTest::newRow("never asked") << "connect";
-    QTest::newRow("asked, then reconnected") << "reconnect";
-    QTest::newRow("asked, then a settings file loaded") << "file";
-}
-
-// Otherwise a file's lines in the buffer (slot 1 first) would be decoded as a dump, shifted by one.
-void TestLinkPort::charactersWithoutRequestDropped()
-{
-    QFETCH(QString, before);
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
-    QString memo;
-    if (before == u"reconnect") {
-        w.link->SpeedButton4Click();
-        w.rxSwitch()->setOn(false);
-        QVERIFY(w.switchOn());
-    } else if (before == u"file") {
-        w.link->SpeedButton4Click();
-        memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
-        w.form.memo().append(memo);
-        Q_EMIT w.behaviour.settingsFileLoaded();
-    }
+    w.link->readSettings();
+    const QString memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
+    w.form.memo().append(memo);
+    Q_EMIT w.behaviour.settingsFileLoaded();
     QVERIFY(!w.link->isReadPending());
     const QStringList editor = w.encoded();
 
@@ -312,6 +272,7 @@ void TestLinkPort::charactersWithoutRequestDropped()
     QTRY_COMPARE(w.port.waiting(), 0);
 
     QCOMPARE(w.form.memo().text(), memo);
+    QCOMPARE(w.link->session().dump().size(), 0);
     QCOMPARE(w.encoded(), editor);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
     QVERIFY(w.get("GroupBox14")->isEnabled());
@@ -327,7 +288,7 @@ void TestLinkPort::portVanishesMidUpload()
     const QString connected = w.stateSummary();
     controller.hangUpAfter(20 + 18 + 1500);
 
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
 
     QVERIFY(!w.messages.requests.isEmpty());
     QVERIFY2(
@@ -344,6 +305,57 @@ void TestLinkPort::portVanishesMidUpload()
         QVERIFY2(text.startsWith(QStringLiteral("WriteFile function failed")), qPrintable(text));
 }
 
+void TestLinkPort::deviceLostDisconnectsWindow()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    const QString disconnected = w.stateSummary();
+    QVERIFY(w.switchOn());
+    w.link->readSettings();
+    QVERIFY(controller.send("1\r\n"));
+    QTRY_VERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
+
+    controller.hangUp();
+
+    QTRY_COMPARE(w.messages.requests.size(), 1);
+    QVERIFY(w.messages.texts().first().contains(QStringLiteral("odłączone")));
+    QVERIFY(!w.rxSwitch()->isOn());
+    QVERIFY(!w.port.isConnected());
+    QCOMPARE(w.stateSummary(), disconnected);
+    QVERIFY(!w.link->isReadPending());
+    QTest::qWait(100);
+    QCOMPARE(w.messages.requests.size(), 1);
+}
+
+// A dump that stops short used to leave the gauge over the read button for good.
+void TestLinkPort::unfinishedDumpFreesReadButton()
+{
+    const QStringList image = editedImage();
+    ControllerEnd controller;
+    LinkWindow w;
+    w.link->session().setDumpTimeout(200);
+    w.usePort(controller.slavePath());
+    QVERIFY(w.switchOn());
+    const QStringList before = w.encoded();
+    w.link->readSettings();
+    QVERIFY(controller.send(dumpOf(image.mid(0, 1500))));
+
+    QTRY_COMPARE(w.messages.requests.size(), 1);
+    QVERIFY(w.messages.texts().first().startsWith(QStringLiteral("Sterownik przerwał")));
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QCOMPARE(w.encoded(), before);
+    QVERIFY(!w.link->isReadPending());
+
+    controller.clear();
+    w.link->readSettings();
+    QVERIFY(controller.waitFor(18));
+    QCOMPARE(controller.received(), ReadRequest);
+    QVERIFY(controller.send(dumpOf(image)));
+    QTRY_VERIFY(!w.link->isReadPending());
+    QCOMPARE(w.encoded(), image);
+}
+
 // The manual panel stays open when the user disconnects; its set button then meets a closed port.
 void TestLinkPort::manualSetAfterDisconnect()
 {
@@ -352,13 +364,13 @@ void TestLinkPort::manualSetAfterDisconnect()
     w.usePort(controller.slavePath());
     w.form.show();
     QVERIFY(w.switchOn());
-    w.link->Label5DblClick();
+    w.link->openClockPanel();
     w.get<TimeEdit>("CurrencyEdit303")->setValue(123000);
     w.rxSwitch()->setOn(false);
     QVERIFY(w.get("GroupBox10")->isVisible());
     controller.clear();
 
-    w.link->SpeedButton9Click();
+    w.link->setClockByHand();
 
     QCOMPARE(w.messages.texts(),
              QStringList{QStringLiteral("WriteFile function failed (win error code: 9)")});
@@ -371,7 +383,7 @@ void TestLinkPort::manualSetAfterDisconnect()
 void TestLinkPort::closingWithNoPortStillCloses()
 {
     LinkWindow w;
-    w.usePort(QStringLiteral("/dev/kelvor-no-such-port"));
+    w.usePort(missingPort());
     w.form.show();
 
     QVERIFY(w.form.close());

@@ -7,7 +7,189 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+namespace {
+
+// Time pairs the window keeps in order: the second at least `margin` (HHMM) after the first.
+struct OrderedTimes
+{
+    const char* first;
+    const char* second;
+    int margin;
+};
+const OrderedTimes OrderedClocks[] = {
+    {"CurrencyEdit1", "CurrencyEdit2", 600},
+    {"CurrencyEdit7", "CurrencyEdit8", 100},
+    {"CurrencyEdit9", "CurrencyEdit10", 100},
+    {"CurrencyEdit11", "CurrencyEdit12", 100},
+};
+// Work and pause times, MMSS up to 12:59.
+const char* const Durations[] = {"CurrencyEdit3", "CurrencyEdit4",  "CurrencyEdit5",
+                                 "CurrencyEdit6", "CurrencyEdit13", "CurrencyEdit14"};
+
+struct Range
+{
+    const char* control;
+    int low;
+    int high;
+};
+const Range Spins[] = {
+    {"RxSpinEdit5", 0, 99},  {"RxSpinEdit6", -5, 5},  {"RxSpinEdit11", 0, 250},
+    {"RxSpinEdit14", 1, 30}, {"RxSpinEdit15", 0, 59}, {"RxSlider1", 0, 255},
+};
+// Bands: the maximum at least 0.5 (temperatures) or 0.05 (pH) above the minimum.
+struct Band
+{
+    const char* minimum;
+    const char* maximum;
+    Range limits;
+};
+const Band TemperatureBands[] = {
+    {"RxSpinEdit1", "RxSpinEdit2", {nullptr, 150, 499}},
+    {"RxSpinEdit3", "RxSpinEdit4", {nullptr, 150, 499}},
+};
+const Band PhBands[] = {
+    {"RxSpinEdit7", "RxSpinEdit8", {nullptr, 400, 899}},
+    {"RxSpinEdit9", "RxSpinEdit10", {nullptr, 400, 899}},
+};
+const char* const Flags[] = {"CheckBox1", "CheckBox6",    "CheckBox7",   "CheckBox8",
+                             "CheckBox9", "CheckBox1018", "CheckBox1020"};
+struct Choice
+{
+    const char* box;
+    const char* group;
+};
+const Choice Choices[] = {
+    {"CheckBox2", "RadioGroup2"},
+    {"CheckBox3", "RadioGroup1"},
+    {"CheckBox4", "RadioGroup3"},
+    {"CheckBox5", "RadioGroup4"},
+};
+const char* const FanModes[] = {"RadioButton1", "RadioButton2", "RadioButton3"};
+
+// A random state the window keeps as it is set: every value within its control's range,
+// times of day with hours below 24 and minutes and seconds below 60, pairs in the window's
+// order. Returns what each control must hold afterwards.
+class RandomState
+{
+public:
+    explicit RandomState(quint32 seed) : m_random(seed) {}
+
+    QMap<QString, int> applyTo(SettingsEditor& editor)
+    {
+        m_editor = &editor;
+        for (const OrderedTimes& p : OrderedClocks) {
+            int first, second;
+            do {
+                first = clock();
+                second = clock();
+            } while (second < first + p.margin);
+            set(p.first, first);
+            // Up first, so a bound left by the start values cannot clamp the real value.
+            editor.setValue(QLatin1String(p.second), 2359);
+            set(p.second, second);
+        }
+        for (const char* name : Durations)
+            set(name, 100 * between(0, 12) + between(0, 59));
+        for (const Range& r : Spins)
+            set(r.control, between(r.low, r.high));
+        for (const Band& b : TemperatureBands)
+            setBand(b, 5);
+        // A changed KH recomputes the pH bands, on a download too (it is set after them): a
+        // band of its own only comes back while the KH stays 0, as in a new window.
+        const int kh = m_random.bounded(2) ? 0 : between(1, 25);
+        set("RxSpinEdit12", kh);
+        for (const Band& b : PhBands) {
+            if (kh == 0) {
+                setBand(b, 5);
+            } else {
+                for (const char* name : {b.minimum, b.maximum})
+                    m_expected[QLatin1String(name)] = editor.value(QLatin1String(name));
+            }
+        }
+        for (const char* name : Flags)
+            check(name, m_random.bounded(2));
+        for (const Choice& c : Choices) {
+            const int item = between(-1, 2);
+            choose(c, item);
+        }
+        // The extra module and the automatic top-up exclude each other: at most one is checked.
+        const bool topUp = m_random.bounded(2);
+        if (topUp)
+            choose(Choices[1], -1);
+        check("CheckBox1019", topUp);
+        // The slider and the cycle times are kept only under the fan modes that use them.
+        const int fanMode = between(0, 2);
+        for (int k = 0; k < 3; ++k)
+            check(FanModes[k], k == fanMode);
+        if (fanMode == 0)
+            m_expected.remove(QStringLiteral("RxSlider1"));
+        if (fanMode != 2) {
+            m_expected.remove(QStringLiteral("CurrencyEdit5"));
+            m_expected.remove(QStringLiteral("CurrencyEdit6"));
+        }
+        for (int j = 0; j < Programmes::Count; ++j) {
+            set(Programmes::onTimeEdit(j), 100 * clock() + between(0, 59));
+            set(Programmes::offTimeEdit(j), 100 * clock() + between(0, 59));
+            for (int d = 0; d < Programmes::DaysPerWeek; ++d)
+                check(Programmes::dayBox(j, d), m_random.bounded(2));
+        }
+        return m_expected;
+    }
+
+private:
+    int between(int low, int high) { return low + int(m_random.bounded(high - low + 1)); }
+    int clock() { return 100 * between(0, 23) + between(0, 59); }
+    void set(const QString& name, int value)
+    {
+        m_editor->setValue(name, value);
+        m_expected[name] = value;
+    }
+    void set(const char* name, int value) { set(QLatin1String(name), value); }
+    void check(const QString& name, bool on)
+    {
+        m_editor->setChecked(name, on);
+        m_expected[name] = on;
+    }
+    void check(const char* name, bool on) { check(QLatin1String(name), on); }
+    // A box whose group has no item chosen stays unchecked.
+    void choose(const Choice& c, int item)
+    {
+        check(c.box, item >= 0);
+        m_editor->setItemIndex(QLatin1String(c.group), item);
+        m_expected[QLatin1String(c.group)] = item;
+    }
+    void setBand(const Band& b, int margin)
+    {
+        const int low = between(b.limits.low, b.limits.high - margin);
+        set(b.minimum, low);
+        set(b.maximum, between(low + margin, b.limits.high));
+    }
+
+    QRandomGenerator m_random;
+    SettingsEditor* m_editor = nullptr;
+    QMap<QString, int> m_expected;
+};
+
+// What the window holds of `expected`'s controls, in the same form.
+QMap<QString, int> held(SettingsEditor& editor, const QMap<QString, int>& expected)
+{
+    QMap<QString, int> found;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString& name = it.key();
+        if (name.startsWith(u"RadioGroup"))
+            found[name] = editor.itemIndex(name);
+        else if (name.startsWith(u"CheckBox") || name.startsWith(u"RadioButton"))
+            found[name] = editor.isChecked(name);
+        else
+            found[name] = editor.value(name);
+    }
+    return found;
+}
+
+} // namespace
 
 class TestLinkSim : public QObject
 {
@@ -17,6 +199,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void uploadThenReadBack();
+    void randomStatesRoundTrip_data();
+    void randomStatesRoundTrip();
     void clockSyncReachesController();
 
 private:
@@ -55,7 +239,7 @@ void TestLinkSim::uploadThenReadBack()
     const QStringList sent = w.encoded();
 
     QVERIFY(w.switchOn());
-    w.link->SpeedButton3Click();
+    w.link->sendSettings();
     QVERIFY(!w.port.isConnected());
 
     // Something else in the window, then the controller's copy read back over it.
@@ -64,8 +248,8 @@ void TestLinkSim::uploadThenReadBack()
     w.editor().setChecked(QStringLiteral("CheckBox7"), true);
     QVERIFY(w.encoded() != sent);
     QVERIFY(w.switchOn());
-    w.link->SpeedButton4Click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.form.memo().lineCount() >= SettingsImage::SlotCount, 10000);
+    w.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().lineCount() >= SettingsImage::SlotCount, 10000);
     QTRY_VERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
 
     QCOMPARE(w.encoded(), sent);
@@ -73,12 +257,49 @@ void TestLinkSim::uploadThenReadBack()
     w.rxSwitch()->setOn(false);
 }
 
+void TestLinkSim::randomStatesRoundTrip_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {7u, 1031u, 65521u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Whatever the window accepts comes back slot for slot, read into a window that never held it.
+void TestLinkSim::randomStatesRoundTrip()
+{
+    QFETCH(quint32, seed);
+    LinkWindow source;
+    source.usePort(m_port);
+    const QMap<QString, int> state = RandomState(seed).applyTo(source.editor());
+    QCOMPARE(held(source.editor(), state), state);
+    const QStringList sent = source.encoded();
+    QVERIFY(source.switchOn());
+    source.link->sendSettings();
+    QVERIFY(!source.port.isConnected());
+    QVERIFY(source.messages.requests.isEmpty());
+
+    LinkWindow target;
+    target.usePort(m_port);
+    QVERIFY(target.encoded() != sent);
+    QVERIFY(target.switchOn());
+    target.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(target.link->session().dump().isComplete(), 10000);
+    QVERIFY(target.messages.requests.isEmpty());
+
+    const QStringList received = target.encoded();
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QVERIFY2(received.at(i) == sent.at(i),
+                 qPrintable(QStringLiteral("slot %1: %2, sent %3").arg(i).arg(received.at(i), sent.at(i))));
+    QCOMPARE(held(target.editor(), state), state);
+    target.rxSwitch()->setOn(false);
+}
+
 void TestLinkSim::clockSyncReachesController()
 {
     LinkWindow w;
     w.usePort(m_port);
     QVERIFY(w.switchOn());
-    w.link->SpeedButton5Click();
+    w.link->setClockFromPc();
     w.rxSwitch()->setOn(false);
 
     // The simulator's record: one line per received character, the character last.

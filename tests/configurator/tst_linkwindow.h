@@ -1,7 +1,8 @@
 #pragma once
 
-// The real configurator window with its editor and link behaviour, a controller end on a
-// pseudo-terminal, and the helpers the link tests share.
+// The real configurator window with its editor and link behaviour.
+
+#include "tst_linkcontroller.h"
 
 #include "editorbehaviour.h"
 #include "gauge.h"
@@ -34,147 +35,6 @@
 #include <thread>
 #include <unistd.h>
 
-// The controller's end of a pseudo-terminal: the port under test opens the slave, a thread
-// reads everything that arrives with its arrival time, and the test can answer or hang up.
-class ControllerEnd
-{
-public:
-    using Clock = std::chrono::steady_clock;
-
-    ControllerEnd()
-    {
-        char name[256] = {};
-        int slave = -1;
-        if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        m_slavePath = QString::fromLocal8Bit(name);
-        // Holding the slave ourselves would hide a closed port from the master.
-        ::close(slave);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        m_reader = std::thread([this] { readLoop(); });
-    }
-    ~ControllerEnd()
-    {
-        m_stop = true;
-        if (m_reader.joinable())
-            m_reader.join();
-        hangUp();
-    }
-    ControllerEnd(const ControllerEnd&) = delete;
-    ControllerEnd& operator=(const ControllerEnd&) = delete;
-
-    bool isValid() const { return !m_slavePath.isEmpty(); }
-    QString slavePath() const { return m_slavePath; }
-
-    // Hangs up by itself once this many bytes have arrived (0: never).
-    void hangUpAfter(int bytes) { m_hangUpAfter = bytes; }
-    void hangUp()
-    {
-        std::lock_guard lock(m_fdMutex);
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    // Writes everything, handling events while the port's side is full.
-    bool send(const QByteArray& data, int timeoutMs = 10000)
-    {
-        qsizetype done = 0;
-        QDeadlineTimer deadline(timeoutMs);
-        while (done < data.size()) {
-            ssize_t n;
-            {
-                std::lock_guard lock(m_fdMutex);
-                if (m_master < 0)
-                    return false;
-                n = ::write(m_master, data.constData() + done, size_t(data.size() - done));
-            }
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (deadline.hasExpired() || (n < 0 && errno != EAGAIN))
-                return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        return true;
-    }
-
-    QByteArray received() const
-    {
-        std::lock_guard lock(m_dataMutex);
-        return m_data;
-    }
-    QList<Clock::time_point> arrivals() const
-    {
-        std::lock_guard lock(m_dataMutex);
-        return m_times;
-    }
-    void clear()
-    {
-        std::lock_guard lock(m_dataMutex);
-        m_data.clear();
-        m_times.clear();
-    }
-    // Waits, handling events, until `count` bytes arrived or `timeoutMs` passed.
-    bool waitFor(int count, int timeoutMs = 5000) const
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (received().size() < count && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        return received().size() >= count;
-    }
-
-private:
-    void readLoop()
-    {
-        while (!m_stop) {
-            int fd;
-            {
-                std::lock_guard lock(m_fdMutex);
-                fd = m_master;
-            }
-            if (fd < 0)
-                return;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
-            char buf[4096];
-            ssize_t n;
-            {
-                std::lock_guard lock(m_fdMutex);
-                n = m_master >= 0 ? ::read(m_master, buf, sizeof buf) : -1;
-            }
-            if (n <= 0)
-                continue;
-            const auto now = Clock::now();
-            int total;
-            {
-                std::lock_guard lock(m_dataMutex);
-                for (ssize_t i = 0; i < n; ++i)
-                    m_times.append(now);
-                m_data.append(buf, n);
-                total = int(m_data.size());
-            }
-            if (m_hangUpAfter > 0 && total >= m_hangUpAfter)
-                hangUp();
-        }
-    }
-
-    int m_master = -1;
-    QString m_slavePath;
-    std::thread m_reader;
-    std::atomic<bool> m_stop = false;
-    std::atomic<int> m_hangUpAfter = 0;
-    mutable std::mutex m_fdMutex;
-    mutable std::mutex m_dataMutex;
-    QByteArray m_data;
-    QList<Clock::time_point> m_times;
-};
-
 // Everything the message boxes were asked, answered with `answer`.
 struct MessageLog
 {
@@ -199,30 +59,6 @@ struct MessageLog
     }
 };
 
-class FixedClock : public LinkClock
-{
-public:
-    explicit FixedClock(const QDateTime& at) : m_at(at) {}
-    QDateTime now() const override { return m_at; }
-
-private:
-    QDateTime m_at;
-};
-
-// A recording line that also lets the test look at the window at every write.
-class ProbeLine : public RecordingLine
-{
-public:
-    std::function<void(const QByteArray&)> onWrite;
-
-    void write(const QByteArray& data) override
-    {
-        if (onWrite)
-            onWrite(data);
-        RecordingLine::write(data);
-    }
-};
-
 // The window as the program builds it; `line` is the port itself unless a test records.
 struct LinkWindow
 {
@@ -239,7 +75,8 @@ struct LinkWindow
         QObject::connect(&behaviour, &EditorBehaviour::settingsFileLoaded, link.get(),
                          &LinkBehaviour::endReadRequest);
         // Wednesday 16 December 2026, 14:05:09.
-        link->setClock(std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
+        link->session().setClock(
+            std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
     }
     ~LinkWindow() { port.close(); }
 
@@ -284,64 +121,3 @@ struct LinkWindow
         return s.join(u' ');
     }
 };
-
-// The schedules written out by hand from the controller's protocol, independently of the link's
-// own schedule builders, so a fault in either shows.
-namespace Expected {
-
-inline Schedule paced(const QByteArray& text, int lastPause = 10)
-{
-    Schedule s;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        s.write(text.mid(i, 1)).pause(i + 1 == text.size() ? lastPause : 10);
-    return s;
-}
-
-inline Schedule goodbye()
-{
-    return paced("*endwork#", 100).append(paced("*endwork#"));
-}
-
-inline Schedule connectSignal()
-{
-    Schedule s;
-    for (int i = 0; i < 20; ++i)
-        s.write("!").pause(10);
-    return s;
-}
-
-// Pause before every character; `leading` puts one before the first too.
-inline Schedule pausedBefore(const QByteArray& text, bool leading)
-{
-    Schedule s;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 || leading)
-            s.pause(10);
-        s.write(text.mid(i, 1));
-    }
-    return s;
-}
-
-} // namespace Expected
-
-// The first place where two schedules part, for a readable failure of a long comparison.
-inline QString firstDifference(const Schedule& actual, const Schedule& expected)
-{
-    const auto& a = actual.steps();
-    const auto& e = expected.steps();
-    const auto text = [](const ScheduleStep& s) {
-        Schedule one;
-        if (s.kind == ScheduleStep::Write)
-            one.write(s.data);
-        else
-            one.pause(s.value);
-        return one.describe();
-    };
-    for (qsizetype i = 0; i < qMin(a.size(), e.size()); ++i) {
-        if (!(a[i] == e[i]))
-            return QStringLiteral("step %1: got %2, expected %3").arg(i).arg(text(a[i]), text(e[i]));
-    }
-    if (a.size() != e.size())
-        return QStringLiteral("%1 steps, expected %2").arg(a.size()).arg(e.size());
-    return QString();
-}

@@ -1,4 +1,3 @@
-#include "connection.h"
 #include "ptyfixture.h"
 #include "schedule.h"
 #include "serialport.h"
@@ -34,10 +33,6 @@ private Q_SLOTS:
     void noRxCharAfterClose();
 
     void pacedWritesArriveApart();
-
-    void goodbyeClosesPortEvenWhenWriteFails();
-    void goodbyeAtExitOpensAndCloses();
-    void goodbyeAtExitWithoutDevice();
 };
 
 void TestSerialPort::deviceFor_data()
@@ -318,44 +313,6 @@ void TestSerialPort::pacedWritesArriveApart()
     QVERIFY2(sorted.at(sorted.size() / 2) >= 9.5, qPrintable(shown));
     QVERIFY2(ms(arrivals.last() - arrivals.first()) >= 10.0 * double(frame.size() - 1) - 5.0,
              qPrintable(shown));
-}
-
-void TestSerialPort::goodbyeClosesPortEvenWhenWriteFails()
-{
-    Pty pty;
-    SerialPort port;
-    port.setPort(pty.slavePath());
-    port.open();
-    pty.closeMaster();
-    QVERIFY_THROWS_EXCEPTION(SerialError, Connection::sayGoodbye(port));
-    QVERIFY(!port.isConnected());
-    // Already closed: nothing to say, nothing thrown.
-    Connection::sayGoodbye(port);
-}
-
-void TestSerialPort::goodbyeAtExitOpensAndCloses()
-{
-    Pty pty;
-    SerialPort port;
-    port.setPort(pty.slavePath());
-    Connection::sayGoodbyeAtExit(port);
-    QVERIFY(!port.isConnected());
-    QCOMPARE(pty.receive(18), QByteArray("*endwork#*endwork#"));
-}
-
-void TestSerialPort::goodbyeAtExitWithoutDevice()
-{
-    SerialPort port;
-    port.setPort(QStringLiteral("/nonexistent/ttyKELVOR"));
-    Connection::sayGoodbyeAtExit(port);
-    QVERIFY(!port.isConnected());
-
-    Pty pty;
-    port.setPort(pty.slavePath());
-    port.open();
-    pty.closeMaster();
-    Connection::sayGoodbyeAtExit(port);
-    QVERIFY(!port.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "dumpbuffer.h"
+#include "errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class Line;
+class SerialPort;
+class SettingsEditor;
+class SettingsImage;
+
+// Where the link takes "now" from: the PC's clock in the program, a fixed time in tests.
+class LinkClock
+{
+public:
+    virtual ~LinkClock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class PcClock : public LinkClock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// A typed time the controller's clock cannot hold.
+class ClockEntryError : public KelvorError
+{
+public:
+    using KelvorError::KelvorError;
+};
+
+// One conversation with the controller, without a window: connecting and the goodbye,
+// sending and reading the settings, the clock and the factory reset.
+//
+// `port` is opened, closed and read; every write and pause goes through `line`. In the
+// program `line` is the port itself; a test may record the line instead. Operations throw
+// KelvorError; what arrives from the port is handled here and reported by signals.
+class ControllerSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Silence after which an unfinished dump is given up.
+    static constexpr int DefaultDumpTimeout = 3000;
+
+    ControllerSession(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& editor,
+                      QObject* parent = nullptr);
+    ~ControllerSession() override;
+
+    void setClock(std::unique_ptr<LinkClock> clock);
+    const LinkClock& clock() const { return *m_clock; }
+    void setDumpTimeout(int milliseconds) { m_dumpTimer.setInterval(milliseconds); }
+
+    // Opens the port and sends the connect signal.
+    void open();
+    // Ends a pending read, says goodbye when the port is open and closes it; connectionEnded()
+    // follows even when the goodbye fails, and the failure is thrown after it.
+    void close();
+    bool isConnected() const;
+
+    // Encodes the editor into the image, streams it with uploadProgress(), then closes.
+    void sendSettings();
+    // Asks for the dump; what arrives is decoded into the editor (dumpDecoded()).
+    void readSettings();
+    bool isReadPending() const { return m_readPending; }
+    // A settings file was loaded: what arrives later is not a dump.
+    void endReadRequest();
+    const DumpBuffer& dump() const { return m_dump; }
+
+    void setClockFromPc();
+    // `entryText` is the typed HHMMSS; only the day of week of `date` is sent. Throws
+    // ClockEntryError for an hour of 24 or more, minutes or seconds of 60 or more.
+    void setClockByHand(const QString& entryText, const QDate& date);
+    // Wake-up and "*default#", then closes.
+    void factoryReset();
+
+    // Program exit: the goodbye, opening the port for it when closed. Never throws.
+    void sayGoodbyeAtExit();
+
+Q_SIGNALS:
+    void uploadProgress(int percent);
+    // The last slot is out; the goodbye comes next.
+    void uploadSent();
+    // The port is closed; the window shows the disconnected state.
+    void connectionEnded();
+    // The device went away; connectionEnded() has already followed.
+    void connectionLost();
+    // Characters of the dump arrived; `percent` follows the lines held.
+    void dumpProgress(int percent);
+    // The dump reached the editor (again for every later piece until complete).
+    void dumpDecoded();
+    // The whole dump arrived; later characters are dropped.
+    void dumpComplete();
+    // The dump stopped before it could be decoded; nothing of it was applied.
+    void dumpFailed(const QString& message);
+    // What arrived could not be decoded; the editor holds what was decoded before the error.
+    void receiveFailed(const QString& message);
+
+private:
+    void takeReceived(int count);
+    void receive(int count);
+    void dumpSilent();
+    void loseConnection();
+    void goodbye();
+
+    SerialPort& m_port;
+    Line& m_line;
+    SettingsImage& m_image;
+    SettingsEditor& m_editor;
+    std::unique_ptr<LinkClock> m_clock;
+    DumpBuffer m_dump;
+    QTimer m_dumpTimer;
+    bool m_readPending = false;
+    bool m_receiving = false;
+};

@@ -1,0 +1,624 @@
+// The controller session without a window: a pseudo-terminal as the controller's end, the
+// editor a plain map. What the link must do however the window shows it.
+
+#include "tst_linkcontroller.h"
+
+#include "mapeditor.h"
+#include "serialport.h"
+#include "settingscodec.h"
+#include "settingsimage.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <tuple>
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+const QString WriteFailed = QStringLiteral("WriteFile function failed (win error code: 5)");
+const QByteArray Goodbye("*endwork#*endwork#");
+
+QByteArray dumpOf(int lines, const QByteArray& line = "1")
+{
+    QByteArray dump;
+    for (int i = 0; i < lines; ++i)
+        dump += line + "\r\n";
+    return dump;
+}
+
+// A session connected over a pseudo-terminal, recording what it writes.
+struct Session
+{
+    ControllerEnd controller;
+    SerialPort port;
+    ProbeLine line;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session{port, line, image, editor};
+
+    Session()
+    {
+        port.setPort(controller.slavePath());
+        session.setDumpTimeout(300);
+        // Wednesday 16 December 2026, 14:05:09.
+        session.setClock(std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
+    }
+    ~Session() { port.close(); }
+    bool connect()
+    {
+        session.open();
+        line.clear();
+        return session.isConnected();
+    }
+};
+
+// A session whose line is the port itself, for what only the real line shows.
+struct OnTheLine
+{
+    ControllerEnd controller;
+    SerialPort port;
+    SettingsImage image;
+    MapEditor editor;
+    ControllerSession session{port, port, image, editor};
+
+    OnTheLine() { port.setPort(controller.slavePath()); }
+    ~OnTheLine() { port.close(); }
+    std::tuple<ControllerEnd&, SerialPort&, ControllerSession&> parts()
+    {
+        return {controller, port, session};
+    }
+};
+
+} // namespace
+
+class TestLinkSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectSendsSignal();
+    void connectSignalIsPaced();
+    void connectFailingToOpen();
+    void closeSaysGoodbyeOnce();
+    void closeWithPortClosed();
+    void goodbyeFailingStillCloses_data();
+    void goodbyeFailingStillCloses();
+    void upload();
+    void uploadFailingMidStream();
+    void portVanishesMidUpload();
+    void readRequest();
+    void charactersWithoutRequestDropped_data();
+    void charactersWithoutRequestDropped();
+    void clockSync();
+    void factoryReset();
+    void manualSetWithPortClosed();
+    void goodbyeAtExit_data();
+    void goodbyeAtExit();
+    void dumpEndsRequestWhenComplete();
+    void unfinishedDumpGivesUp_data();
+    void unfinishedDumpGivesUp();
+    void endlessDumpStaysBounded();
+    void manualClockRefusesImpossibleTimes_data();
+    void manualClockRefusesImpossibleTimes();
+    void deviceLostEndsConnection();
+};
+
+void TestLinkSession::connectSendsSignal()
+{
+    Session s;
+    QVERIFY(s.controller.isValid());
+
+    s.session.open();
+
+    QCOMPARE(firstDifference(s.line.recorded(), Expected::connectSignal()), QString());
+    QVERIFY(s.session.isConnected());
+}
+
+// On the real line: no character may arrive before the pauses ahead of it have passed.
+void TestLinkSession::connectSignalIsPaced()
+{
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+
+    const auto opened = ControllerEnd::Clock::now();
+    session.open();
+    QVERIFY(controller.waitFor(20));
+    const auto closing = ControllerEnd::Clock::now();
+    session.close();
+    QVERIFY(controller.waitFor(38));
+
+    QCOMPARE(controller.received(), QByteArray(20, '!') + Goodbye);
+    // Lower bounds only, counted from the call, whatever the reader's own delays.
+    const auto at = controller.arrivals();
+    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<Ms>(to - from).count(); };
+    for (int k = 0; k < 20; ++k)
+        QVERIFY2(since(opened, at.at(k)) >= 10 * k, qPrintable(QStringLiteral("\"!\" %1").arg(k)));
+    for (int k = 0; k < 18; ++k) {
+        const int ahead = k < 9 ? 10 * k : 10 * 8 + 100 + 10 * (k - 9);
+        QVERIFY2(since(closing, at.at(20 + k)) >= ahead, qPrintable(QStringLiteral("goodbye %1").arg(k)));
+    }
+}
+
+void TestLinkSession::connectFailingToOpen()
+{
+    Session s;
+    s.port.setPort(missingPort());
+
+    try {
+        s.session.open();
+        QFAIL("opened a port that does not exist");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to open com port (win error code: 2)"));
+    }
+    QVERIFY(s.line.recorded().steps().isEmpty());
+    QVERIFY(!s.session.isConnected());
+
+    // Trying again with a port that opens starts over.
+    s.port.setPort(s.controller.slavePath());
+    s.session.open();
+    QCOMPARE(firstDifference(s.line.recorded(), Expected::connectSignal()), QString());
+}
+
+void TestLinkSession::closeSaysGoodbyeOnce()
+{
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+
+    s.session.close();
+    s.session.close(); // already closed: nothing more on the line
+
+    QCOMPARE(firstDifference(s.line.recorded(), Expected::goodbye()), QString());
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 2);
+}
+
+void TestLinkSession::closeWithPortClosed()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.port.close();
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+
+    s.session.close();
+
+    QVERIFY(s.line.recorded().steps().isEmpty());
+    QCOMPARE(ended.size(), 1);
+}
+
+void TestLinkSession::goodbyeFailingStillCloses_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    QTest::newRow("first character") << 1;
+    QTest::newRow("third character") << 3;
+    QTest::newRow("first frame's #") << 9;
+    QTest::newRow("second frame") << 10;
+    QTest::newRow("last character") << 18;
+}
+
+// A port whose writes fail still ends closed; the failure is thrown after the end is reported.
+void TestLinkSession::goodbyeFailingStillCloses()
+{
+    QFETCH(int, failingWrite);
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    s.line.failAtWrite(failingWrite);
+
+    try {
+        s.session.close();
+        QFAIL("the failing write was not reported");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), WriteFailed);
+        QCOMPARE(ended.size(), 1);
+    }
+
+    QCOMPARE(s.line.recorded().bytes(), Goodbye.left(failingWrite - 1));
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 1);
+    // Connecting again starts over on a fresh port.
+    QVERIFY(s.connect());
+}
+
+void TestLinkSession::upload()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.editor.apply({QStringLiteral("CurrencyEdit7=1000"), QStringLiteral("RxSpinEdit1=262")});
+    SettingsImage encoded;
+    EncodeSettings(encoded, s.editor, 0);
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    QSignalSpy sent(&s.session, &ControllerSession::uploadSent);
+
+    // The progress shown as each slot goes out: the value reported after the slot before it.
+    int progress = -1;
+    connect(&s.session, &ControllerSession::uploadProgress, this, [&](int percent) { progress = percent; });
+    QList<int> progressAtSlot;
+    int written = 0;
+    s.line.onWrite = [&](const QByteArray&) {
+        const int slot = written++ - 18; // after the wake-up frame and "*catchit#"
+        if (slot >= 0 && slot < SettingsImage::SlotCount)
+            progressAtSlot << progress;
+        // Reported once the last slot is out, before the goodbye.
+        QCOMPARE(sent.size(), slot >= SettingsImage::SlotCount ? 1 : 0);
+    };
+
+    s.session.sendSettings();
+
+    Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
+    QByteArray stream;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i) {
+        const QByteArray filled = encoded.slot(i).rightJustified(3, u'0').toLatin1();
+        expected.write(filled).pause(1);
+        stream += filled;
+    }
+    expected.append(Expected::goodbye());
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+
+    // 6144 characters of three-digit fields of the editor's values.
+    QCOMPARE(stream.size(), 6144);
+    QCOMPARE(stream.mid(0, 3), QByteArray("000"));         // slot 0, only reset
+    QCOMPARE(stream.mid(3 * 3, 3), QByteArray("075"));     // a fixed slot
+    QCOMPARE(stream.mid(3 * 14, 6), QByteArray("010000")); // light A on at 10:00
+    QCOMPARE(stream.mid(3 * 30, 6), QByteArray("026002")); // 26.2 degrees
+
+    QCOMPARE(progressAtSlot.size(), SettingsImage::SlotCount);
+    QCOMPARE(progressAtSlot.at(0), -1); // nothing reported before the first slot
+    QCOMPARE(progressAtSlot.at(1), 0);
+    QCOMPARE(progressAtSlot.at(1024), 49);
+    QCOMPARE(progressAtSlot.at(2047), 99);
+    QCOMPARE(progress, 100);
+
+    // The image keeps what was sent; the connection is over.
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QCOMPARE(s.image.slot(i), encoded.slot(i).rightJustified(3, u'0'));
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 1);
+}
+
+void TestLinkSession::uploadFailingMidStream()
+{
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy progress(&s.session, &ControllerSession::uploadProgress);
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    s.line.failAtWrite(18 + 1001); // slot 1000
+
+    QVERIFY_THROWS_EXCEPTION(SerialError, s.session.sendSettings());
+
+    QCOMPARE(s.line.recorded().bytes().size(), 18 + 3 * 1000);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), 100 * 999 / 2047);
+    QVERIFY(s.port.isConnected());
+    QCOMPARE(ended.size(), 0);
+}
+
+// The port itself vanishing mid-stream: the write fails, and closing afterwards fails alike.
+void TestLinkSession::portVanishesMidUpload()
+{
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    session.open();
+    controller.hangUpAfter(20 + 18 + 1500);
+
+    try {
+        session.sendSettings();
+        QFAIL("the vanished port was not reported");
+    } catch (const SerialError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                     QStringLiteral("WriteFile function failed (win error code: ")),
+                 e.what());
+    }
+
+    try {
+        session.close();
+    } catch (const SerialError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("WriteFile function failed")),
+                 e.what());
+    }
+    QVERIFY(!port.isConnected());
+}
+
+void TestLinkSession::readRequest()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.session.readSettings();
+    QVERIFY(s.controller.send("12\r\n34\r\n"));
+    QTRY_COMPARE(s.session.dump().lineCount(), 2);
+    s.line.clear();
+    bool dumpEmptyBeforeSending = false;
+    s.line.onWrite = [&](const QByteArray&) {
+        if (s.line.recorded().steps().isEmpty())
+            dumpEmptyBeforeSending = s.session.dump().lineCount() == 0;
+    };
+
+    s.session.readSettings();
+
+    QCOMPARE(
+        firstDifference(s.line.recorded(), Expected::paced("*ccccccc#").append(Expected::paced("*getfrom#"))),
+        QString());
+    QVERIFY(dumpEmptyBeforeSending);
+    QVERIFY(s.session.isReadPending());
+    QVERIFY(s.session.isConnected());
+}
+
+void TestLinkSession::charactersWithoutRequestDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("never asked") << "connect";
+    QTest::newRow("asked, then reconnected") << "reconnect";
+    QTest::newRow("asked, then the request ended") << "ended";
+}
+
+// Otherwise lines arriving at any time would be decoded as a dump.
+void TestLinkSession::charactersWithoutRequestDropped()
+{
+    QFETCH(QString, before);
+    Session s;
+    QVERIFY(s.connect());
+    if (before != u"connect")
+        s.session.readSettings();
+    if (before == u"reconnect") {
+        s.session.close();
+        QVERIFY(s.connect());
+    } else if (before == u"ended") {
+        s.session.endReadRequest();
+    }
+    QVERIFY(!s.session.isReadPending());
+    QSignalSpy progress(&s.session, &ControllerSession::dumpProgress);
+    QSignalSpy decoded(&s.session, &ControllerSession::dumpDecoded);
+    int receiveEvents = 0;
+    connect(&s.port, &SerialPort::rxChar, this, [&] { ++receiveEvents; });
+
+    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount, "20")));
+    QTRY_VERIFY(receiveEvents > 0);
+    QTest::qWait(50);
+    QTRY_COMPARE(s.port.waiting(), 0);
+
+    QCOMPARE(s.session.dump().size(), 0);
+    QVERIFY(progress.isEmpty());
+    QVERIFY(decoded.isEmpty());
+    QVERIFY(s.editor.calls().isEmpty());
+}
+
+void TestLinkSession::clockSync()
+{
+    Session s;
+    QVERIFY(s.connect());
+
+    s.session.setClockFromPc();
+
+    Schedule expected = Expected::paced("*ccccccc#")
+                            .append(Expected::paced("*gettime"))
+                            .append(Expected::paced("1405093"))
+                            .append(Expected::paced("#"))
+                            .pause(200);
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+    QVERIFY(s.session.isConnected());
+}
+
+void TestLinkSession::factoryReset()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.editor.apply({QStringLiteral("CurrencyEdit1=645")});
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+
+    s.session.factoryReset();
+
+    // "*default#" ends without a pause: the goodbye's "*" follows at once.
+    const Schedule expected = Expected::pausedBefore("*ccccccc#", true)
+                                  .pause(300)
+                                  .append(Expected::pausedBefore("*default#", false))
+                                  .append(Expected::goodbye());
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+    QVERIFY(!s.port.isConnected());
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(s.editor.value(QStringLiteral("CurrencyEdit1")), 645);
+    QVERIFY(s.editor.calls().isEmpty());
+}
+
+// After a disconnect the port is closed: the manual clock set fails and nothing arrives.
+void TestLinkSession::manualSetWithPortClosed()
+{
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    session.open();
+    session.close();
+    controller.clear();
+
+    try {
+        session.setClockByHand(QStringLiteral("123000"), QDate(2026, 12, 13));
+        QFAIL("a closed port took the clock");
+    } catch (const SerialError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("WriteFile function failed (win error code: 9)"));
+    }
+    QTest::qWait(20);
+    QVERIFY(controller.received().isEmpty());
+}
+
+void TestLinkSession::goodbyeAtExit_data()
+{
+    QTest::addColumn<QString>("portState");
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray goodbye("*endwork#*endwork#");
+    QTest::newRow("connected") << "open" << 0 << goodbye;
+    QTest::newRow("closed: opened for the goodbye") << "closed" << 0 << goodbye;
+    QTest::newRow("no port to open") << "missing" << 0 << QByteArray();
+    QTest::newRow("writes failing") << "open" << 4 << goodbye.left(3);
+}
+
+void TestLinkSession::goodbyeAtExit()
+{
+    QFETCH(QString, portState);
+    QFETCH(int, failingWrite);
+    QFETCH(QByteArray, sent);
+    Session s;
+    if (portState == u"open")
+        QVERIFY(s.connect());
+    if (portState == u"missing")
+        s.port.setPort(missingPort());
+    s.line.failAtWrite(failingWrite);
+
+    s.session.sayGoodbyeAtExit();
+
+    QCOMPARE(s.line.recorded().bytes(), sent);
+    if (sent.size() == 18)
+        QCOMPARE(firstDifference(s.line.recorded(), Expected::goodbye()), QString());
+    QVERIFY(!s.port.isConnected());
+}
+
+// A character arriving after the complete dump must not decode it again over later edits.
+void TestLinkSession::dumpEndsRequestWhenComplete()
+{
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy complete(&s.session, &ControllerSession::dumpComplete);
+    s.session.readSettings();
+    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount, "20") + "33\r\n"));
+    QTRY_COMPARE(complete.size(), 1);
+    QVERIFY(!s.session.isReadPending());
+    QVERIFY(!s.editor.calls().isEmpty());
+
+    s.editor.apply({});
+    QSignalSpy decoded(&s.session, &ControllerSession::dumpDecoded);
+    QVERIFY(s.controller.send("7\r\n"));
+    QTRY_COMPARE(s.port.waiting(), 0);
+    QTest::qWait(50);
+    QCOMPARE(decoded.size(), 0);
+    QVERIFY(s.editor.calls().isEmpty());
+    QCOMPARE(s.session.dump().lineCount(), SettingsImage::SlotCount);
+}
+
+void TestLinkSession::unfinishedDumpGivesUp_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("half a dump") << 1000 << true;
+    QTest::newRow("one line short of decodable") << 2046 << true;
+    QTest::newRow("decodable, last line missing") << 2047 << false;
+}
+
+// An unfinished dump ends the request after a silence; only one that was never decoded is a failure.
+void TestLinkSession::unfinishedDumpGivesUp()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, failed);
+    Session s;
+    QVERIFY(s.connect());
+    QSignalSpy failures(&s.session, &ControllerSession::dumpFailed);
+    QSignalSpy decoded(&s.session, &ControllerSession::dumpDecoded);
+    s.session.readSettings();
+    QVERIFY(s.controller.send(dumpOf(lines)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!s.session.isReadPending(), 3000);
+    QCOMPARE(failures.size(), failed ? 1 : 0);
+    QCOMPARE(decoded.isEmpty(), failed);
+    if (failed)
+        QCOMPARE(s.editor.calls(), QStringList());
+
+    // Asking again works: a complete dump is decoded.
+    s.session.readSettings();
+    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount)));
+    QTRY_VERIFY(s.session.dump().isComplete());
+    QVERIFY(!s.session.isReadPending());
+}
+
+void TestLinkSession::endlessDumpStaysBounded()
+{
+    DumpBuffer dump;
+    const QByteArray noise(100000, '5');
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(dump.append(noise), noise.size());
+    QCOMPARE(dump.lineCount(), 1);
+    QCOMPARE(dump.line(0).size(), DumpBuffer::MaxLineLength + 1); // cut, and marked so
+    QVERIFY(dump.line(0).endsWith(u'…'));
+
+    dump.clear();
+    const QByteArray lines = dumpOf(5000, "12");
+    QCOMPARE(dump.append(lines), 4 * 2048);
+    QVERIFY(dump.isComplete());
+    QCOMPARE(dump.append("1\r\n"), 0);
+    QCOMPARE(dump.line(2047), QStringLiteral("12"));
+    QCOMPARE(dump.line(2048), QString());
+
+    // A lone CR stays in its line; a CR LF split between pieces still ends it.
+    dump.clear();
+    dump.append("1\r2\r");
+    QCOMPARE(dump.lineCount(), 1);
+    dump.append("\n3");
+    QCOMPARE(dump.lineCount(), 2);
+    QCOMPARE(dump.line(0), QStringLiteral("1\r2"));
+    QCOMPARE(dump.line(1), QStringLiteral("3"));
+}
+
+void TestLinkSession::manualClockRefusesImpossibleTimes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("argument"); // empty: only the pause
+    QTest::addColumn<bool>("refused");
+    const QDate sunday(2026, 12, 13);
+    QTest::newRow("12:30:00 on a Sunday") << "123000" << sunday << QByteArray("1230000") << false;
+    QTest::newRow("leading zero, Saturday")
+        << "093005" << QDate(2026, 12, 19) << QByteArray("0930056") << false;
+    QTest::newRow("23:59:59 on a Wednesday")
+        << "235959" << QDate(2026, 12, 16) << QByteArray("2359593") << false;
+    QTest::newRow("00:00:00 sends only the pause") << "000000" << sunday << QByteArray() << false;
+    QTest::newRow("hour 24") << "240000" << sunday << QByteArray() << true;
+    QTest::newRow("hour 99") << "996199" << sunday << QByteArray() << true;
+    QTest::newRow("minute 60") << "126000" << sunday << QByteArray() << true;
+    QTest::newRow("second 60") << "120060" << sunday << QByteArray() << true;
+}
+
+void TestLinkSession::manualClockRefusesImpossibleTimes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, argument);
+    QFETCH(bool, refused);
+    Session s;
+    QVERIFY(s.connect());
+
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(ClockEntryError, s.session.setClockByHand(typed, date));
+        QVERIFY(s.line.recorded().steps().isEmpty());
+        return;
+    }
+    s.session.setClockByHand(typed, date);
+    Schedule expected;
+    if (!argument.isEmpty())
+        expected.append(Expected::paced("*gettime"))
+            .append(Expected::paced(argument))
+            .append(Expected::paced("#"));
+    expected.pause(200);
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+}
+
+void TestLinkSession::deviceLostEndsConnection()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.session.readSettings();
+    QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
+    QSignalSpy lost(&s.session, &ControllerSession::connectionLost);
+    s.line.clear();
+
+    s.controller.hangUp();
+
+    QTRY_COMPARE(lost.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!s.port.isConnected());
+    QVERIFY(!s.session.isReadPending());
+    QVERIFY(s.line.recorded().steps().isEmpty()); // no goodbye to a device that is gone
+    QTest::qWait(100);
+    QCOMPARE(lost.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestLinkSession)
+#include "tst_linksession.moc"
