@@ -302,7 +302,7 @@ void MainForm::FormCreate(const QString& directory, const QSize& screen)
         } else {
             const Startup::FirstRun firstRun = Startup::firstRunPlacement(screen, placement());
             if (firstRun.screenTooSmall)
-                Messages::inform(Startup::resolutionMessage());
+                Messages::inform(PlacementFile::smallScreenMessage());
             setPlacement(firstRun.placement);
             m_portNumber = 1;
             setEdit1Text(QStringLiteral("COM1"));

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "placementfile.h"
+
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -33,7 +35,7 @@ FirstRun firstRunPlacement(const QSize& screen, const QRect& designed)
     const int w = screen.width();
     const int h = screen.height();
     FirstRun result;
-    result.screenTooSmall = h < 600 || w < 800;
+    result.screenTooSmall = PlacementFile::screenTooSmall(screen);
     int left = designed.left();
     int top = designed.top();
     if (w == 800 && h == 600) {

@@ -21,10 +21,6 @@ inline QString applicationTitle()
 {
     return QStringLiteral("Konfigutaror komputera akwariowego KELVOR 2");
 }
-inline QString resolutionMessage()
-{
-    return QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
-}
 
 // Left, Top, Width and Height of the window on its first run on a screen of the
 // given size, starting from the designed placement.

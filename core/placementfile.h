@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -53,6 +54,16 @@ QRect frameOnScreen(const Reading& reading, const QRect& current, const QRect& s
 // Writes the five lines in plain decimal. Throws FileError.
 void write(const QString& path, const Placement& placement);
 void write(const QString& path, const QString& portName, const QRect& frame);
+
+// Both programs warn once, at their first run, on a screen smaller than SVGA.
+inline bool screenTooSmall(const QSize& screen)
+{
+    return screen.width() < 800 || screen.height() < 600;
+}
+inline QString smallScreenMessage()
+{
+    return QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
+}
 
 // The port number the name carries: characters 4.. of a name 4 to 6 characters long;
 // any other length gives `current`. Throws ConversionError for non-digits there.

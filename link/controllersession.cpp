@@ -31,7 +31,7 @@ void checkClockEntry(const QString& entryText)
 ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage& image,
                                      SettingsEditor& editor, QObject* parent)
     : QObject(parent), m_port(port), m_line(line), m_image(image), m_editor(editor),
-      m_clock(std::make_unique<PcClock>())
+      m_clock(std::make_unique<SystemClock>())
 {
     m_dumpTimer.setSingleShot(true);
     m_dumpTimer.setInterval(DefaultDumpTimeout);
@@ -42,7 +42,7 @@ ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage
 
 ControllerSession::~ControllerSession() = default;
 
-void ControllerSession::setClock(std::unique_ptr<LinkClock> clock)
+void ControllerSession::setClock(std::unique_ptr<Clock> clock)
 {
     m_clock = std::move(clock);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock.h"
 #include "dumpbuffer.h"
 #include "errors.h"
 
@@ -13,20 +14,6 @@ class Line;
 class SerialPort;
 class SettingsEditor;
 class SettingsImage;
-
-// Where the link takes "now" from: the PC's clock in the program, a fixed time in tests.
-class LinkClock
-{
-public:
-    virtual ~LinkClock() = default;
-    virtual QDateTime now() const = 0;
-};
-
-class PcClock : public LinkClock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
 
 // A typed time the controller's clock cannot hold.
 class ClockEntryError : public KelvorError
@@ -52,8 +39,8 @@ public:
                       QObject* parent = nullptr);
     ~ControllerSession() override;
 
-    void setClock(std::unique_ptr<LinkClock> clock);
-    const LinkClock& clock() const { return *m_clock; }
+    void setClock(std::unique_ptr<Clock> clock);
+    const Clock& clock() const { return *m_clock; }
     void setDumpTimeout(int milliseconds) { m_dumpTimer.setInterval(milliseconds); }
 
     // Opens the port and sends the connect signal.
@@ -112,7 +99,7 @@ private:
     Line& m_line;
     SettingsImage& m_image;
     SettingsEditor& m_editor;
-    std::unique_ptr<LinkClock> m_clock;
+    std::unique_ptr<Clock> m_clock;
     DumpBuffer m_dump;
     QTimer m_dumpTimer;
     bool m_readPending = false;

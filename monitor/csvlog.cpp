@@ -1,6 +1,7 @@
 #include "csvlog.h"
 
 #include "errors.h"
+#include "textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ const QString Header = QStringLiteral(
 
 QByteArray windows1250(const QString& text)
 {
-    QStringEncoder encoder("windows-1250");
+    QStringEncoder encoder(TextCodec::Name);
     return encoder.encode(text);
 }
 

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "clock.h"
 #include "statusframe.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
-
-// The PC's clock, passed in so that tests can fix the time and date.
-class Clock
-{
-public:
-    virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;
-};
-
-class SystemClock final : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
 
 // The spreadsheet log: a file created at the first valid frame after the box was
 // checked, one row per new controller minute after that, and a rename when logging

@@ -2,6 +2,7 @@
 
 #include "csvlog.h"
 #include "statusframe.h"
+#include "textcodec.h"
 
 #include <QObject>
 #include <QStringDecoder>
@@ -65,7 +66,7 @@ private:
     SerialPort& m_port;
     StatusFrameParser m_parser;
     CsvLog m_log;
-    QStringDecoder m_decoder{"windows-1250"};
+    QStringDecoder m_decoder{TextCodec::Name};
     int m_portNumber = 1;
     bool m_connected = false;
     bool m_logging = false;

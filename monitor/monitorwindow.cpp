@@ -127,7 +127,7 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
 {
     named(this, Control::Window);
     setWindowTitle(Caption);
-    setWindowIcon(Pictures::appIcon());
+    setWindowIcon(MonitorPictures::appIcon());
     setFixedSize(ClientSize);
     move(DesignedPlace);
     // The window's own text (the port name) in the system's sans serif at 11 pixels.
@@ -163,24 +163,24 @@ void MonitorWindow::buildControls()
         label->setPixmap(pixmap);
         return label;
     };
-    const QSize symbol = Pictures::SymbolSize;
+    const QSize symbol = MonitorPictures::SymbolSize;
     m_backgroundPicture = picture(m_displayPanel, Control::BackgroundPicture, QRect(0, 0, 367, 131),
-                                  Pictures::displayPanel(QSize(367, 131)));
+                                  MonitorPictures::displayPanel(QSize(367, 131)));
     m_celsiusPicture =
-        picture(m_displayPanel, Control::CelsiusPicture, QRect(QPoint(97, 42), symbol), Pictures::celsius());
+        picture(m_displayPanel, Control::CelsiusPicture, QRect(QPoint(97, 42), symbol), MonitorPictures::celsius());
     // Created in stacking order: the sun lies over the moon, the bell over the dot over the blank.
     m_moonPicture =
-        picture(m_displayPanel, Control::MoonPicture, QRect(QPoint(128, 42), symbol), Pictures::moon());
+        picture(m_displayPanel, Control::MoonPicture, QRect(QPoint(128, 42), symbol), MonitorPictures::moon());
     m_sunPicture =
-        picture(m_displayPanel, Control::SunPicture, QRect(QPoint(128, 42), symbol), Pictures::sun());
+        picture(m_displayPanel, Control::SunPicture, QRect(QPoint(128, 42), symbol), MonitorPictures::sun());
     m_phUnitPicture =
-        picture(m_displayPanel, Control::PhUnitPicture, QRect(QPoint(97, 72), symbol), Pictures::ph());
+        picture(m_displayPanel, Control::PhUnitPicture, QRect(QPoint(97, 72), symbol), MonitorPictures::ph());
     m_blankPicture =
-        picture(m_displayPanel, Control::BlankPicture, QRect(QPoint(128, 72), symbol), Pictures::blank());
+        picture(m_displayPanel, Control::BlankPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::blank());
     m_dotPicture =
-        picture(m_displayPanel, Control::DotPicture, QRect(QPoint(128, 72), symbol), Pictures::dot());
+        picture(m_displayPanel, Control::DotPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::dot());
     m_bellPicture =
-        picture(m_displayPanel, Control::BellPicture, QRect(QPoint(128, 72), symbol), Pictures::bell());
+        picture(m_displayPanel, Control::BellPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::bell());
 
     auto display = [this](Control control, QPoint place, const QString& text) {
         auto* label = named(new QLabel(text, m_displayPanel), control);
@@ -189,8 +189,8 @@ void MonitorWindow::buildControls()
         label->move(place);
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, Pictures::displayColour());
-        palette.setColor(QPalette::WindowText, Pictures::silver());
+        palette.setColor(QPalette::Window, MonitorPictures::displayColour());
+        palette.setColor(QPalette::WindowText, MonitorPictures::silver());
         label->setPalette(palette);
         label->adjustSize();
         return label;
@@ -202,13 +202,13 @@ void MonitorWindow::buildControls()
 
     m_logFolderIcon = named(new ClickablePicture(this), Control::LogFolderIcon);
     m_logFolderIcon->setGeometry(370, 5, 25, 25);
-    m_logFolderIcon->setPixmap(Pictures::spreadsheet(true));
+    m_logFolderIcon->setPixmap(MonitorPictures::spreadsheet(true));
     m_logFolderIcon->setCursor(Qt::PointingHandCursor);
     m_logFolderIcon->setToolTip(QStringLiteral("Plik Excela"));
     m_logFolderIcon->hide();
     connect(m_logFolderIcon, &ClickablePicture::clicked, this, [this] { openLogFolder(); });
     m_greyLogFolderIcon =
-        picture(this, Control::GreyLogFolderIcon, QRect(370, 5, 25, 25), Pictures::spreadsheet(false));
+        picture(this, Control::GreyLogFolderIcon, QRect(370, 5, 25, 25), MonitorPictures::spreadsheet(false));
 
     m_logBox = named(new QCheckBox(this), Control::LogBox);
     m_logBox->setGeometry(398, 10, 17, 17);
@@ -222,7 +222,7 @@ void MonitorWindow::buildControls()
     auto arrow = [this](Control control, const QRect& place, bool up, const char* hint) {
         auto* button = named(new PictureButton(this), control);
         button->setGeometry(place);
-        button->setPicture(Pictures::triangle(up, place.size()));
+        button->setPicture(MonitorPictures::triangle(up, place.size()));
         button->setToolTip(QString::fromLatin1(hint));
         return button;
     };
@@ -241,8 +241,8 @@ void MonitorWindow::buildControls()
 
     m_connectSwitch = named(new Switch(this), Control::ConnectSwitch);
     m_connectSwitch->setGeometry(368, 97, 49, 33);
-    m_connectSwitch->setPictures(Pictures::switchPicture(true, QSize(49, 33)),
-                                 Pictures::switchPicture(false, QSize(49, 33)));
+    m_connectSwitch->setPictures(MonitorPictures::switchPicture(true, QSize(49, 33)),
+                                 MonitorPictures::switchPicture(false, QSize(49, 33)));
     m_connectSwitch->setCursor(Qt::PointingHandCursor);
     m_connectSwitch->setToolTip(ConnectHint);
     connect(m_connectSwitch, &Switch::switchedOn, this, [this] { connectPort(); });
@@ -308,9 +308,8 @@ void MonitorWindow::readPlacement(const PlacementFile::Reading& reading)
 void MonitorWindow::firstRun()
 {
     const QSize screen = screenSize(m_environment.screenSize);
-    if (screen.height() < 600 || screen.width() < 800)
-        Messages::inform(
-            QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
+    if (PlacementFile::screenTooSmall(screen))
+        Messages::inform(PlacementFile::smallScreenMessage());
     const QPoint place = firstRunPlace(screen);
     move(place);
     m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
@@ -398,7 +397,7 @@ void MonitorWindow::blinkTick()
     } values[] = {{m_temperatureLabel, state.temperatureAlarm, state.temperatureText},
                   {m_phLabel, state.phAlarm, state.phText}};
     for (const auto& value : values) {
-        setColour(value.label, value.alarm == 1 ? Alarm : Pictures::silver());
+        setColour(value.label, value.alarm == 1 ? Alarm : MonitorPictures::silver());
         if (value.alarm == 1)
             setText(value.label, blankPhase ? QStringLiteral("    ") : value.text);
     }

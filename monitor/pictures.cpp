@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QtMath>
 
-namespace Pictures {
+namespace MonitorPictures {
 
 namespace {
 
@@ -282,4 +282,4 @@ QPixmap appIcon()
     return pixmap;
 }
 
-} // namespace Pictures
+} // namespace MonitorPictures

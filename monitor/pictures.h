@@ -4,7 +4,7 @@
 #include <QSize>
 
 // Every picture of the monitor window, drawn in code so nothing is shipped as a file.
-namespace Pictures {
+namespace MonitorPictures {
 
 inline constexpr QSize SymbolSize{14, 22};
 
@@ -24,4 +24,4 @@ QPixmap triangle(bool up, const QSize& size);
 QPixmap switchPicture(bool on, const QSize& size);
 QPixmap appIcon();
 
-} // namespace Pictures
+} // namespace MonitorPictures

@@ -171,7 +171,7 @@ inline QString missingPort()
     return QStringLiteral("/dev/kelvor-no-such-port-%1").arg(QCoreApplication::applicationPid());
 }
 
-class FixedClock : public LinkClock
+class FixedClock : public Clock
 {
 public:
     explicit FixedClock(const QDateTime& at) : m_at(at) {}

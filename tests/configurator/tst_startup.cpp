@@ -56,9 +56,9 @@ private Q_SLOTS:
         QFETCH(bool, message);
         m_form->FormCreate(m_dir->path(), screen);
         QCOMPARE(m_form->placement(), placement);
-        QCOMPARE(m_messages, message ? QStringList{Startup::resolutionMessage()} : QStringList{});
+        QCOMPARE(m_messages, message ? QStringList{PlacementFile::smallScreenMessage()} : QStringList{});
         QCOMPARE(
-            Startup::resolutionMessage(),
+            PlacementFile::smallScreenMessage(),
             QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
         QCOMPARE(edit1(), QStringLiteral("COM1"));
         QCOMPARE(m_form->portNumber(), 1);
