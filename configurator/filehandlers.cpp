@@ -81,17 +81,17 @@ QString FileHandlers::takeCurrentFolder()
     return folder;
 }
 
-void FileHandlers::SpeedButton2Click()
+void FileHandlers::saveSettingsFile()
 {
     Messages::guarded([this] { save(); });
 }
 
-void FileHandlers::SpeedButton1Click()
+void FileHandlers::loadSettingsFile()
 {
     Messages::guarded([this] { load(); });
 }
 
-void FileHandlers::SpeedButton6Click()
+void FileHandlers::loadDefaults()
 {
     Messages::guarded([this] {
         fillDefaultImage(m_image);

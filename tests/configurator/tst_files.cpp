@@ -174,9 +174,9 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         if (defaultsFirst)
-            w.behaviour->SpeedButton6Click();
+            w.behaviour->loadDefaults();
         w.dialogs->answer = path(QStringLiteral("my_set.kvr"));
-        w.behaviour->SpeedButton2Click();
+        w.behaviour->saveSettingsFile();
         QCOMPARE(log.texts, QStringList());
         const QByteArray saved = readAll(w.dialogs->answer);
         QCOMPARE(saved.count("\r\n"), 2047);
@@ -198,14 +198,14 @@ private Q_SLOTS:
         vary(w.editor());
         const QMap<QString, int> before = snapshot(w.content);
         w.dialogs->answer = path(QStringLiteral("varied.kvr"));
-        w.behaviour->SpeedButton2Click();
+        w.behaviour->saveSettingsFile();
 
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         // The same KH as saved, so the loaded pH limits are kept as they are.
         w.editor().setValue(QStringLiteral("RxSpinEdit12"), 10);
         QVERIFY(snapshot(w.content) != before);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
 
         QCOMPARE(log.texts, QStringList());
         const QMap<QString, int> after = snapshot(w.content);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QFETCH(int, lines);
         BehaviourWindow w;
         MessageLog log;
-        w.behaviour->SpeedButton6Click(); // every slot readable
+        w.behaviour->loadDefaults(); // every slot readable
         const int onHourSlot = Programmes::firstSlot(66);
         w.image.setSlot(onHourSlot, QStringLiteral("9")); // kept unless the file reaches it
         QByteArrayList content;
@@ -245,7 +245,7 @@ private Q_SLOTS:
             content << (i == 65 ? "8" : i == onHourSlot ? "11" : "0");
         writeLines(path(QStringLiteral("short.kvr")), content);
         w.dialogs->answer = path(QStringLiteral("short.kvr"));
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList());
         QCOMPARE(w.memo.lineCount(), qMin(lines, 2047));
         QTEST(w.get<Gauge>(QStringLiteral("Gauge3"))->progress(), "progress");
@@ -318,7 +318,7 @@ private Q_SLOTS:
         auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
         QCOMPARE(label->toolTip(), QStringLiteral("C:\\"));
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        save ? w.behaviour->saveSettingsFile() : w.behaviour->loadSettingsFile();
         QCOMPARE(w.dialogs->calls, 1);
         QCOMPARE(label->toolTip(), QDir::toNativeSeparators(m_dir.path()));
         QCOMPARE(label->text(), QStringLiteral("*.*"));
@@ -446,7 +446,7 @@ private Q_SLOTS:
         w.memo.append(QStringLiteral("old\r\n"));
         w.dialogs->answer = path(file);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        save ? w.behaviour->saveSettingsFile() : w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList{message});
         QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), FileHandlers::fileNameOf(file));
         QVERIFY(w.get<Gauge>(save ? QStringLiteral("Gauge4") : QStringLiteral("Gauge3"))
