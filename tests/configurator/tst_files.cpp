@@ -9,6 +9,7 @@
 #include "settingscodec.h"
 #include "spinedit.h"
 #include "timeedit.h"
+#include "windowstates.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -574,6 +575,37 @@ private Q_SLOTS:
         w.dialogs->answer = path(QStringLiteral("again.kvr"));
         w.behaviour->saveSettingsFile();
         QCOMPARE(readAll(path(QStringLiteral("again.kvr"))), lines.join("\r\n") + "\r\n");
+    }
+
+    // Seeded random states the window accepts come back slot for slot through a save
+    // and a load into another window, which holds another random state before each load.
+    void saveThenLoadRoundTrip()
+    {
+        BehaviourWindow source;
+        BehaviourWindow target;
+        MessageLog log;
+        target.behaviour->loadDefaults();
+        const QString file = path(QStringLiteral("roundtrip.kvr"));
+        source.dialogs->answer = file;
+        target.dialogs->answer = file;
+        for (quint32 seed = 1; seed <= 300; ++seed) {
+            QRandomGenerator rng(seed);
+            WindowStates::fill(rng, source.editor(), source.lookup);
+            source.behaviour->saveSettingsFile();
+            QRandomGenerator other(~seed);
+            WindowStates::fill(other, target.editor(), target.lookup);
+            target.behaviour->loadSettingsFile();
+            QCOMPARE(log.texts, QStringList());
+            SettingsImage back;
+            EncodeSettings(back, target.editor(), 1);
+            for (int i = 1; i < SettingsImage::SlotCount; ++i) {
+                if (back.slot(i) != source.image.slot(i))
+                    QFAIL(qPrintable(QStringLiteral("seed %1, slot %2: saved %3, came back %4")
+                                         .arg(seed)
+                                         .arg(i)
+                                         .arg(source.image.slot(i), back.slot(i))));
+            }
+        }
     }
 
     void errorsStopTheHandler_data()
