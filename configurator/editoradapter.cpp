@@ -1,5 +1,8 @@
 #include "editoradapter.h"
 
+#include "editorpairs.h"
+#include "slotmap.h"
+
 #include "radiogroup.h"
 #include "spinedit.h"
 #include "timeedit.h"
@@ -18,6 +21,22 @@ WindowEditor::WindowEditor(QWidget* content)
         // Qt's own inner widgets carry "qt_" names; the first of a designer name wins.
         if (!name.isEmpty() && !name.startsWith(u"qt_") && !m_controls.contains(name))
             m_controls.insert(name, w);
+    }
+    for (const SlotMap::Entry& e : SlotMap::Entries) {
+        const bool oneSlot = e.kind == SlotMap::Kind::Tenths || e.kind == SlotMap::Kind::Hundredths ||
+                             e.kind == SlotMap::Kind::TempCorrection;
+        if (auto* spin =
+                oneSlot ? qobject_cast<SpinEdit*>(m_controls.value(QLatin1String(e.control))) : nullptr)
+            spin->setExcess(SpinEdit::Excess::Drop);
+    }
+    for (const EditorPairs::Pair& p : EditorPairs::TimePairs) {
+        QWidget* second = m_controls.value(QLatin1String(p.second));
+        if (second)
+            m_followers.insert(second, {m_controls.value(QLatin1String(p.first)), p.margin, 0});
+    }
+    for (const EditorPairs::Pair& p : EditorPairs::SpinPairs) {
+        if (auto* maximum = qobject_cast<SpinEdit*>(m_controls.value(QLatin1String(p.second))))
+            m_followers.insert(maximum, {nullptr, p.margin, maximum->minValue()});
     }
 }
 
@@ -46,20 +65,23 @@ int WindowEditor::value(const QString& name) const
     wrongKind(name);
 }
 
-int WindowEditor::truncatedValue(const QString& name) const
-{
-    if (auto* s = qobject_cast<SpinEdit*>(widget(name)))
-        return s->truncatedValue();
-    return value(name);
-}
-
 void WindowEditor::setValue(const QString& name, int value)
 {
     QWidget* w = widget(name);
-    if (auto* e = qobject_cast<TimeEdit*>(w))
+    const auto follower = m_followers.constFind(w);
+    if (auto* e = qobject_cast<TimeEdit*>(w)) {
+        // The partner is set first in every decode; its change handler moves this bound
+        // only when this edit changes, which would be after the stale bound clamped it.
+        if (follower != m_followers.cend())
+            if (auto* partner = qobject_cast<TimeEdit*>(follower->partner))
+                e->setMinValue(partner->value() + follower->margin);
         return e->setValue(value);
-    if (auto* s = qobject_cast<SpinEdit*>(w))
+    }
+    if (auto* s = qobject_cast<SpinEdit*>(w)) {
+        if (follower != m_followers.cend())
+            s->setMinValue(qMin(s->minValue(), follower->formMinimum));
         return s->setValue(value);
+    }
     if (auto* s = qobject_cast<QAbstractSlider*>(w))
         return s->setValue(value);
     wrongKind(name);

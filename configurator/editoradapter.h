@@ -10,13 +10,17 @@ class QWidget;
 // The window's controls seen as the settings editor. Controls are looked up by their
 // designer names once, when the adapter is made; every setter goes through the
 // control's own setter so that bounds clamp and change handlers run.
+//
+// A value set here is incoming data (a file, a download, the defaults): an editor whose
+// lower bound follows a partner first takes the bound that the partner's new value
+// gives, never one left from the window's previous state. Spins stored as one slot of
+// tenths or hundredths drop digits typed beyond their decimals, as their slot does.
 class WindowEditor : public SettingsEditor
 {
 public:
     explicit WindowEditor(QWidget* content);
 
     int value(const QString& control) const override;
-    int truncatedValue(const QString& control) const override;
     void setValue(const QString& control, int value) override;
 
     bool isChecked(const QString& control) const override;
@@ -32,7 +36,15 @@ public:
 private:
     [[noreturn]] static void wrongKind(const QString& name);
 
+    struct Follower
+    {
+        QWidget* partner;
+        int margin;
+        int formMinimum; // a spin's bound before any down step moved it
+    };
+
     QHash<QString, QWidget*> m_controls;
+    QHash<QWidget*, Follower> m_followers;
 };
 
 template <class T> T* WindowEditor::control(const QString& name) const

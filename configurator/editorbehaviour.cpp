@@ -29,9 +29,9 @@ EditorBehaviour::EditorBehaviour(QWidget* content, SettingsImage& image, LineBuf
         const char* button;
         void (EditorBehaviour::*handler)();
     } buttons[] = {
-        {"SpeedButton1", &EditorBehaviour::SpeedButton1Click},
-        {"SpeedButton2", &EditorBehaviour::SpeedButton2Click},
-        {"SpeedButton6", &EditorBehaviour::SpeedButton6Click},
+        {"SpeedButton1", &EditorBehaviour::loadSettingsFile},
+        {"SpeedButton2", &EditorBehaviour::saveSettingsFile},
+        {"SpeedButton6", &EditorBehaviour::loadDefaults},
     };
     for (const auto& b : buttons)
         connect(d->editor.control<QAbstractButton>(QLatin1String(b.button)), &QAbstractButton::clicked, this,
@@ -46,19 +46,19 @@ SettingsEditor& EditorBehaviour::editor()
     return d->editor;
 }
 
-void EditorBehaviour::SpeedButton1Click()
+void EditorBehaviour::loadSettingsFile()
 {
-    d->files.SpeedButton1Click();
+    d->files.loadSettingsFile();
 }
 
-void EditorBehaviour::SpeedButton2Click()
+void EditorBehaviour::saveSettingsFile()
 {
-    d->files.SpeedButton2Click();
+    d->files.saveSettingsFile();
 }
 
-void EditorBehaviour::SpeedButton6Click()
+void EditorBehaviour::loadDefaults()
 {
-    d->files.SpeedButton6Click();
+    d->files.loadDefaults();
 }
 
 Interlocks& EditorBehaviour::interlocks()

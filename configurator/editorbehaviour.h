@@ -26,11 +26,11 @@ public:
     SettingsEditor& editor();
 
     // Control panel buttons.
-    void SpeedButton1Click(); // load a settings file
-    void SpeedButton2Click(); // save to a settings file
-    void SpeedButton6Click(); // defaults
+    void loadSettingsFile();
+    void saveSettingsFile();
+    void loadDefaults();
 
-    // The parts, for tests and for the window: the rules (Timer1Timer applies them
+    // The parts, for tests and for the window: the rules (applyInterlocks applies them
     // all), the small handlers (folder opener), the file buttons (dialogs).
     Interlocks& interlocks();
     EditorHandlers& handlers();

@@ -1,6 +1,7 @@
 #include "editorhandlers.h"
 
 #include "editoradapter.h"
+#include "editorpairs.h"
 #include "gauge.h"
 #include "spinedit.h"
 #include "timeedit.h"
@@ -13,38 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// The second edit of a time pair stays at least `margin` after the first (HHMM,
-// so 100 is one hour). The bound moves only when the second edit changes.
-struct TimePair
-{
-    const char* first;
-    const char* second;
-    int margin;
-    void (EditorHandlers::*handler)();
-};
-const TimePair timePairs[] = {
-    {"CurrencyEdit1", "CurrencyEdit2", 600, &EditorHandlers::CurrencyEdit2Change},
-    {"CurrencyEdit7", "CurrencyEdit8", 100, &EditorHandlers::CurrencyEdit8Change},
-    {"CurrencyEdit9", "CurrencyEdit10", 100, &EditorHandlers::CurrencyEdit10Change},
-    {"CurrencyEdit11", "CurrencyEdit12", 100, &EditorHandlers::CurrencyEdit12Change},
-};
-
-// After a down step the maximum stays at least `margin` (in the spin's own units:
-// 0.5 is 5 tenths, 0.05 is 5 hundredths) above the minimum.
-struct SpinPair
-{
-    const char* minimum;
-    const char* maximum;
-    int margin;
-    void (EditorHandlers::*handler)();
-};
-const SpinPair spinPairs[] = {
-    {"RxSpinEdit1", "RxSpinEdit2", 5, &EditorHandlers::RxSpinEdit2BottomClick},
-    {"RxSpinEdit3", "RxSpinEdit4", 5, &EditorHandlers::RxSpinEdit4BottomClick},
-    {"RxSpinEdit7", "RxSpinEdit8", 5, &EditorHandlers::RxSpinEdit8BottomClick},
-    {"RxSpinEdit9", "RxSpinEdit10", 5, &EditorHandlers::RxSpinEdit10BottomClick},
-};
 
 int hundredths(double value)
 {
@@ -66,13 +35,15 @@ EditorHandlers::EditorHandlers(const WindowEditor& c, QObject* parent)
       m_fileLabel(c.control<QLabel>(QStringLiteral("RxLabel1"))),
       m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
 {
-    for (const TimePair& p : timePairs)
-        connect(c.control<TimeEdit>(QLatin1String(p.second)), &TimeEdit::changed, this, p.handler);
-    for (const SpinPair& p : spinPairs)
-        connect(c.control<SpinEdit>(QLatin1String(p.maximum)), &SpinEdit::bottomClicked, this, p.handler);
-    connect(m_kh, &SpinEdit::changed, this, &EditorHandlers::RxSpinEdit12Change);
-    connect(m_extraModule, &QAbstractButton::toggled, this, &EditorHandlers::CheckBox3Click);
-    connect(m_autoTopUp, &QAbstractButton::toggled, this, &EditorHandlers::CheckBox1019Click);
+    for (std::size_t i = 0; i < std::size(EditorPairs::TimePairs); ++i)
+        connect(c.control<TimeEdit>(QLatin1String(EditorPairs::TimePairs[i].second)), &TimeEdit::changed,
+                this, [this, i] { followTimePartner(i); });
+    for (std::size_t i = 0; i < std::size(EditorPairs::SpinPairs); ++i)
+        connect(c.control<SpinEdit>(QLatin1String(EditorPairs::SpinPairs[i].second)),
+                &SpinEdit::bottomClicked, this, [this, i] { followSpinMinimum(i); });
+    connect(m_kh, &SpinEdit::changed, this, &EditorHandlers::applyPhBandFromKh);
+    connect(m_extraModule, &QAbstractButton::toggled, this, &EditorHandlers::uncheckAutoTopUp);
+    connect(m_autoTopUp, &QAbstractButton::toggled, this, &EditorHandlers::uncheckExtraModule);
 
     // The panel sees the pointer move without a button held.
     m_panel->setMouseTracking(true);
@@ -85,56 +56,18 @@ void EditorHandlers::setFolderOpener(FolderOpener opener)
     m_openFolder = std::move(opener);
 }
 
-static void raiseBound(const WindowEditor& c, const TimePair& p)
+void EditorHandlers::followTimePartner(std::size_t pair)
 {
-    auto* second = c.control<TimeEdit>(QLatin1String(p.second));
-    second->setMinValue(c.control<TimeEdit>(QLatin1String(p.first))->value() + p.margin);
+    const EditorPairs::Pair& p = EditorPairs::TimePairs[pair];
+    auto* second = m_controls.control<TimeEdit>(QLatin1String(p.second));
+    second->setMinValue(m_controls.control<TimeEdit>(QLatin1String(p.first))->value() + p.margin);
 }
 
-void EditorHandlers::CurrencyEdit2Change()
+void EditorHandlers::followSpinMinimum(std::size_t pair)
 {
-    raiseBound(m_controls, timePairs[0]);
-}
-
-void EditorHandlers::CurrencyEdit8Change()
-{
-    raiseBound(m_controls, timePairs[1]);
-}
-
-void EditorHandlers::CurrencyEdit10Change()
-{
-    raiseBound(m_controls, timePairs[2]);
-}
-
-void EditorHandlers::CurrencyEdit12Change()
-{
-    raiseBound(m_controls, timePairs[3]);
-}
-
-static void raiseBound(const WindowEditor& c, const SpinPair& p)
-{
-    auto* maximum = c.control<SpinEdit>(QLatin1String(p.maximum));
-    maximum->setMinValue(c.control<SpinEdit>(QLatin1String(p.minimum))->value() + p.margin);
-}
-
-void EditorHandlers::RxSpinEdit2BottomClick()
-{
-    raiseBound(m_controls, spinPairs[0]);
-}
-
-void EditorHandlers::RxSpinEdit4BottomClick()
-{
-    raiseBound(m_controls, spinPairs[1]);
-}
-
-void EditorHandlers::RxSpinEdit8BottomClick()
-{
-    raiseBound(m_controls, spinPairs[2]);
-}
-
-void EditorHandlers::RxSpinEdit10BottomClick()
-{
-    raiseBound(m_controls, spinPairs[3]);
+    const EditorPairs::Pair& p = EditorPairs::SpinPairs[pair];
+    auto* maximum = m_controls.control<SpinEdit>(QLatin1String(p.second));
+    maximum->setMinValue(m_controls.control<SpinEdit>(QLatin1String(p.first))->value() + p.margin);
 }
 
 int EditorHandlers::phDayMax(int kh)
@@ -147,9 +80,10 @@ int EditorHandlers::phDayMin(int kh)
     return hundredths(7.0 - std::log10(30.0 / (3.0 * kh)));
 }
 
-void EditorHandlers::RxSpinEdit12Change()
+void EditorHandlers::applyPhBandFromKh()
 {
-    const int kh = m_kh->value();
+    // As typed: a sign typed first is no KH yet, and no text at all reads as the bottom.
+    const int kh = m_kh->typedValue().value_or(m_kh->minValue());
     // A sign being typed has no band; the spin holds 0 once it is left.
     if (kh < 0)
         return;
@@ -167,7 +101,7 @@ void EditorHandlers::RxSpinEdit12Change()
     m_phNightMax->setValue(m_phDayMax->value() + 5);
 }
 
-void EditorHandlers::CheckBox3Click()
+void EditorHandlers::uncheckAutoTopUp()
 {
     // The uncheck made here must not run the other box's handler, or the box just
     // changed would be unchecked in turn.
@@ -178,7 +112,7 @@ void EditorHandlers::CheckBox3Click()
     m_inExclusion = false;
 }
 
-void EditorHandlers::CheckBox1019Click()
+void EditorHandlers::uncheckExtraModule()
 {
     if (m_inExclusion)
         return;
@@ -187,14 +121,14 @@ void EditorHandlers::CheckBox1019Click()
     m_inExclusion = false;
 }
 
-void EditorHandlers::GroupBox14MouseMove()
+void EditorHandlers::clearFinishedDownloadGauge()
 {
     // A finished download leaves its bar full until the pointer passes over the panel.
     if (m_downloadGauge->progress() == 100)
         m_downloadGauge->setProgress(0);
 }
 
-void EditorHandlers::RxLabel1Click()
+void EditorHandlers::openSettingsFolder()
 {
     m_openFolder(m_fileLabel->toolTip());
 }
@@ -202,11 +136,11 @@ void EditorHandlers::RxLabel1Click()
 bool EditorHandlers::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::MouseMove) {
-        GroupBox14MouseMove();
+        clearFinishedDownloadGauge();
     } else if (watched == m_fileLabel && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && m_fileLabel->rect().contains(mouse->position().toPoint()))
-            RxLabel1Click();
+            openSettingsFolder();
     }
     return QObject::eventFilter(watched, event);
 }

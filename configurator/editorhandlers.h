@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
 
 class WindowEditor;
@@ -23,23 +24,22 @@ public:
 
     explicit EditorHandlers(const WindowEditor& controls, QObject* parent = nullptr);
 
-    void CurrencyEdit2Change();
-    void CurrencyEdit8Change();
-    void CurrencyEdit10Change();
-    void CurrencyEdit12Change();
+    // The second time of a pair (EditorPairs::TimePairs) changed: its bound follows the first.
+    void followTimePartner(std::size_t pair);
+    // The maximum of a pair (EditorPairs::SpinPairs) was stepped down: it stays above the minimum.
+    void followSpinMinimum(std::size_t pair);
 
-    void RxSpinEdit2BottomClick();
-    void RxSpinEdit4BottomClick();
-    void RxSpinEdit8BottomClick();
-    void RxSpinEdit10BottomClick();
+    // The KH changed: the four pH limits follow from it.
+    void applyPhBandFromKh();
 
-    void RxSpinEdit12Change();
+    // The additional module and timer 2's auto top-up exclude each other.
+    void uncheckAutoTopUp();
+    void uncheckExtraModule();
 
-    void CheckBox3Click();
-    void CheckBox1019Click();
-
-    void GroupBox14MouseMove();
-    void RxLabel1Click();
+    // The pointer passed over the control panel.
+    void clearFinishedDownloadGauge();
+    // The file label was clicked: the folder named by its hint.
+    void openSettingsFolder();
 
     void setFolderOpener(FolderOpener opener);
 

@@ -2,6 +2,7 @@
 
 #include "defaults.h"
 #include "editoradapter.h"
+#include "errors.h"
 #include "gauge.h"
 #include "linebuffer.h"
 #include "messages.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -89,17 +91,17 @@ QString FileHandlers::takeCurrentFolder()
     return folder;
 }
 
-void FileHandlers::SpeedButton2Click()
+void FileHandlers::saveSettingsFile()
 {
     Messages::guarded([this] { save(); });
 }
 
-void FileHandlers::SpeedButton1Click()
+void FileHandlers::loadSettingsFile()
 {
     Messages::guarded([this] { load(); });
 }
 
-void FileHandlers::SpeedButton6Click()
+void FileHandlers::loadDefaults()
 {
     Messages::guarded([this] {
         fillDefaultImage(m_image);
@@ -129,9 +131,22 @@ void FileHandlers::load()
     m_folder = QFileInfo(path).absolutePath();
     m_loadGauge->setProgress(0);
     m_loadGauge->show();
+    const QString previousName = m_fileLabel->text();
     m_fileLabel->setText(fileNameOf(path));
     const QStringList lines =
-        readSettingsFile(path, m_image, [this](int percent) { m_loadGauge->setProgress(percent); });
+        readSettingsLines(path, [this](int percent) { m_loadGauge->setProgress(percent); });
+    // A file without a single setting would decode the window's old image under the
+    // file's name, and the user might then send it believing it is the file's.
+    if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        m_fileLabel->setText(previousName);
+        m_loadGauge->hide();
+        throw KelvorError(
+            QStringLiteral("Plik %1 nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały "
+                           "zmienione.")
+                .arg(fileNameOf(path)));
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        m_image.setSlot(i + 1, lines.at(i));
     m_memo.clear();
     if (!lines.isEmpty())
         m_memo.append(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));

@@ -45,9 +45,9 @@ public:
     FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent = nullptr);
     ~FileHandlers() override;
 
-    void SpeedButton1Click(); // load
-    void SpeedButton2Click(); // save
-    void SpeedButton6Click(); // defaults
+    void loadSettingsFile();
+    void saveSettingsFile();
+    void loadDefaults();
 
     void setDialogs(std::unique_ptr<FileDialogs> dialogs);
 

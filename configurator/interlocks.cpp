@@ -154,7 +154,7 @@ Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
         scheduleClock();
     });
 
-    Timer1Timer();
+    applyInterlocks();
     scheduleClock();
 }
 
@@ -164,7 +164,7 @@ void Interlocks::setClock(Clock clock)
     applyClock();
 }
 
-void Interlocks::Timer1Timer()
+void Interlocks::applyInterlocks()
 {
     applyClock();
     for (const Dependency& rule : m_dependencies)

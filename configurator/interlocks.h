@@ -28,7 +28,7 @@ public:
     explicit Interlocks(const WindowEditor& controls, QObject* parent = nullptr);
 
     // Applies every rule, the clock included, as one tick of the original timer did.
-    void Timer1Timer();
+    void applyInterlocks();
 
     // Where the clock label reads the PC's time; tests give a fixed one.
     void setClock(Clock clock);

@@ -15,9 +15,7 @@ QMessageBox::StandardButton present(const Request& request)
 {
     if (hook())
         return hook()(request);
-    // No owner window and no icon, as the controller software always showed them.
-    QMessageBox box(QMessageBox::NoIcon, request.caption, request.text, request.buttons);
-    return QMessageBox::StandardButton(box.exec());
+    return QMessageBox::StandardButton(makeBox(request)->exec());
 }
 
 QString& title()
@@ -26,6 +24,16 @@ QString& title()
     return t;
 }
 } // namespace
+
+std::unique_ptr<QMessageBox> makeBox(const Request& request)
+{
+    // No owner window and no icon, as the controller software always showed them.
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::NoIcon, request.caption, QString(), request.buttons);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.text);
+    return box;
+}
 
 void setHook(Hook h)
 {
@@ -52,7 +60,8 @@ void inform(const QString& text, const QString& caption)
     present({text, caption.isEmpty() ? applicationTitle() : caption, QMessageBox::Ok});
 }
 
-QMessageBox::StandardButton ask(const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton ask(const QString& text, const QString& caption,
+                                QMessageBox::StandardButtons buttons)
 {
     return present({text, caption, buttons});
 }

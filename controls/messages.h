@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 
 // The application's message boxes: the default error box that shows what ended a
 // handler, and the plain boxes a handler asks itself. All are shown without an
@@ -26,16 +27,20 @@ void setHook(Hook hook); // an empty hook restores the real boxes
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
+// The box a request is shown in. Its text is plain text: texts from files, frames and
+// ports reach these boxes, and must never load a picture or open a link.
+std::unique_ptr<QMessageBox> makeBox(const Request& request);
+
 // The application's error box (caption: the application's title, OK button).
 void showError(const QString& text);
 // A plain box with OK, e.g. a notice at start-up.
 void inform(const QString& text, const QString& caption = QString());
 // A question; returns the button chosen.
-QMessageBox::StandardButton ask(const QString& text, const QString& caption, QMessageBox::StandardButtons buttons);
+QMessageBox::StandardButton ask(const QString& text, const QString& caption,
+                                QMessageBox::StandardButtons buttons);
 
 // Runs a handler; an exception that ends it is shown in the error box and goes no further.
-template <class F>
-void guarded(F&& handler)
+template <class F> void guarded(F&& handler)
 {
     try {
         handler();

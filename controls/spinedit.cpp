@@ -49,14 +49,27 @@ int SpinEdit::value() const
 {
     if (!m_typing)
         return m_value;
-    return int(parse(lineEdit()->text(), m_decimals).value_or(m_minValue));
+    return held(parse(lineEdit()->text(), m_decimals, m_excess).value_or(m_minValue));
 }
 
-int SpinEdit::truncatedValue() const
+std::optional<int> SpinEdit::typedValue() const
 {
     if (!m_typing)
         return m_value;
-    return int(parse(lineEdit()->text(), m_decimals, Excess::Drop).value_or(m_minValue));
+    const std::optional<qint64> typed = parse(lineEdit()->text(), m_decimals, m_excess);
+    if (!typed)
+        return std::nullopt;
+    return int(*typed);
+}
+
+SpinEdit::Excess SpinEdit::excess() const
+{
+    return m_excess;
+}
+
+void SpinEdit::setExcess(Excess excess)
+{
+    m_excess = excess;
 }
 
 void SpinEdit::setValue(int value)
@@ -199,5 +212,5 @@ void SpinEdit::finishTyping()
 {
     if (!m_typing)
         return;
-    commit(held(parse(lineEdit()->text(), m_decimals).value_or(m_minValue)));
+    commit(value());
 }

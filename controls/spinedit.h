@@ -10,7 +10,8 @@
 // Bounds: a value set by the program or stepped by a button or arrow key, and a
 // typed value once the edit is left, is held within minValue()..maxValue() without
 // a message; setMinValue() applies the new bound at once. While the user is typing,
-// value() reads the number typed (rounded to decimals()), or minValue() while the
+// value() reads what leaving the edit would keep: the number typed with its excess
+// digits rounded or dropped (excess()), held to the bounds, or minValue() while the
 // text is no number.
 // changed() fires when the text changes, by the user or the program.
 // bottomClicked() fires after each down step (button or Down key), once the
@@ -27,10 +28,9 @@ public:
 
     int value() const;
     void setValue(int value);
-    // As value(), but digits typed beyond decimals() are dropped, not rounded
-    // (2.57 typed with one decimal gives 25): settings stored as one slot of tenths
-    // or hundredths keep only the digits the spin shows.
-    int truncatedValue() const;
+    // The number being typed as it stands, not yet held to the bounds (a sign typed
+    // first may read negative); value() once the edit is left.
+    std::optional<int> typedValue() const;
 
     // As in TimeEdit, a bound set while the user is typing waits until the edit is left.
     int minValue() const;
@@ -52,6 +52,12 @@ public:
     // followed by digits; further digits are rounded or dropped. Nothing when the text is no such number.
     static std::optional<qint64> parse(const QString& text, int decimals, Excess excess = Excess::Round);
     static QString format(qint64 value, int decimals);
+
+    // What becomes of digits typed beyond decimals(), when the edit is left and when
+    // value() is read during typing: one rule for both, so a value read while typing
+    // is the one the edit then keeps.
+    Excess excess() const;
+    void setExcess(Excess excess);
 
 Q_SIGNALS:
     void changed();
@@ -75,6 +81,7 @@ private:
     int m_maxValue = std::numeric_limits<int>::max();
     int m_decimals = 0;
     int m_increment = 1;
+    Excess m_excess = Excess::Round;
     bool m_typing = false;     // the user has edited the text since the value was last set
     bool m_committing = false; // our own text change, not the user's
 };

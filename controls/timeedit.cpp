@@ -51,6 +51,7 @@ void TimeEdit::setDisplayFormat(const QString& format)
 {
     m_format = format;
     setMaxLength(int(format.count(QLatin1Char('0'))));
+    m_fields = int(format.count(QLatin1Char(':'))) + 1;
     refreshDisplay();
 }
 
@@ -134,10 +135,29 @@ void TimeEdit::focusOutEvent(QFocusEvent* event)
     refreshDisplay();
 }
 
+qint64 TimeEdit::withinClock(qint64 value) const
+{
+    if (value <= 0)
+        return value;
+    qint64 out = 0;
+    qint64 scale = 1;
+    for (int field = 1; field < m_fields; ++field) {
+        out += qMin(value % 100, qint64(59)) * scale;
+        value /= 100;
+        scale *= 100;
+    }
+    return out + value * scale;
+}
+
 int TimeEdit::held(qint64 value) const
 {
+    // An edit without a range (the manual clock's) holds what is typed; its reader judges it.
+    if (m_maxValue > 0)
+        value = withinClock(value);
     if (bounded())
         value = value < m_minValue ? m_minValue : value > m_maxValue ? m_maxValue : value;
+    else if (m_maxValue > 0)
+        value = qBound(qint64(0), value, qint64(m_maxValue));
     return int(
         qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
 }
@@ -177,8 +197,6 @@ void TimeEdit::setEntry(const QString& entry)
 
 void TimeEdit::applyBounds()
 {
-    if (!bounded())
-        return;
     const qint64 typed = parseEntry(m_entry);
     if (held(typed) != typed)
         setEntry(QString::number(held(typed)));

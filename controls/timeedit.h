@@ -8,7 +8,10 @@
 // Bounds: a value set by the program, a typed value once the edit is left, and the
 // value when read, all lie within minValue()..maxValue(), without a message.
 // setMinValue() applies the new bound at once. While minValue() is not below
-// maxValue() the edit has no bound at all.
+// maxValue() the lower bound falls away: the value is then held to 0..maxValue().
+// An edit with a range also holds every field after the leftmost (minutes, seconds)
+// to 59 at the same moments, so 7099 typed under "00:00:00" keeps 5959 and 1875
+// under "00:00" 1859. An edit without a range (maxValue() 0) holds what is typed.
 // changed() fires on every change of entryText(), by the user or the program, never
 // for the switch between plain and formatted display and never when nothing changed.
 class TimeEdit : public QLineEdit
@@ -53,6 +56,7 @@ protected:
 private:
     bool bounded() const { return m_minValue < m_maxValue; }
     int held(qint64 value) const;
+    qint64 withinClock(qint64 value) const;
     QString format(qint64 value) const;
     void setEntry(const QString& entry);
     void applyBounds();
@@ -66,6 +70,7 @@ private:
     int m_minValue = 0;
     int m_maxValue = 0;
     int m_maxDigits = 4;
+    int m_fields = 2; // two-digit fields of the display format
     bool m_focused = false;
     bool m_typing = false;     // the user has edited since the edit took the focus
     bool m_displaying = false; // our own setText, not an entry change

@@ -19,7 +19,13 @@ public:
     using KelvorError::KelvorError;
     static ConversionError notInteger(const QString& text)
     {
-        return ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(quoted(text)));
+    }
+    // A bad value is quoted by its beginning only: a huge one would freeze the error box.
+    static QString quoted(const QString& text)
+    {
+        constexpr qsizetype Shown = 40;
+        return text.size() <= Shown ? text : text.left(Shown) + QChar(0x2026);
     }
     static ConversionError notDate(const QString& text)
     {

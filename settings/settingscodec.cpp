@@ -105,8 +105,7 @@ void encodeEntry(SettingsImage& image, const SettingsEditor& editor, std::size_t
         break;
     case Kind::Tenths:
     case Kind::Hundredths:
-        // V x 10 or V x 100 with any fraction dropped.
-        image.setSlot(e.slot, QString::number(editor.truncatedValue(n.control[i])));
+        image.setSlot(e.slot, QString::number(editor.value(n.control[i])));
         break;
     case Kind::Flag:
         image.setSlot(e.slot, editor.isChecked(n.control[i]) ? QStringLiteral("1") : QStringLiteral("0"));
@@ -124,8 +123,7 @@ void encodeEntry(SettingsImage& image, const SettingsEditor& editor, std::size_t
         image.setSlot(e.slot, QString::fromLatin1(e.text));
         break;
     case Kind::TempCorrection: {
-        // Truncated toward zero, so a typed -0.05 stores "0", not the "5" of +0.5.
-        const int v = editor.truncatedValue(n.control[i]);
+        const int v = editor.value(n.control[i]);
         image.setSlot(e.slot, QString::number(v >= 0 ? v : 5 - v));
         break;
     }

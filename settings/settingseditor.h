@@ -12,11 +12,9 @@ class SettingsEditor
 public:
     virtual ~SettingsEditor() = default;
 
+    // What the control holds, or would hold once left while it is being typed in.
     virtual int value(const QString& control) const = 0;
     virtual void setValue(const QString& control, int value) = 0;
-    // As value(), but digits typed beyond the control's decimals are dropped rather
-    // than rounded. Only a spin still being typed in holds such digits.
-    virtual int truncatedValue(const QString& control) const { return value(control); }
 
     virtual bool isChecked(const QString& control) const = 0;
     virtual void setChecked(const QString& control, bool checked) = 0;

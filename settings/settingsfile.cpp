@@ -61,29 +61,54 @@ void writeSettingsFile(const QString& path, const SettingsImage& image,
 QStringList readSettingsFile(const QString& path, SettingsImage& image,
                              const std::function<void(int percent)>& progress)
 {
+    const QStringList lines = readSettingsLines(path, progress);
+    for (int i = 0; i < lines.size(); ++i)
+        image.setSlot(i + 1, lines.at(i));
+    return lines;
+}
+
+QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress)
+{
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, errno);
     QStringList lines;
+    QByteArray line;
+    bool afterCr = false; // a CR ended the last chunk: an LF opening the next one belongs to it
+    auto take = [&] {
+        lines.append(QString::fromLatin1(line));
+        line.clear();
+        if (progress)
+            progress(percentOf(int(lines.size())));
+    };
     while (lines.size() < SettingsFile::LineCount) {
         errno = 0;
-        if (file.atEnd())
-            break;
-        QByteArray line = file.readLine();
+        const QByteArray chunk = file.read(1 << 16);
         if (file.error() != QFileDevice::NoError)
             throw fileError(file, errno);
-        if (line.endsWith('\n')) {
-            line.chop(1);
-            if (line.endsWith('\r'))
-                line.chop(1);
+        if (chunk.isEmpty())
+            break;
+        qsizetype start = afterCr && chunk.front() == '\n' ? 1 : 0;
+        afterCr = false;
+        for (qsizetype i = start; i < chunk.size() && lines.size() < SettingsFile::LineCount; ++i) {
+            const char c = chunk.at(i);
+            if (c != '\r' && c != '\n')
+                continue;
+            line.append(chunk.constData() + start, i - start);
+            take();
+            if (c == '\r') {
+                if (i + 1 < chunk.size() && chunk.at(i + 1) == '\n')
+                    ++i;
+                else
+                    afterCr = i + 1 == chunk.size();
+            }
+            start = i + 1;
         }
-        const int slot = int(lines.size()) + 1;
-        const QString text = QString::fromLatin1(line);
-        image.setSlot(slot, text);
-        if (progress)
-            progress(percentOf(slot));
-        lines.append(text);
+        if (lines.size() < SettingsFile::LineCount && start < chunk.size())
+            line.append(chunk.constData() + start, chunk.size() - start);
     }
+    if (!line.isEmpty() && lines.size() < SettingsFile::LineCount)
+        take();
     return lines;
 }

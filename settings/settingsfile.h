@@ -18,10 +18,13 @@ constexpr int LineCount = 2047;
 void writeSettingsFile(const QString& path, const SettingsImage& image,
                        const std::function<void(int percent)>& progress);
 
-// Reads line i of `path` into slot i, for as many lines as the file has, at most 2047;
-// further lines are ignored and slots past the last line keep their texts. A line ends
-// at CR LF or at a lone LF; a CR elsewhere stays in the text, as do spaces. A last line
-// without a line break counts. `progress` gets 100 * i / 2047 after line i is stored.
-// Returns the lines read. Throws FileError; an open failure leaves the image untouched.
+// The lines of `path`, at most 2047; further lines are ignored. A line ends at CR LF,
+// at a lone LF or at a lone CR, as other editors may have saved it; spaces stay in the
+// text. A last line without a line break counts. `progress` gets 100 * i / 2047 after
+// line i is read. Throws FileError.
+QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress);
+
+// As readSettingsLines(), then line i goes into slot i; slots past the last line keep
+// their texts. Returns the lines read. On FileError the image is untouched.
 QStringList readSettingsFile(const QString& path, SettingsImage& image,
                              const std::function<void(int percent)>& progress);

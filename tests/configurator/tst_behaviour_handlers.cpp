@@ -194,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 695);
         w.editor().setValue(QStringLiteral("RxSpinEdit7"), 650);
         QTest::keyClicks(kh, QStringLiteral("3"));
-        QCOMPARE(kh->value(), -3);
+        QCOMPARE(kh->typedValue(), std::optional<int>(-3));
+        QCOMPARE(kh->value(), 0); // what leaving the spin would keep, and what a save stores
         QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 650);
         QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit8")), 705);
         kh->clear();

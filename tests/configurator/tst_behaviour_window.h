@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 // Dialogs that answer with a prepared path ("" = the user cancels) and remember the
@@ -25,6 +26,7 @@ public:
     QString answer;
     QString lastFolder;
     int calls = 0;
+    std::function<void()> onOpen; // e.g. the dialog taking the focus
 
     QString saveFileName(const QString& folder) override { return respond(folder); }
     QString openFileName(const QString& folder) override { return respond(folder); }
@@ -34,6 +36,8 @@ private:
     {
         lastFolder = folder;
         ++calls;
+        if (onOpen)
+            onOpen();
         return answer;
     }
 };

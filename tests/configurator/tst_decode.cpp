@@ -202,7 +202,7 @@ private Q_SLOTS:
         MessageLog log;
         scramble(w);
         QVERIFY(w.editor().value(control) != value);
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         QCOMPARE(log.texts, QStringList());
         QCOMPARE(w.editor().value(control), value);
         if (auto* time = qobject_cast<TimeEdit*>(w.widget(control)))
@@ -216,7 +216,7 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         scramble(w);
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         QCOMPARE(log.texts, QStringList());
         for (const char* box : {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "RadioButton1"})
             QVERIFY2(w.editor().isChecked(QLatin1String(box)), box);
@@ -236,8 +236,9 @@ private Q_SLOTS:
         QVERIFY(w.image.slot(0).isEmpty());
     }
 
-    // A bound an earlier edit raised still holds while the defaults are decoded.
-    void defaultsKeepRaisedNightBound()
+    // A bound left from the window's previous state does not touch the incoming
+    // night start: the defaults come back as they are, with the bound they imply.
+    void defaultsIgnoreStaleNightBound()
     {
         BehaviourWindow w;
         auto* day = w.get<TimeEdit>(QStringLiteral("CurrencyEdit1"));
@@ -245,10 +246,11 @@ private Q_SLOTS:
         day->setValue(1400);
         night->setValue(2100); // touching the night start moves its bound to 20:00
         QCOMPARE(night->minValue(), 2000);
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         QCOMPARE(day->value(), 700);
-        QCOMPARE(night->value(), 2000);
-        QCOMPARE(night->formattedText(), QStringLiteral("20:00"));
+        QCOMPARE(night->value(), 1900);
+        QCOMPARE(night->formattedText(), QStringLiteral("19:00"));
+        QCOMPARE(night->minValue(), 1300);
     }
 
     // The defaults choose "SYNCHRO", which stores neither the slider nor the cycle times.
@@ -259,7 +261,7 @@ private Q_SLOTS:
         w.editor().setValue(QStringLiteral("RxSlider1"), 128);
         w.editor().setValue(QStringLiteral("CurrencyEdit5"), 130);
         w.editor().setValue(QStringLiteral("CurrencyEdit6"), 1245);
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         QVERIFY(w.editor().isChecked(QStringLiteral("RadioButton1")));
         QVERIFY(!w.editor().isChecked(QStringLiteral("RadioButton3")));
         QCOMPARE(w.editor().value(QStringLiteral("RxSlider1")), 128);

@@ -6,8 +6,10 @@
 #include "gauge.h"
 #include "programmes.h"
 #include "radiogroup.h"
+#include "settingscodec.h"
 #include "spinedit.h"
 #include "timeedit.h"
+#include "windowstates.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +99,8 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+using SlotTexts = QMap<int, QByteArray>;
 
 void writeLines(const QString& path, const QByteArrayList& lines)
 {
@@ -178,9 +184,9 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         if (defaultsFirst)
-            w.behaviour->SpeedButton6Click();
+            w.behaviour->loadDefaults();
         w.dialogs->answer = path(QStringLiteral("my_set.kvr"));
-        w.behaviour->SpeedButton2Click();
+        w.behaviour->saveSettingsFile();
         QCOMPARE(log.texts, QStringList());
         const QByteArray saved = readAll(w.dialogs->answer);
         QCOMPARE(saved.count("\r\n"), 2047);
@@ -202,14 +208,14 @@ private Q_SLOTS:
         vary(w.editor());
         const QMap<QString, int> before = snapshot(w.content);
         w.dialogs->answer = path(QStringLiteral("varied.kvr"));
-        w.behaviour->SpeedButton2Click();
+        w.behaviour->saveSettingsFile();
 
-        w.behaviour->SpeedButton6Click();
+        w.behaviour->loadDefaults();
         // The same KH as saved, so the loaded pH limits are kept as they are.
         w.editor().setValue(QStringLiteral("RxSpinEdit12"), 10);
         QVERIFY(snapshot(w.content) != before);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
 
         QCOMPARE(log.texts, QStringList());
         const QMap<QString, int> after = snapshot(w.content);
@@ -241,7 +247,7 @@ private Q_SLOTS:
         QFETCH(int, lines);
         BehaviourWindow w;
         MessageLog log;
-        w.behaviour->SpeedButton6Click(); // every slot readable
+        w.behaviour->loadDefaults(); // every slot readable
         const int onHourSlot = Programmes::firstSlot(66);
         w.image.setSlot(onHourSlot, QStringLiteral("9")); // kept unless the file reaches it
         QByteArrayList content;
@@ -249,7 +255,7 @@ private Q_SLOTS:
             content << (i == 65 ? "8" : i == onHourSlot ? "11" : "0");
         writeLines(path(QStringLiteral("short.kvr")), content);
         w.dialogs->answer = path(QStringLiteral("short.kvr"));
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList());
         QCOMPARE(w.memo.lineCount(), qMin(lines, 2047));
         QTEST(w.get<Gauge>(QStringLiteral("Gauge3"))->progress(), "progress");
@@ -257,53 +263,107 @@ private Q_SLOTS:
         QCOMPARE(w.editor().value(Programmes::onTimeEdit(66)) / 10000, lines >= onHourSlot ? 11 : 9);
     }
 
-    // A spin still being typed in when the save button is pressed (the button takes no
-    // focus): settings of one slot drop the digits beyond the spin's decimals, pairs of
-    // units and a fraction round the fraction.
-    void saveWhileSpinTyped_data()
+    // An edit still being typed in when the save button is pressed: the file and an
+    // upload of the same window store the same slots, whether the save dialog takes
+    // the focus (which ends the typing) or not, and only values the edit would keep.
+    // One-slot tenths and hundredths drop the digits beyond the spin's decimals, pairs
+    // of units and a fraction round the fraction; minutes and seconds stay below 60.
+    void saveWhileTyped_data()
     {
-        QTest::addColumn<QString>("spin");
+        QTest::addColumn<QString>("control");
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("alarm, tenths") << "RxSpinEdit5" << 39 << "2.57" << QStringList{"25"};
-        QTest::newRow("pH alarm, hundredths") << "RxSpinEdit11" << 38 << "0.537" << QStringList{"53"};
-        QTest::newRow("correction") << "RxSpinEdit6" << 64 << "0.37" << QStringList{"3"};
-        QTest::newRow("negative correction") << "RxSpinEdit6" << 64 << "-0.37" << QStringList{"8"};
-        // Not the "5" of 5 + 0.5, which would read back as +0.5.
-        QTest::newRow("negative correction below a tenth")
-            << "RxSpinEdit6" << 64 << "-0.05" << QStringList{"0"};
-        QTest::newRow("temperature, units and tenths")
-            << "RxSpinEdit1" << 30 << "25.47" << QStringList{"25", "5"};
-        QTest::newRow("pH, units and hundredths") << "RxSpinEdit8" << 24 << "7.057" << QStringList{"7", "6"};
+        QTest::addColumn<bool>("dialogTakesFocus");
+        const struct
+        {
+            const char* name;
+            QString control;
+            int slot;
+            const char* keys;
+            QStringList stored;
+        } rows[] = {
+            {"alarm, tenths", "RxSpinEdit5", 39, "2.57", {"25"}},
+            {"pH alarm, hundredths", "RxSpinEdit11", 38, "0.537", {"53"}},
+            {"correction", "RxSpinEdit6", 64, "0.37", {"3"}},
+            {"negative correction", "RxSpinEdit6", 64, "-0.37", {"8"}},
+            // Not the "5" of 5 + 0.5, which would read back as +0.5.
+            {"negative correction below a tenth", "RxSpinEdit6", 64, "-0.05", {"0"}},
+            {"temperature, units and tenths", "RxSpinEdit1", 30, "25.47", {"25", "5"}},
+            {"pH, units and hundredths", "RxSpinEdit8", 24, "7.057", {"7", "6"}},
+            {"KH below its range", "RxSpinEdit12", 82, "-3", {"0"}},
+            {"temperature alarm above its range", "RxSpinEdit5", 39, "12", {"99"}},
+            {"alarm sleep above its range", "RxSpinEdit15", 96, "99", {"59"}},
+            {"correction below its range", "RxSpinEdit6", 64, "-3", {"10"}},
+            {"light off, 75 minutes", "CurrencyEdit8", 16, "2275", {"22", "59"}},
+            {"pump cycle, 99 seconds", "CurrencyEdit3", 69, "0199", {"1", "59"}},
+            {"programme time, 70 minutes 99 seconds",
+             Programmes::onTimeEdit(0),
+             Programmes::firstSlot(0),
+             "7099",
+             {"0", "59", "59"}},
+        };
+        for (const auto& r : rows) {
+            for (const bool focus : {false, true})
+                QTest::addRow("%s%s", r.name, focus ? ", dialog takes the focus" : "")
+                    << r.control << r.slot << r.keys << r.stored << focus;
+        }
     }
-    void saveWhileSpinTyped()
+    void saveWhileTyped()
     {
-        QFETCH(QString, spin);
+        QFETCH(QString, control);
         QFETCH(QString, keys);
         QFETCH(int, slot);
         QFETCH(QStringList, stored);
+        QFETCH(bool, dialogTakesFocus);
         BehaviourWindow w;
         MessageLog log;
         w.unlock();
         w.form.show();
         w.form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.form));
-        auto* edit = w.get<SpinEdit>(spin);
+        QWidget* edit = w.widget(control);
+        w.form.scrollArea()->ensureWidgetVisible(edit);
         edit->setFocus(Qt::TabFocusReason);
         QVERIFY(edit->hasFocus());
-        edit->selectAll();
+        if (auto* line = qobject_cast<QLineEdit*>(edit))
+            line->selectAll();
+        else
+            qobject_cast<SpinEdit*>(edit)->selectAll();
         QTest::keyClicks(edit, keys);
 
+        SettingsImage upload;
+        EncodeSettings(upload, w.editor(), 0);
+        if (dialogTakesFocus)
+            w.dialogs->onOpen = [edit] { edit->clearFocus(); };
         w.dialogs->answer = path(QStringLiteral("typed.kvr"));
         QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
         QCOMPARE(log.texts, QStringList());
-        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->hasFocus(), !dialogTakesFocus);
         const QList<QByteArray> lines = readAll(w.dialogs->answer).split('\n');
-        QStringList got;
-        for (int i = 0; i < stored.size(); ++i)
-            got << QString::fromLatin1(lines.value(slot + i - 1).trimmed());
-        QCOMPARE(got, stored);
+        QStringList saved;
+        QStringList sent;
+        for (int i = 0; i < stored.size(); ++i) {
+            saved << QString::fromLatin1(lines.value(slot + i - 1).trimmed());
+            sent << upload.slot(slot + i);
+        }
+        QCOMPARE(saved, stored);
+        QCOMPARE(sent, stored);
+    }
+
+    // With the day start at 17:59 or later the night start's lower bound falls away;
+    // its upper bound stays, so a typed 9999 is still stored as 23:59.
+    void nightStartKeepsItsTopWithoutLowerBound()
+    {
+        BehaviourWindow w;
+        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 1800);
+        auto* night = w.get<TimeEdit>(QStringLiteral("CurrencyEdit2"));
+        night->setText(QStringLiteral("9999"));
+        QVERIFY(night->minValue() >= night->maxValue());
+        SettingsImage image;
+        EncodeSettings(image, w.editor(), 0);
+        QCOMPARE(image.slot(67), QStringLiteral("23"));
+        QCOMPARE(image.slot(68), QStringLiteral("59"));
     }
 
     void cancelChangesOnlyTheHint_data()
@@ -322,7 +382,7 @@ private Q_SLOTS:
         auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
         QCOMPARE(label->toolTip(), QStringLiteral("C:\\"));
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        save ? w.behaviour->saveSettingsFile() : w.behaviour->loadSettingsFile();
         QCOMPARE(w.dialogs->calls, 1);
         QCOMPARE(label->toolTip(), QDir::toNativeSeparators(m_dir.path()));
         QCOMPARE(label->text(), QStringLiteral("*.*"));
@@ -445,6 +505,141 @@ private Q_SLOTS:
 
     // A failing step ends the handler there: the label keeps the new name, the gauge
     // stays visible, the image keeps what was already done.
+    // A file without a single setting is refused and changes nothing: not the label,
+    // the memo, the image, the gauge or any editor.
+    void fileWithoutSettingsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("line ends only") << QByteArray("\r\n\r\n\r");
+        QTest::newRow("blanks") << QByteArray("  \r\n \r\n");
+    }
+    void fileWithoutSettingsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        BehaviourWindow w;
+        MessageLog log;
+        w.behaviour->loadDefaults();
+        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 815);
+        w.get<QLabel>(QStringLiteral("RxLabel1"))->setText(QStringLiteral("before.kvr"));
+        w.memo.append(QStringLiteral("old\r\n"));
+        QFile f(path(QStringLiteral("nothing.kvr")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QMap<QString, int> editors = snapshot(w.content);
+        const SettingsImage image = w.image;
+        QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
+
+        w.dialogs->answer = f.fileName();
+        w.behaviour->loadSettingsFile();
+        QCOMPARE(
+            log.texts,
+            QStringList{QStringLiteral(
+                "Plik nothing.kvr nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały zmienione.")});
+        QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), QStringLiteral("before.kvr"));
+        QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
+        for (int i = 0; i < SettingsImage::SlotCount; ++i)
+            QCOMPARE(w.image.slot(i), image.slot(i));
+        QVERIFY(!w.get<Gauge>(QStringLiteral("Gauge3"))->isVisibleTo(&w.content));
+        QCOMPARE(snapshot(w.content), editors);
+        QCOMPARE(loaded.count(), 0);
+    }
+
+    // Valid data comes back exactly, whatever bounds the window's previous state left:
+    // a time pair's bound follows the incoming partner, a spin maximum's bound left by
+    // an earlier down step does not clamp the incoming value.
+    void loadIgnoresStaleBounds_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("firstBefore");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("secondBefore");
+        QTest::addColumn<SlotTexts>("texts");
+        QTest::addColumn<int>("firstLoaded");
+        QTest::addColumn<int>("secondLoaded");
+        QTest::newRow("night start") << "CurrencyEdit1" << 1400 << "CurrencyEdit2" << 2100
+                                     << SlotTexts{{65, "7"}, {66, "0"}, {67, "19"}, {68, "0"}} << 700 << 1900;
+        QTest::newRow("light A off") << "CurrencyEdit7" << 2000 << "CurrencyEdit8" << 2200
+                                     << SlotTexts{{14, "8"}, {15, "30"}, {16, "9"}, {17, "45"}} << 830 << 945;
+        QTest::newRow("dusk") << "CurrencyEdit11" << 2000 << "CurrencyEdit12" << 2300
+                              << SlotTexts{{85, "6"}, {86, "0"}, {83, "7"}, {84, "0"}} << 600 << 700;
+        QTest::newRow("temperature max after a down step")
+            << "RxSpinEdit1" << 400 << "RxSpinEdit2" << 410
+            << SlotTexts{{30, "25"}, {31, "0"}, {32, "25"}, {33, "2"}} << 250 << 252;
+        QTest::newRow("pH max after a down step")
+            << "RxSpinEdit7" << 800 << "RxSpinEdit8" << 810
+            << SlotTexts{{22, "6"}, {23, "50"}, {24, "6"}, {25, "52"}} << 650 << 652;
+    }
+    void loadIgnoresStaleBounds()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, firstBefore);
+        QFETCH(QString, second);
+        QFETCH(int, secondBefore);
+        QFETCH(SlotTexts, texts);
+        BehaviourWindow w;
+        MessageLog log;
+        w.behaviour->loadDefaults();
+        w.editor().setValue(first, firstBefore);
+        w.editor().setValue(second, secondBefore);
+        // A down step of a spin maximum moves its bound up to the minimum + margin.
+        if (auto* spin = w.get<QWidget>(second)->inherits("SpinEdit") ? w.get<SpinEdit>(second) : nullptr) {
+            spin->stepBy(-1);
+            QVERIFY(spin->minValue() > firstBefore);
+        } else {
+            QVERIFY(w.get<TimeEdit>(second)->minValue() > firstBefore);
+        }
+        QByteArrayList lines = defaultsFile().split('\n');
+        lines.removeLast();
+        for (QByteArray& l : lines)
+            l.chop(1);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            lines[it.key() - 1] = it.value();
+        writeLines(path(QStringLiteral("valid.kvr")), lines);
+
+        w.dialogs->answer = path(QStringLiteral("valid.kvr"));
+        w.behaviour->loadSettingsFile();
+        QCOMPARE(log.texts, QStringList());
+        QTEST(w.editor().value(first), "firstLoaded");
+        QTEST(w.editor().value(second), "secondLoaded");
+        // And the save writes it as it came.
+        w.dialogs->answer = path(QStringLiteral("again.kvr"));
+        w.behaviour->saveSettingsFile();
+        QCOMPARE(readAll(path(QStringLiteral("again.kvr"))), lines.join("\r\n") + "\r\n");
+    }
+
+    // Seeded random states the window accepts come back slot for slot through a save
+    // and a load into another window, which holds another random state before each load.
+    void saveThenLoadRoundTrip()
+    {
+        BehaviourWindow source;
+        BehaviourWindow target;
+        MessageLog log;
+        target.behaviour->loadDefaults();
+        const QString file = path(QStringLiteral("roundtrip.kvr"));
+        source.dialogs->answer = file;
+        target.dialogs->answer = file;
+        for (quint32 seed = 1; seed <= 300; ++seed) {
+            QRandomGenerator rng(seed);
+            WindowStates::fill(rng, source.editor(), source.lookup);
+            source.behaviour->saveSettingsFile();
+            QRandomGenerator other(~seed);
+            WindowStates::fill(other, target.editor(), target.lookup);
+            target.behaviour->loadSettingsFile();
+            QCOMPARE(log.texts, QStringList());
+            SettingsImage back;
+            EncodeSettings(back, target.editor(), 1);
+            for (int i = 1; i < SettingsImage::SlotCount; ++i) {
+                if (back.slot(i) != source.image.slot(i))
+                    QFAIL(qPrintable(QStringLiteral("seed %1, slot %2: saved %3, came back %4")
+                                         .arg(seed)
+                                         .arg(i)
+                                         .arg(source.image.slot(i), back.slot(i))));
+            }
+        }
+    }
+
     void errorsStopTheHandler_data()
     {
         QTest::addColumn<bool>("save");
@@ -455,8 +650,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loadedSignal");
         QTest::newRow("load, missing file")
             << false << "nothing/missing.kvr" << QByteArrayList{} << "File not found" << 700 << false;
-        QTest::newRow("load, empty file after start")
-            << false << "empty.kvr" << QByteArrayList{} << "'' is not a valid integer value" << 700 << true;
+        QByteArrayList hugeBadValue(65, "0");
+        hugeBadValue[64] = QByteArray(3 << 20, 'x');
+        QTest::newRow("load, huge bad value quoted by its beginning")
+            << false << "huge.kvr" << hugeBadValue
+            << "'" + QString(40, u'x') + QChar(0x2026) + "' is not a valid integer value" << 700 << true;
         QByteArrayList lines66(66, "0");
         lines66[64] = "5";
         lines66[65] = "30";
@@ -478,7 +676,7 @@ private Q_SLOTS:
         w.memo.append(QStringLiteral("old\r\n"));
         w.dialogs->answer = path(file);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
-        save ? w.behaviour->SpeedButton2Click() : w.behaviour->SpeedButton1Click();
+        save ? w.behaviour->saveSettingsFile() : w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList{message});
         QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), FileHandlers::fileNameOf(file));
         QVERIFY(w.get<Gauge>(save ? QStringLiteral("Gauge4") : QStringLiteral("Gauge3"))

@@ -240,7 +240,7 @@ private Q_SLOTS:
                 f.write(image.slot(i).toLatin1() + "\r\n");
         }
         w.dialogs->answer = path;
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList());
         QCOMPARE(w.get<QGroupBox>(QStringLiteral("GroupBox9"))->title(), QStringLiteral(" 10. Filtr "));
         auto* header = w.get<QLabel>(QStringLiteral("Label278"));
@@ -281,8 +281,8 @@ private Q_SLOTS:
         for (const char* name : {"RxSpinEdit14", "RadioGroup1", "RxSlider1", "Label26", "CurrencyEdit5"})
             watched.push_back(w.widget(QLatin1String(name)));
         EnabledChanges changes(watched);
-        w.behaviour->interlocks().Timer1Timer();
-        w.behaviour->interlocks().Timer1Timer();
+        w.behaviour->interlocks().applyInterlocks();
+        w.behaviour->interlocks().applyInterlocks();
         QCOMPARE(changes.count, 0);
         w.editor().setChecked(QStringLiteral("CheckBox1018"), false);
         QCOMPARE(changes.count, 38 * 9); // the rule did run: rows 11..48 of timer 1
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(Interlocks::clockCaption(time), caption);
         BehaviourWindow w;
         w.behaviour->interlocks().setClock([time] { return time; });
-        w.behaviour->interlocks().Timer1Timer();
+        w.behaviour->interlocks().applyInterlocks();
         QCOMPARE(w.get<QLabel>(QStringLiteral("Label5"))->text(), caption);
     }
 

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QWheelEvent>
+#include <optional>
 
 namespace {
 
@@ -419,17 +421,26 @@ private Q_SLOTS:
         auto* group = m_form->control<QGroupBox>(box);
         QVERIFY(group->font().bold());
         QCOMPARE(group->palette().color(QPalette::Window), background);
-        // What the style is given to draw the caption with, in the locked state too.
-        struct Probe : QGroupBox
+        // What the style is given to draw the caption with, in the locked state too:
+        // a proxy style set on the box records the option its paint hands over.
+        struct Recorder : QProxyStyle
         {
-            static QStyleOptionGroupBox option(QGroupBox* box)
+            std::optional<QStyleOptionGroupBox> option;
+            void drawComplexControl(ComplexControl control, const QStyleOptionComplex* o, QPainter* p,
+                                    const QWidget* w) const override
             {
-                QStyleOptionGroupBox o;
-                static_cast<Probe*>(box)->initStyleOption(&o);
-                return o;
+                if (control == CC_GroupBox)
+                    const_cast<Recorder*>(this)->option = *qstyleoption_cast<const QStyleOptionGroupBox*>(o);
+                QProxyStyle::drawComplexControl(control, o, p, w);
             }
         };
-        const QStyleOptionGroupBox option = Probe::option(group);
+        auto* recorder = new Recorder;
+        group->setStyle(recorder);
+        group->grab();
+        group->setStyle(nullptr);
+        QVERIFY(recorder->option);
+        const QStyleOptionGroupBox option = *recorder->option;
+        delete recorder;
         QCOMPARE(option.textColor, caption);
         QCOMPARE(option.palette.color(QPalette::Disabled, QPalette::WindowText), caption);
     }

@@ -1,5 +1,6 @@
 #include "dateedit.h"
 #include "gauge.h"
+#include "messages.h"
 #include "picturebutton.h"
 #include "radiogroup.h"
 #include "slider.h"
@@ -7,6 +8,7 @@
 #include "timeedit.h"
 
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -38,6 +40,27 @@ class TestControlKinds : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Texts from files, frames and ports reach the message boxes: markup shows as text.
+    void messageBoxShowsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("picture") << "'<img src=\"/etc/hostname\">' is not a valid integer value";
+        QTest::newRow("link") << "<a href=\"file:///tmp\">click</a>";
+        QTest::newRow("wide table") << "<table width=30000><tr><td>x</td></tr></table>";
+    }
+    void messageBoxShowsPlainText()
+    {
+        QFETCH(QString, text);
+        const auto box = Messages::makeBox({text, QStringLiteral("Kelvor"), QMessageBox::Ok});
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), text);
+        const QList<QLabel*> labels = box->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* l) {
+            return l->text() == text && l->textFormat() == Qt::PlainText;
+        }));
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Kelvor"));
+    }
     void switchSetOn();
     void switchStateSetBeforeSignal();
     void switchByUser_data();

@@ -5,6 +5,8 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 
+Q_DECLARE_METATYPE(SpinEdit::Excess)
+
 // A shown window with the spin and a second field that focus can move to.
 struct Window
 {
@@ -231,53 +233,65 @@ void TestSpinEdit::stepsHeld()
     QCOMPARE(w.text(), SpinEdit::format(after, 1));
 }
 
+// While typing, value() reads what leaving the edit keeps, held to the bounds;
+// typedValue() reads the number as it stands (none for a sign alone).
 void TestSpinEdit::valueWhileTyping_data()
 {
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<int>("whileTyping");
-    QTest::addColumn<int>("afterLeaving");
+    QTest::addColumn<int>("typed"); // -1000: no number
+    QTest::addColumn<int>("held");
     QTest::addColumn<bool>("byReturn");
-    QTest::newRow("number beyond the bound is read as typed") << "-3" << -3 << 0 << false;
-    QTest::newRow("sign alone reads the minimum") << "-" << 0 << 0 << false;
-    QTest::newRow("above max read as typed") << "40" << 40 << 25 << false;
+    QTest::newRow("below the bound") << "-3" << -3 << 0 << false;
+    QTest::newRow("sign alone reads the minimum") << "-" << -1000 << 0 << false;
+    QTest::newRow("above max") << "40" << 40 << 25 << false;
     QTest::newRow("inside") << "10" << 10 << 10 << false;
     QTest::newRow("above max, Return") << "40" << 40 << 25 << true;
-    QTest::newRow("sign alone, Return") << "-" << 0 << 0 << true;
+    QTest::newRow("sign alone, Return") << "-" << -1000 << 0 << true;
 }
 
 void TestSpinEdit::valueWhileTyping()
 {
     QFETCH(QString, keys);
-    QFETCH(int, whileTyping);
-    QFETCH(int, afterLeaving);
+    QFETCH(int, typed);
+    QFETCH(int, held);
     QFETCH(bool, byReturn);
     Window w(0, 0, 25, 5); // the KH spin
     w.type(keys);
-    QCOMPARE(w.spin->value(), whileTyping);
+    QCOMPARE(w.spin->value(), held);
+    QCOMPARE(w.spin->typedValue().value_or(-1000), typed);
     if (byReturn)
         QTest::keyClick(w.spin, Qt::Key_Return);
     else
         w.leave();
-    QCOMPARE(w.spin->value(), afterLeaving);
-    QCOMPARE(w.text(), QString::number(afterLeaving));
+    QCOMPARE(w.spin->value(), held);
+    QCOMPARE(w.text(), QString::number(held));
 }
 
-// Digits beyond the spin's decimals exist only while typing: value() rounds them,
-// truncatedValue() drops them toward zero; once set, both read the same.
+// Digits beyond the spin's decimals exist only while typing. Each spin has one rule
+// for them, so the value read while typing is the one leaving the edit keeps, and a
+// typed value beyond the bounds is read held, as leaving holds it.
 void TestSpinEdit::excessDigitsWhileTyping_data()
 {
     QTest::addColumn<int>("decimals");
     QTest::addColumn<int>("min");
     QTest::addColumn<int>("max");
+    QTest::addColumn<SpinEdit::Excess>("excess");
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<int>("rounded");
-    QTest::addColumn<int>("truncated");
-    QTest::newRow("alarm") << 1 << 0 << 99 << "2.57" << 26 << 25;
-    QTest::newRow("pH alarm") << 2 << 0 << 250 << "0.537" << 54 << 53;
-    QTest::newRow("negative correction") << 1 << -5 << 5 << "-0.37" << -4 << -3;
-    QTest::newRow("negative below a tenth") << 1 << -5 << 5 << "-0.05" << -1 << 0;
-    QTest::newRow("no excess") << 1 << 0 << 99 << "2.5" << 25 << 25;
-    QTest::newRow("no number reads the minimum") << 1 << -5 << 5 << "-" << -5 << -5;
+    QTest::addColumn<int>("kept");
+    const auto round = SpinEdit::Excess::Round;
+    const auto drop = SpinEdit::Excess::Drop;
+    QTest::newRow("alarm dropped") << 1 << 0 << 99 << drop << "2.57" << 25;
+    QTest::newRow("alarm rounded") << 1 << 0 << 99 << round << "2.57" << 26;
+    QTest::newRow("pH alarm dropped") << 2 << 0 << 250 << drop << "0.537" << 53;
+    QTest::newRow("pH alarm rounded") << 2 << 0 << 250 << round << "0.537" << 54;
+    QTest::newRow("negative correction dropped") << 1 << -5 << 5 << drop << "-0.37" << -3;
+    QTest::newRow("negative correction rounded") << 1 << -5 << 5 << round << "-0.37" << -4;
+    QTest::newRow("negative below a tenth dropped") << 1 << -5 << 5 << drop << "-0.05" << 0;
+    QTest::newRow("no excess") << 1 << 0 << 99 << drop << "2.5" << 25;
+    QTest::newRow("no number reads the minimum") << 1 << -5 << 5 << drop << "-" << -5;
+    QTest::newRow("alarm typed 12 held to 9.9") << 1 << 0 << 99 << drop << "12" << 99;
+    QTest::newRow("alarm sleep typed 99 held to 59") << 0 << 0 << 59 << round << "99" << 59;
+    QTest::newRow("correction typed -3 held to -0.5") << 1 << -5 << 5 << drop << "-3" << -5;
 }
 
 void TestSpinEdit::excessDigitsWhileTyping()
@@ -285,16 +299,16 @@ void TestSpinEdit::excessDigitsWhileTyping()
     QFETCH(int, decimals);
     QFETCH(int, min);
     QFETCH(int, max);
+    QFETCH(SpinEdit::Excess, excess);
     QFETCH(QString, keys);
-    QFETCH(int, rounded);
-    QFETCH(int, truncated);
+    QFETCH(int, kept);
     Window w(decimals, min, max, max);
+    w.spin->setExcess(excess);
     w.type(keys);
-    QCOMPARE(w.spin->value(), rounded);
-    QCOMPARE(w.spin->truncatedValue(), truncated);
-    QCOMPARE(SpinEdit::parse(keys, decimals, SpinEdit::Excess::Drop).value_or(min), qint64(truncated));
-    w.spin->setValue(max);
-    QCOMPARE(w.spin->truncatedValue(), max);
+    QCOMPARE(w.spin->value(), kept);
+    w.leave();
+    QCOMPARE(w.spin->value(), kept);
+    QCOMPARE(w.text(), SpinEdit::format(kept, decimals));
 }
 
 void TestSpinEdit::setMinValueAppliesAtOnce()

@@ -124,7 +124,11 @@ void TestTimeEdit::setValueHeld_data()
     QTest::newRow("at max") << 0 << 235959 << 235959 << 235959;
     QTest::newRow("programme above max") << 0 << 235959 << 999999 << 235959;
     QTest::newRow("min above max: no bound") << 2400 << 2359 << 1200 << 1200;
-    QTest::newRow("min above max: no upper bound") << 2400 << 2359 << 9999 << 9999;
+    QTest::newRow("min above max: upper bound stays") << 2400 << 2359 << 9999 << 2359;
+    QTest::newRow("min above max: negative") << 2400 << 2359 << -5 << 0;
+    QTest::newRow("seconds of 60 or more") << 0 << 235959 << 7099 << 5959;
+    QTest::newRow("minutes of 60 or more") << 0 << 235959 << 126000 << 125900;
+    QTest::newRow("minutes held, then min") << 130000 << 235959 << 126000 << 130000;
     QTest::newRow("min equal to max: no bound") << 2359 << 2359 << 100 << 100;
 }
 
@@ -157,8 +161,14 @@ void TestTimeEdit::typedValueHeldWhenLeft_data()
                                << "23:59";
     QTest::newRow("inside") << 0 << 2359 << "0930" << 930 << "0930"
                             << "09:30";
-    QTest::newRow("no bound") << 2400 << 2359 << "2500" << 2500 << "2500"
-                              << "25:00";
+    QTest::newRow("lower bound fallen away, upper stays") << 2400 << 2359 << "2500" << 2359 << "2359"
+                                                          << "23:59";
+    QTest::newRow("lower bound fallen away") << 2400 << 2359 << "0100" << 100 << "0100"
+                                             << "01:00";
+    QTest::newRow("minutes of 60 or more") << 0 << 2359 << "1875" << 1859 << "1859"
+                                           << "18:59";
+    QTest::newRow("duration minutes") << 0 << 1259 << "0199" << 159 << "159"
+                                      << "01:59";
     QTest::newRow("empty below min") << 600 << 2359 << "" << 600 << "600"
                                      << "06:00";
 }

@@ -218,7 +218,15 @@ void TestSettingsFile::read_data()
     QTest::newRow("last line without break") << QByteArray("1\r\n22") << QStringList{"1", "22"};
     QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList{"", ""};
     QTest::newRow("spaces kept") << QByteArray(" 1 \r\n") << QStringList{" 1 "};
-    QTest::newRow("lone CR is text") << QByteArray("1\r2\r\n") << QStringList{"1\r2"};
+    QTest::newRow("lone CR") << QByteArray("1\r22\r") << QStringList{"1", "22"};
+    QTest::newRow("lone CR, last line without break") << QByteArray("1\r22") << QStringList{"1", "22"};
+    QTest::newRow("mixed line ends") << QByteArray("1\r2\r\n3\n4\r") << QStringList{"1", "2", "3", "4"};
+    QTest::newRow("LF then CR is two ends") << QByteArray("1\n\r2") << QStringList{"1", "", "2"};
+    const QByteArray longLine(65535, '7'); // the line end falls on the reader's block boundary
+    QTest::newRow("CR LF across a block") << longLine + "\r\n5\r\n"
+                                          << QStringList{QString::fromLatin1(longLine), "5"};
+    QTest::newRow("lone CR ending a block")
+        << longLine + "\r5" << QStringList{QString::fromLatin1(longLine), "5"};
     QTest::newRow("8-bit text") << QByteArray("\xb1\xea\r\n") << QStringList{QStringLiteral("\u00b1\u00ea")};
 }
 
