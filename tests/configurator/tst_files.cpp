@@ -409,14 +409,14 @@ private Q_SLOTS:
         MessageLog log;
         auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
         w.dialogs->answer.clear();
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
         QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
         QCOMPARE(label->toolTip(), QDir::toNativeSeparators(documents));
 
         w.dialogs->answer = elsewhere + QStringLiteral("/picked.kvr");
-        w.behaviour->SpeedButton2Click();
+        w.behaviour->saveSettingsFile();
         QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
-        w.behaviour->SpeedButton1Click();
+        w.behaviour->loadSettingsFile();
         QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(elsewhere));
         QCOMPARE(label->toolTip(), QDir::toNativeSeparators(elsewhere));
         QCOMPARE(log.texts, QStringList());
