@@ -1,11 +1,11 @@
-#include "editoradapter.h"
+#include "configurator/editoradapter.h"
 
-#include "editorpairs.h"
-#include "slotmap.h"
+#include "configurator/editorpairs.h"
+#include "settings/slotmap.h"
 
-#include "radiogroup.h"
-#include "spinedit.h"
-#include "timeedit.h"
+#include "controls/radiogroup.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
 
 #include <QAbstractSlider>
 #include <QButtonGroup>

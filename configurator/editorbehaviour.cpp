@@ -1,9 +1,9 @@
-#include "editorbehaviour.h"
+#include "configurator/editorbehaviour.h"
 
-#include "editoradapter.h"
-#include "editorhandlers.h"
-#include "filehandlers.h"
-#include "interlocks.h"
+#include "configurator/editoradapter.h"
+#include "configurator/editorhandlers.h"
+#include "configurator/filehandlers.h"
+#include "configurator/interlocks.h"
 
 #include <QAbstractButton>
 

@@ -1,10 +1,10 @@
-#include "editorhandlers.h"
+#include "configurator/editorhandlers.h"
 
-#include "editoradapter.h"
-#include "editorpairs.h"
-#include "gauge.h"
-#include "spinedit.h"
-#include "timeedit.h"
+#include "configurator/editoradapter.h"
+#include "configurator/editorpairs.h"
+#include "controls/gauge.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

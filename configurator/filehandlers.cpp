@@ -1,14 +1,14 @@
-#include "filehandlers.h"
+#include "configurator/filehandlers.h"
 
-#include "defaults.h"
-#include "editoradapter.h"
-#include "errors.h"
-#include "gauge.h"
-#include "linebuffer.h"
-#include "messages.h"
-#include "settingscodec.h"
-#include "settingsfile.h"
-#include "settingsimage.h"
+#include "configurator/editoradapter.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "core/errors.h"
+#include "link/linebuffer.h"
+#include "settings/defaults.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
 
 #include <QDir>
 #include <QFileDialog>

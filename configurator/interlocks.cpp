@@ -1,7 +1,7 @@
-#include "interlocks.h"
+#include "configurator/interlocks.h"
 
-#include "editoradapter.h"
-#include "programmes.h"
+#include "configurator/editoradapter.h"
+#include "settings/programmes.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

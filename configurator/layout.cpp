@@ -1,14 +1,14 @@
-#include "layout.h"
+#include "configurator/layout.h"
 
-#include "dateedit.h"
-#include "gauge.h"
-#include "picturebutton.h"
-#include "programmes.h"
-#include "radiogroup.h"
-#include "slider.h"
-#include "spinedit.h"
-#include "switch.h"
-#include "timeedit.h"
+#include "controls/dateedit.h"
+#include "controls/gauge.h"
+#include "controls/picturebutton.h"
+#include "controls/radiogroup.h"
+#include "controls/slider.h"
+#include "controls/spinedit.h"
+#include "controls/switch.h"
+#include "controls/timeedit.h"
+#include "settings/programmes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

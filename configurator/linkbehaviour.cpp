@@ -1,13 +1,13 @@
-#include "linkbehaviour.h"
+#include "configurator/linkbehaviour.h"
 
-#include "controllersession.h"
-#include "dateedit.h"
-#include "gauge.h"
-#include "mainform.h"
-#include "messages.h"
-#include "serialport.h"
-#include "switch.h"
-#include "timeedit.h"
+#include "configurator/mainform.h"
+#include "controls/dateedit.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "controls/switch.h"
+#include "controls/timeedit.h"
+#include "link/controllersession.h"
+#include "link/serialport.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,11 +1,11 @@
-#include "editorbehaviour.h"
-#include "launchoptions.h"
-#include "linkbehaviour.h"
-#include "mainform.h"
-#include "messages.h"
-#include "serialport.h"
-#include "settingsimage.h"
-#include "startup.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/linkbehaviour.h"
+#include "configurator/mainform.h"
+#include "configurator/startup.h"
+#include "controls/messages.h"
+#include "link/serialport.h"
+#include "packaging/launch/launchoptions.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QDir>

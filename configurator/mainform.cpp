@@ -1,15 +1,15 @@
-#include "mainform.h"
+#include "configurator/mainform.h"
 
-#include "editorbehaviour.h"
-#include "errors.h"
-#include "gauge.h"
-#include "layout.h"
-#include "messages.h"
-#include "picturebutton.h"
-#include "pictures.h"
-#include "placementfile.h"
-#include "startup.h"
-#include "switch.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/layout.h"
+#include "configurator/pictures.h"
+#include "configurator/startup.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "controls/picturebutton.h"
+#include "controls/switch.h"
+#include "core/errors.h"
+#include "core/placementfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>

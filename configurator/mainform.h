@@ -1,7 +1,7 @@
 #pragma once
 
-#include "linebuffer.h"
-#include "placementfile.h"
+#include "core/placementfile.h"
+#include "link/linebuffer.h"
 
 #include <QHash>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "configurator/pictures.h"
 
 #include <QGuiApplication>
 #include <QImage>

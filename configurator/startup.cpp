@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "configurator/startup.h"
 
-#include "placementfile.h"
+#include "core/placementfile.h"
 
 #include <QProxyStyle>
 #include <QStyleFactory>

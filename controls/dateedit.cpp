@@ -1,4 +1,4 @@
-#include "dateedit.h"
+#include "controls/dateedit.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "gauge.h"
+#include "controls/gauge.h"
 
 #include <QPainter>
 

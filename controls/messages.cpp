@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "controls/messages.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "slider.h"
+#include "controls/slider.h"
 
 #include <QWheelEvent>
 

@@ -1,4 +1,4 @@
-#include "spinedit.h"
+#include "controls/spinedit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "switch.h"
+#include "controls/switch.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

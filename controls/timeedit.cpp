@@ -1,4 +1,4 @@
-#include "timeedit.h"
+#include "controls/timeedit.h"
 
 #include <QFocusEvent>
 #include <QValidator>

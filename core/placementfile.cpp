@@ -1,7 +1,7 @@
-#include "placementfile.h"
+#include "core/placementfile.h"
 
-#include "errors.h"
-#include "textcodec.h"
+#include "core/errors.h"
+#include "core/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

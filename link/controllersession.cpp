@@ -1,10 +1,10 @@
-#include "controllersession.h"
+#include "link/controllersession.h"
 
-#include "line.h"
-#include "schedule.h"
-#include "serialport.h"
-#include "settingscodec.h"
-#include "settingsimage.h"
+#include "link/line.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsimage.h"
 
 #include <exception>
 

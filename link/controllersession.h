@@ -1,8 +1,8 @@
 #pragma once
 
-#include "clock.h"
-#include "dumpbuffer.h"
-#include "errors.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "link/dumpbuffer.h"
 
 #include <QDate>
 #include <QDateTime>

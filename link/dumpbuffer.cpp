@@ -1,4 +1,4 @@
-#include "dumpbuffer.h"
+#include "link/dumpbuffer.h"
 
 #include <algorithm>
 

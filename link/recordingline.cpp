@@ -1,6 +1,6 @@
-#include "recordingline.h"
+#include "link/recordingline.h"
 
-#include "serialport.h"
+#include "link/serialport.h"
 
 #include <cerrno>
 

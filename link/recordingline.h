@@ -1,7 +1,7 @@
 #pragma once
 
-#include "line.h"
-#include "schedule.h"
+#include "link/line.h"
+#include "link/schedule.h"
 
 // A line that keeps every write and pause instead of sending or sleeping, so a test can
 // compare a whole operation with its schedule.

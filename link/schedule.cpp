@@ -1,6 +1,6 @@
-#include "schedule.h"
+#include "link/schedule.h"
 
-#include "settingsimage.h"
+#include "settings/settingsimage.h"
 
 namespace {
 

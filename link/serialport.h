@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors.h"
-#include "line.h"
+#include "core/errors.h"
+#include "link/line.h"
 
 #include <QByteArray>
 #include <QObject>

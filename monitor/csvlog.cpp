@@ -1,7 +1,7 @@
-#include "csvlog.h"
+#include "monitor/csvlog.h"
 
-#include "errors.h"
-#include "textcodec.h"
+#include "core/errors.h"
+#include "core/textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>

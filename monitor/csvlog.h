@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "statusframe.h"
+#include "core/clock.h"
+#include "monitor/statusframe.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "framebuffer.h"
+#include "monitor/framebuffer.h"
 
 void FrameBuffer::append(QStringView text)
 {

@@ -1,6 +1,6 @@
-#include "launchoptions.h"
-#include "monitorwindow.h"
-#include "serialport.h"
+#include "link/serialport.h"
+#include "monitor/monitorwindow.h"
+#include "packaging/launch/launchoptions.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "monitorsession.h"
+#include "monitor/monitorsession.h"
 
-#include "placementfile.h"
-#include "serialport.h"
+#include "core/placementfile.h"
+#include "link/serialport.h"
 
 #include <QTimer>
 

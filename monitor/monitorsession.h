@@ -1,8 +1,8 @@
 #pragma once
 
-#include "csvlog.h"
-#include "statusframe.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
+#include "monitor/csvlog.h"
+#include "monitor/statusframe.h"
 
 #include <QObject>
 #include <QStringDecoder>

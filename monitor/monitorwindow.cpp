@@ -1,11 +1,11 @@
-#include "monitorwindow.h"
+#include "monitor/monitorwindow.h"
 
-#include "messages.h"
-#include "picturebutton.h"
-#include "pictures.h"
-#include "placementfile.h"
-#include "serialport.h"
-#include "switch.h"
+#include "controls/messages.h"
+#include "controls/picturebutton.h"
+#include "controls/switch.h"
+#include "core/placementfile.h"
+#include "link/serialport.h"
+#include "monitor/pictures.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -166,21 +166,21 @@ void MonitorWindow::buildControls()
     const QSize symbol = MonitorPictures::SymbolSize;
     m_backgroundPicture = picture(m_displayPanel, Control::BackgroundPicture, QRect(0, 0, 367, 131),
                                   MonitorPictures::displayPanel(QSize(367, 131)));
-    m_celsiusPicture =
-        picture(m_displayPanel, Control::CelsiusPicture, QRect(QPoint(97, 42), symbol), MonitorPictures::celsius());
+    m_celsiusPicture = picture(m_displayPanel, Control::CelsiusPicture, QRect(QPoint(97, 42), symbol),
+                               MonitorPictures::celsius());
     // Created in stacking order: the sun lies over the moon, the bell over the dot over the blank.
-    m_moonPicture =
-        picture(m_displayPanel, Control::MoonPicture, QRect(QPoint(128, 42), symbol), MonitorPictures::moon());
+    m_moonPicture = picture(m_displayPanel, Control::MoonPicture, QRect(QPoint(128, 42), symbol),
+                            MonitorPictures::moon());
     m_sunPicture =
         picture(m_displayPanel, Control::SunPicture, QRect(QPoint(128, 42), symbol), MonitorPictures::sun());
     m_phUnitPicture =
         picture(m_displayPanel, Control::PhUnitPicture, QRect(QPoint(97, 72), symbol), MonitorPictures::ph());
-    m_blankPicture =
-        picture(m_displayPanel, Control::BlankPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::blank());
+    m_blankPicture = picture(m_displayPanel, Control::BlankPicture, QRect(QPoint(128, 72), symbol),
+                             MonitorPictures::blank());
     m_dotPicture =
         picture(m_displayPanel, Control::DotPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::dot());
-    m_bellPicture =
-        picture(m_displayPanel, Control::BellPicture, QRect(QPoint(128, 72), symbol), MonitorPictures::bell());
+    m_bellPicture = picture(m_displayPanel, Control::BellPicture, QRect(QPoint(128, 72), symbol),
+                            MonitorPictures::bell());
 
     auto display = [this](Control control, QPoint place, const QString& text) {
         auto* label = named(new QLabel(text, m_displayPanel), control);
@@ -313,7 +313,8 @@ void MonitorWindow::firstRun()
     const QPoint place = firstRunPlace(screen);
     move(place);
     m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
-    PlacementFile::write(placementPath(), m_portNameEdit->text(), QRect(place, QSize(DesignedWidth, DesignedHeight)));
+    PlacementFile::write(placementPath(), m_portNameEdit->text(),
+                         QRect(place, QSize(DesignedWidth, DesignedHeight)));
 }
 
 void MonitorWindow::registerFont()

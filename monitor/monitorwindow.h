@@ -1,9 +1,9 @@
 #pragma once
 
-#include "csvlog.h"
-#include "monitorsession.h"
-#include "placementfile.h"
-#include "statusframe.h"
+#include "core/placementfile.h"
+#include "monitor/csvlog.h"
+#include "monitor/monitorsession.h"
+#include "monitor/statusframe.h"
 
 #include <QLabel>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "monitor/pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
-#include "statusframe.h"
+#include "monitor/statusframe.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <optional>
 

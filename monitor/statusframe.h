@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framebuffer.h"
+#include "monitor/framebuffer.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
-#include "defaults.h"
+#include "settings/defaults.h"
 
-#include "settingsimage.h"
+#include "settings/settingsimage.h"
 
 void fillDefaultImage(SettingsImage& image)
 {

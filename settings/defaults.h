@@ -1,6 +1,6 @@
 #pragma once
 
-#include "slotmap.h"
+#include "settings/slotmap.h"
 
 class SettingsImage;
 

@@ -1,10 +1,10 @@
-#include "settingscodec.h"
+#include "settings/settingscodec.h"
 
-#include "errors.h"
-#include "programmes.h"
-#include "settingseditor.h"
-#include "settingsimage.h"
-#include "slotmap.h"
+#include "core/errors.h"
+#include "settings/programmes.h"
+#include "settings/settingseditor.h"
+#include "settings/settingsimage.h"
+#include "settings/slotmap.h"
 
 #include <QString>
 #include <array>

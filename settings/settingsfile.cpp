@@ -1,7 +1,7 @@
-#include "settingsfile.h"
+#include "settings/settingsfile.h"
 
-#include "errors.h"
-#include "settingsimage.h"
+#include "core/errors.h"
+#include "settings/settingsimage.h"
 
 #include <QFile>
 #include <QSaveFile>

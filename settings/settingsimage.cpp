@@ -1,4 +1,4 @@
-#include "settingsimage.h"
+#include "settings/settingsimage.h"
 
 void SettingsImage::reset(int first)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programmes.h"
+#include "settings/programmes.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "controller.h"
+#include "sim/controller.h"
 
-#include "defaults.h"
-#include "programmes.h"
-#include "slotmap.h"
+#include "settings/defaults.h"
+#include "settings/programmes.h"
+#include "settings/slotmap.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingsimage.h"
+#include "settings/settingsimage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // kelvor-sim: a KELVOR II controller on a pseudo-terminal, for the demo and the
 // end-to-end tests. See README.md.
 
-#include "controller.h"
+#include "sim/controller.h"
 
 #include <QByteArray>
 #include <QDateTime>

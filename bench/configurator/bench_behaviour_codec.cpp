@@ -2,13 +2,13 @@
 // microseconds (median). Decoding alternates between two full images that differ in
 // every setting, so each run changes every control and runs its change handlers.
 
-#include "benchutil.h"
-#include "editorbehaviour.h"
-#include "mainform.h"
-#include "programmes.h"
-#include "settingscodec.h"
-#include "settingseditor.h"
-#include "settingsimage.h"
+#include "bench/benchutil.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/mainform.h"
+#include "settings/programmes.h"
+#include "settings/settingscodec.h"
+#include "settings/settingseditor.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     const int runs = 201;
     const double encode = Bench::medianMicros(runs, [&] { EncodeSettings(image, editor, 1); });
     int turn = 0;
-    const double decode = Bench::medianMicros(runs, [&] { DecodeSettings(++turn % 2 ? second : first, editor); });
+    const double decode =
+        Bench::medianMicros(runs, [&] { DecodeSettings(++turn % 2 ? second : first, editor); });
     const double decodeSame = Bench::medianMicros(runs, [&] { DecodeSettings(first, editor); });
 
     QTextStream out(stdout);

@@ -1,16 +1,15 @@
 // CPU time an idle configurator window costs: the window shown, nothing touched,
 // for the number of seconds given (30 by default), measured with getrusage.
 
-#include "benchutil.h"
-#include "mainform.h"
-#include "settingsimage.h"
+#include "bench/benchutil.h"
+#include "configurator/mainform.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
 #include <sys/resource.h>
-
 
 int main(int argc, char** argv)
 {

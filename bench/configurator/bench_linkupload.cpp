@@ -1,13 +1,13 @@
 // Upload over a pseudo-terminal to a reader that drains it: wall time from the send button's
 // handler to the port closed, against the pauses the protocol itself asks for.
 
-#include "editorbehaviour.h"
-#include "linkbehaviour.h"
-#include "mainform.h"
-#include "messages.h"
-#include "serialport.h"
-#include "settingsimage.h"
-#include "switch.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/linkbehaviour.h"
+#include "configurator/mainform.h"
+#include "controls/messages.h"
+#include "controls/switch.h"
+#include "link/serialport.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 // starts itself as a child for each kind several times and prints the medians and
 // their ratio. Use the platform under test, e.g. xvfb-run or QT_QPA_PLATFORM=offscreen.
 
-#include "editorbehaviour.h"
-#include "linkbehaviour.h"
-#include "mainform.h"
-#include "messages.h"
-#include "serialport.h"
-#include "settingsimage.h"
-#include "startup.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/linkbehaviour.h"
+#include "configurator/mainform.h"
+#include "configurator/startup.h"
+#include "controls/messages.h"
+#include "link/serialport.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

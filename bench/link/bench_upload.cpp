@@ -1,10 +1,10 @@
 // Plays a whole upload (announcement, slot stream, goodbye) through SerialPort over a
 // pseudo-terminal and compares the wall time with the pauses the protocol prescribes.
 
-#include "defaults.h"
-#include "schedule.h"
-#include "serialport.h"
-#include "settingsimage.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "settings/defaults.h"
+#include "settings/settingsimage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // CPU used by the monitor while connected to a pseudo-terminal that streams one frame a
 // second with a temperature alarm and a blinking bell. Usage: bench_monitor_cpu [seconds]
-#include "benchframes.h"
-#include "benchutil.h"
-#include "monitorwindow.h"
-#include "serialport.h"
-#include "switch.h"
+#include "bench/benchutil.h"
+#include "bench/monitor/benchframes.h"
+#include "controls/switch.h"
+#include "link/serialport.h"
+#include "monitor/monitorwindow.h"
 
 #include <QApplication>
 #include <QDir>

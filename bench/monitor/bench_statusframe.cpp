@@ -1,6 +1,6 @@
 // Frames per second through the status frame parser, whole and in small pieces.
-#include "benchframes.h"
-#include "statusframe.h"
+#include "bench/monitor/benchframes.h"
+#include "monitor/statusframe.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "benchutil.h"
-#include "mapeditor.h"
-#include "settingscodec.h"
-#include "settingsimage.h"
+#include "bench/benchutil.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsimage.h"
+#include "tests/support/mapeditor.h"
 
 #include <QTextStream>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: placement files read at start-up and the window's frame taken
 // from them. Checks that a reading is whole up to its bad line, that the frame always
 // fits the screen, and that a complete reading written back reads the same.
-#include "placementfile.h"
+#include "core/placementfile.h"
 
 #include <QDir>
 #include <QFile>

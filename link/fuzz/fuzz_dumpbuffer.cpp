@@ -3,7 +3,7 @@
 // cut length, nothing is taken once the last slot's line is ended, and the pieces do not matter.
 // The input may start the dump with well-formed lines up to just short of or past the
 // decodable and complete ends, so those are reached as easily as the first line.
-#include "dumpbuffer.h"
+#include "link/dumpbuffer.h"
 
 #include <QList>
 #include <algorithm>

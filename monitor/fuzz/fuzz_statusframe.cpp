@@ -2,7 +2,7 @@
 // Checks that the pieces never change which frames decode, that the buffer stays small
 // and never holds a judgeable frame, and that a valid frame always leaves a state the
 // display and the log can use.
-#include "statusframe.h"
+#include "monitor/statusframe.h"
 
 #include <QStringList>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "launchoptions.h"
+#include "packaging/launch/launchoptions.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 // The programs' own command-line options, and where a start from the menu works.
 
-#include "launchoptions.h"
+#include "packaging/launch/launchoptions.h"
 
 #include <QDir>
 #include <QFile>

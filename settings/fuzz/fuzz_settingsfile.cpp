@@ -1,12 +1,12 @@
 // libFuzzer target: settings files read into the image and decoded into an editor.
 // Checks that the reader keeps to its slots and that whatever the file holds, the
 // decode either sets the editor or stops with a conversion error, nothing worse.
-#include "defaults.h"
-#include "errors.h"
-#include "mapeditor.h"
-#include "settingscodec.h"
-#include "settingsfile.h"
-#include "settingsimage.h"
+#include "core/errors.h"
+#include "settings/defaults.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
+#include "tests/support/mapeditor.h"
 
 #include <QByteArray>
 #include <QDir>

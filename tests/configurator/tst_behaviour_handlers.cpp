@@ -1,11 +1,11 @@
 // The small handlers between editors on the real window: lower bounds of the pairs,
 // the pH band from KH, the exclusive options, the download gauge, the folder label.
 
-#include "tst_behaviour_window.h"
+#include "tests/configurator/tst_behaviour_window.h"
 
-#include "gauge.h"
-#include "spinedit.h"
-#include "timeedit.h"
+#include "controls/gauge.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
 
 #include <QApplication>
 #include <QDesktopServices>

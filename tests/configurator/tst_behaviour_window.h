@@ -2,15 +2,15 @@
 
 // The real configurator window with its editor behaviour, for the behaviour tests.
 
-#include "editoradapter.h"
-#include "editorbehaviour.h"
-#include "editorhandlers.h"
-#include "filehandlers.h"
-#include "interlocks.h"
-#include "linebuffer.h"
-#include "mainform.h"
-#include "messages.h"
-#include "settingsimage.h"
+#include "configurator/editoradapter.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/editorhandlers.h"
+#include "configurator/filehandlers.h"
+#include "configurator/interlocks.h"
+#include "configurator/mainform.h"
+#include "controls/messages.h"
+#include "link/linebuffer.h"
+#include "settings/settingsimage.h"
 
 #include <QAbstractButton>
 #include <QStringList>

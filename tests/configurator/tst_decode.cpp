@@ -1,16 +1,16 @@
 // Decoding into the real window: the consequences of the decode order and the
 // defaults button.
 
-#include "tst_behaviour_window.h"
+#include "tests/configurator/tst_behaviour_window.h"
 
-#include "defaults.h"
-#include "errors.h"
-#include "programmes.h"
-#include "radiogroup.h"
-#include "settingscodec.h"
-#include "slider.h"
-#include "spinedit.h"
-#include "timeedit.h"
+#include "controls/radiogroup.h"
+#include "controls/slider.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
+#include "core/errors.h"
+#include "settings/defaults.h"
+#include "settings/programmes.h"
+#include "settings/settingscodec.h"
 
 #include <QTest>
 

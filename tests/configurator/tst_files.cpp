@@ -1,15 +1,15 @@
 // The file and defaults buttons on the real window: save, load, their gauges,
 // the file-name label, the memo, and their errors.
 
-#include "tst_behaviour_window.h"
+#include "tests/configurator/tst_behaviour_window.h"
 
-#include "gauge.h"
-#include "programmes.h"
-#include "radiogroup.h"
-#include "settingscodec.h"
-#include "spinedit.h"
-#include "timeedit.h"
-#include "windowstates.h"
+#include "controls/gauge.h"
+#include "controls/radiogroup.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
+#include "settings/programmes.h"
+#include "settings/settingscodec.h"
+#include "tests/configurator/windowstates.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>

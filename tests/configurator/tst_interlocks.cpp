@@ -1,11 +1,11 @@
 // The live interlocks on the real window: each rule's states, their effect after a
 // load without any click, the clock label, and no work when nothing changes.
 
-#include "tst_behaviour_window.h"
+#include "tests/configurator/tst_behaviour_window.h"
 
-#include "defaults.h"
-#include "programmes.h"
-#include "settingscodec.h"
+#include "settings/defaults.h"
+#include "settings/programmes.h"
+#include "settings/settingscodec.h"
 
 #include <QAbstractSlider>
 #include <QDir>

@@ -3,9 +3,9 @@
 // The controller's end of a pseudo-terminal, a fixed clock, a line that records, and the
 // schedules written out by hand: what the link tests share, with or without a window.
 
-#include "controllersession.h"
-#include "recordingline.h"
-#include "schedule.h"
+#include "link/controllersession.h"
+#include "link/recordingline.h"
+#include "link/schedule.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 // The window over a real pseudo-terminal, the port being the line: dumps arriving whole, short
 // or in pieces, the port vanishing or the device going away, as the window shows them.
 
-#include "tst_linkwindow.h"
+#include "tests/configurator/tst_linkwindow.h"
 
-#include "programmes.h"
-#include "timeedit.h"
+#include "controls/timeedit.h"
+#include "settings/programmes.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // gauges and the clock panel show while the session talks, recorded through the line. The
 // exact schedules are the session's own tests; the port opens a pseudo-terminal (or nothing).
 
-#include "tst_linkwindow.h"
+#include "tests/configurator/tst_linkwindow.h"
 
-#include "dateedit.h"
-#include "timeedit.h"
+#include "controls/dateedit.h"
+#include "controls/timeedit.h"
 
 #include <QAbstractButton>
 #include <QLabel>

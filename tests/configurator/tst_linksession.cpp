@@ -1,12 +1,12 @@
 // The controller session without a window: a pseudo-terminal as the controller's end, the
 // editor a plain map. What the link must do however the window shows it.
 
-#include "tst_linkcontroller.h"
+#include "tests/configurator/tst_linkcontroller.h"
 
-#include "mapeditor.h"
-#include "serialport.h"
-#include "settingscodec.h"
-#include "settingsimage.h"
+#include "link/serialport.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsimage.h"
+#include "tests/support/mapeditor.h"
 
 #include <QSignalSpy>
 #include <QTest>

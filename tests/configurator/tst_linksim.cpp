@@ -1,8 +1,8 @@
 // The configurator against kelvor-sim: what one sends, the other keeps and answers back.
 
-#include "tst_linkwindow.h"
+#include "tests/configurator/tst_linkwindow.h"
 
-#include "programmes.h"
+#include "settings/programmes.h"
 
 #include <QDir>
 #include <QFile>

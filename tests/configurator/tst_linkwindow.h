@@ -2,20 +2,20 @@
 
 // The real configurator window with its editor and link behaviour.
 
-#include "tst_linkcontroller.h"
+#include "tests/configurator/tst_linkcontroller.h"
 
-#include "editorbehaviour.h"
-#include "gauge.h"
-#include "linkbehaviour.h"
-#include "mainform.h"
-#include "messages.h"
-#include "recordingline.h"
-#include "schedule.h"
-#include "serialport.h"
-#include "settingscodec.h"
-#include "settingseditor.h"
-#include "settingsimage.h"
-#include "switch.h"
+#include "configurator/editorbehaviour.h"
+#include "configurator/linkbehaviour.h"
+#include "configurator/mainform.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "controls/switch.h"
+#include "link/recordingline.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "settings/settingscodec.h"
+#include "settings/settingseditor.h"
+#include "settings/settingsimage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

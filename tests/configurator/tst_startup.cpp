@@ -2,10 +2,10 @@
 // first-run placement, errors shown without stopping the window, the file rewritten
 // on close.
 
-#include "mainform.h"
-#include "messages.h"
-#include "settingsimage.h"
-#include "startup.h"
+#include "configurator/mainform.h"
+#include "configurator/startup.h"
+#include "controls/messages.h"
+#include "settings/settingsimage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,17 +1,17 @@
 // The configurator window as laid out: the generated timer grids, a sample of every
 // kind of control, the locked and unlocked states, stacking, port arrows and wheel.
 
-#include "gauge.h"
-#include "layout.h"
-#include "mainform.h"
-#include "messages.h"
-#include "picturebutton.h"
-#include "radiogroup.h"
-#include "settingsimage.h"
-#include "slider.h"
-#include "spinedit.h"
-#include "switch.h"
-#include "timeedit.h"
+#include "configurator/layout.h"
+#include "configurator/mainform.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "controls/picturebutton.h"
+#include "controls/radiogroup.h"
+#include "controls/slider.h"
+#include "controls/spinedit.h"
+#include "controls/switch.h"
+#include "controls/timeedit.h"
+#include "settings/settingsimage.h"
 
 #include <QApplication>
 #include <QCheckBox>

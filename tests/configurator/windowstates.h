@@ -5,12 +5,12 @@
 // or above the bound their partner gives, a choice box ticked only with an item chosen.
 // The pH band is left to the KH, as the window computes it.
 
-#include "editoradapter.h"
-#include "editorpairs.h"
-#include "programmes.h"
-#include "slotmap.h"
-#include "spinedit.h"
-#include "timeedit.h"
+#include "configurator/editoradapter.h"
+#include "configurator/editorpairs.h"
+#include "controls/spinedit.h"
+#include "controls/timeedit.h"
+#include "settings/programmes.h"
+#include "settings/slotmap.h"
 
 #include <QAbstractSlider>
 #include <QRandomGenerator>

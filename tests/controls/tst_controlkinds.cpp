@@ -1,11 +1,11 @@
-#include "dateedit.h"
-#include "gauge.h"
-#include "messages.h"
-#include "picturebutton.h"
-#include "radiogroup.h"
-#include "slider.h"
-#include "switch.h"
-#include "timeedit.h"
+#include "controls/dateedit.h"
+#include "controls/gauge.h"
+#include "controls/messages.h"
+#include "controls/picturebutton.h"
+#include "controls/radiogroup.h"
+#include "controls/slider.h"
+#include "controls/switch.h"
+#include "controls/timeedit.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

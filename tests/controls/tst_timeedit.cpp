@@ -1,4 +1,4 @@
-#include "timeedit.h"
+#include "controls/timeedit.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

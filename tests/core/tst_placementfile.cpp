@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "placementfile.h"
+#include "core/errors.h"
+#include "core/placementfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "defaults.h"
-#include "recordingline.h"
-#include "schedule.h"
-#include "serialport.h"
-#include "settingsimage.h"
+#include "link/recordingline.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "settings/defaults.h"
+#include "settings/settingsimage.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "ptyfixture.h"
-#include "schedule.h"
-#include "serialport.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "tests/support/ptyfixture.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
-#include "defaults.h"
-#include "linebuffer.h"
-#include "programmes.h"
-#include "schedule.h"
-#include "serialport.h"
-#include "settingsimage.h"
+#include "link/linebuffer.h"
+#include "link/schedule.h"
+#include "link/serialport.h"
+#include "settings/defaults.h"
+#include "settings/programmes.h"
+#include "settings/settingsimage.h"
 
 #include <QFile>
 #include <QFileInfo>

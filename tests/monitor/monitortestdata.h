@@ -1,6 +1,6 @@
 #pragma once
 
-#include "csvlog.h"
+#include "monitor/csvlog.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "csvlog.h"
-#include "errors.h"
-#include "monitortestdata.h"
+#include "core/errors.h"
+#include "monitor/csvlog.h"
+#include "tests/monitor/monitortestdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "monitorsession.h"
-#include "monitortestdata.h"
-#include "serialport.h"
+#include "link/serialport.h"
+#include "monitor/monitorsession.h"
+#include "tests/monitor/monitortestdata.h"
 
-#include "ptyfixture.h"
+#include "tests/support/ptyfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

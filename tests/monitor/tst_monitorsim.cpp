@@ -1,7 +1,7 @@
-#include "messages.h"
-#include "monitorwindow.h"
-#include "serialport.h"
-#include "switch.h"
+#include "controls/messages.h"
+#include "controls/switch.h"
+#include "link/serialport.h"
+#include "monitor/monitorwindow.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "messages.h"
-#include "monitortestdata.h"
-#include "monitorwindow.h"
-#include "picturebutton.h"
-#include "serialport.h"
-#include "switch.h"
+#include "controls/messages.h"
+#include "controls/picturebutton.h"
+#include "controls/switch.h"
+#include "link/serialport.h"
+#include "monitor/monitorwindow.h"
+#include "tests/monitor/monitortestdata.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
-#include "monitortestdata.h"
-#include "statusframe.h"
+#include "monitor/statusframe.h"
+#include "tests/monitor/monitortestdata.h"
 
 #include <QTest>
 #include <map>

@@ -1,8 +1,8 @@
-#include "defaults.h"
-#include "errors.h"
-#include "mapeditor.h"
-#include "settingscodec.h"
-#include "settingsimage.h"
+#include "core/errors.h"
+#include "settings/defaults.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsimage.h"
+#include "tests/support/mapeditor.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "errors.h"
-#include "mapeditor.h"
-#include "settingscodec.h"
-#include "settingsfile.h"
-#include "settingsimage.h"
+#include "core/errors.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
+#include "tests/support/mapeditor.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "settingsimage.h"
+#include "core/errors.h"
+#include "settings/settingsimage.h"
 
 #include <QTest>
 

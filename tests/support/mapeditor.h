@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingseditor.h"
+#include "settings/settingseditor.h"
 
 #include <QHash>
 #include <QStringList>
