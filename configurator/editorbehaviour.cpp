@@ -1,4 +1,5 @@
 #include "configurator/editorbehaviour.h"
+#include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
 #include "configurator/editorhandlers.h"
@@ -26,15 +27,15 @@ EditorBehaviour::EditorBehaviour(QWidget* content, SettingsImage& image, LineBuf
 {
     const struct
     {
-        const char* button;
+        Control button;
         void (EditorBehaviour::*handler)();
     } buttons[] = {
-        {"SpeedButton1", &EditorBehaviour::loadSettingsFile},
-        {"SpeedButton2", &EditorBehaviour::saveSettingsFile},
-        {"SpeedButton6", &EditorBehaviour::loadDefaults},
+        {Control::LoadFileButton, &EditorBehaviour::loadSettingsFile},
+        {Control::SaveFileButton, &EditorBehaviour::saveSettingsFile},
+        {Control::DefaultsButton, &EditorBehaviour::loadDefaults},
     };
     for (const auto& b : buttons)
-        connect(d->editor.control<QAbstractButton>(QLatin1String(b.button)), &QAbstractButton::clicked, this,
+        connect(d->editor.control<QAbstractButton>(controlName(b.button)), &QAbstractButton::clicked, this,
                 b.handler);
     connect(&d->files, &FileHandlers::settingsFileLoaded, this, &EditorBehaviour::settingsFileLoaded);
 }

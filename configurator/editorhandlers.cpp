@@ -1,4 +1,5 @@
 #include "configurator/editorhandlers.h"
+#include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
 #include "configurator/editorpairs.h"
@@ -30,9 +31,9 @@ EditorHandlers::EditorHandlers(const WindowEditor& c, QObject* parent)
       m_phNightMax(c.control<SpinEdit>(QStringLiteral("RxSpinEdit10"))),
       m_extraModule(c.control<QAbstractButton>(QStringLiteral("CheckBox3"))),
       m_autoTopUp(c.control<QAbstractButton>(QStringLiteral("CheckBox1019"))),
-      m_panel(c.widget(QStringLiteral("GroupBox14"))),
-      m_downloadGauge(c.control<Gauge>(QStringLiteral("Gauge1"))),
-      m_fileLabel(c.control<QLabel>(QStringLiteral("RxLabel1"))),
+      m_panel(c.widget(controlName(Control::ControlPanel))),
+      m_downloadGauge(c.control<Gauge>(controlName(Control::DownloadGauge))),
+      m_fileLabel(c.control<QLabel>(controlName(Control::FileLabel))),
       m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
 {
     for (std::size_t i = 0; i < std::size(EditorPairs::TimePairs); ++i)

@@ -1,4 +1,5 @@
 #include "configurator/filehandlers.h"
+#include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
 #include "controls/gauge.h"
@@ -58,9 +59,9 @@ QString QtFileDialogs::openFileName(const QString& folder)
 
 FileHandlers::FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent)
     : QObject(parent), m_editor(editor), m_image(image), m_memo(memo),
-      m_loadGauge(editor.control<Gauge>(QStringLiteral("Gauge3"))),
-      m_saveGauge(editor.control<Gauge>(QStringLiteral("Gauge4"))),
-      m_fileLabel(editor.control<QLabel>(QStringLiteral("RxLabel1")))
+      m_loadGauge(editor.control<Gauge>(controlName(Control::LoadGauge))),
+      m_saveGauge(editor.control<Gauge>(controlName(Control::SaveGauge))),
+      m_fileLabel(editor.control<QLabel>(controlName(Control::FileLabel)))
 {
 }
 

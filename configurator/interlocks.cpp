@@ -1,4 +1,5 @@
 #include "configurator/interlocks.h"
+#include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
 #include "settings/programmes.h"
@@ -70,14 +71,14 @@ const QColor Navy(0, 0, 128);
 
 Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
     : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); }),
-      m_clockLabel(c.control<QLabel>(QStringLiteral("Label5"))),
+      m_clockLabel(c.control<QLabel>(controlName(Control::ClockLabel))),
       m_synchro(c.control<QAbstractButton>(QStringLiteral("RadioButton1"))),
       m_minSpeed(c.control<QAbstractButton>(QStringLiteral("RadioButton2"))),
       m_cycle(c.control<QAbstractButton>(QStringLiteral("RadioButton3"))),
       m_slider(c.control<QAbstractSlider>(QStringLiteral("RxSlider1"))),
-      m_sliderLabel(c.control<QLabel>(QStringLiteral("Label26"))),
+      m_sliderLabel(c.control<QLabel>(controlName(Control::FanSliderLabel))),
       m_filterBox(c.control<QAbstractButton>(QStringLiteral("CheckBox1020"))),
-      m_filterHeader(c.control<QLabel>(QStringLiteral("Label278")))
+      m_filterHeader(c.control<QLabel>(controlName(Control::FilterHeader)))
 {
     // A box and the editors it enables while checked.
     const struct

@@ -13,32 +13,7 @@
 #include <QEvent>
 #include <array>
 
-// What the link's controls are to this binding, and their designer names.
-enum class LinkBehaviour::Control
-{
-    ConnectionSwitch,
-    SendButton,
-    ReadButton,
-    ClockButton,
-    ResetButton,
-    DownloadGauge,
-    UploadGauge,
-    ControlPanel,
-    ClockLabel,
-    ClockPanel,
-    ClockPanelExit,
-    ClockPanelSet,
-    TimeEntry,
-    DateEntry,
-};
-
 namespace {
-
-constexpr std::array ControlNames{
-    "RxSwitch1",    "SpeedButton3", "SpeedButton4",    "SpeedButton5", "SpeedButton7",
-    "Gauge1",       "Gauge2",       "GroupBox14",      "Label5",       "GroupBox10",
-    "SpeedButton8", "SpeedButton9", "CurrencyEdit303", "DateEdit1",
-};
 
 constexpr int TimeEntryDigits = 6;
 
@@ -70,7 +45,7 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     onClick(Control::SendButton, &LinkBehaviour::sendSettings);
     onClick(Control::ReadButton, &LinkBehaviour::readSettings);
     onClick(Control::ClockButton, &LinkBehaviour::setClockFromPc);
-    onClick(Control::ResetButton, &LinkBehaviour::factoryReset);
+    onClick(Control::FactoryResetButton, &LinkBehaviour::factoryReset);
     onClick(Control::ClockPanelExit, &LinkBehaviour::closeClockPanel);
     onClick(Control::ClockPanelSet, &LinkBehaviour::setClockByHand);
     connect(qobject_cast<TimeEdit*>(control(Control::TimeEntry)), &TimeEdit::changed, this,
@@ -99,7 +74,7 @@ LinkBehaviour::~LinkBehaviour()
 
 QWidget* LinkBehaviour::control(Control which) const
 {
-    return m_form.control(QLatin1String(ControlNames.at(size_t(which))));
+    return m_form.control(controlName(which));
 }
 
 bool LinkBehaviour::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "configurator/controlnames.h"
+
 #include <QObject>
 #include <memory>
 
@@ -52,7 +54,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Control;
     QWidget* control(Control which) const;
     void showDisconnected();
     void showDumpProgress(int percent);

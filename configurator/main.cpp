@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     QObject::connect(&form.behaviour(), &EditorBehaviour::settingsFileLoaded, &link,
                      &LinkBehaviour::endReadRequest);
 
-    form.FormCreate(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
+    form.startUp(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
     form.show();
     return app.exec();
 }

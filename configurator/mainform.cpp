@@ -27,36 +27,37 @@ namespace {
 
 constexpr int WheelStep = 10;
 
-// The nine group boxes and three boxes that open only while connected.
-const char* const ConnectedOnly[] = {"GroupBox2",  "GroupBox3",    "GroupBox5",    "GroupBox7",
-                                     "GroupBox8",  "GroupBox13",   "GroupBox1",    "GroupBox9",
-                                     "GroupBox14", "CheckBox1018", "CheckBox1019", "CheckBox1020"};
-const char* const PortSelection[] = {"Edit1", "SpeedButton17", "SpeedButton18"};
+// The eight editor sections and three boxes that open only while connected, besides the
+// control panel.
+const char* const ConnectedOnly[] = {"GroupBox2",    "GroupBox3",    "GroupBox5",   "GroupBox7",
+                                     "GroupBox8",    "GroupBox13",   "GroupBox1",   "GroupBox9",
+                                     "CheckBox1018", "CheckBox1019", "CheckBox1020"};
+const Control PortSelection[] = {Control::PortNameEdit, Control::PortDownButton, Control::PortUpButton};
 
 struct PanelButton
 {
-    const char* button;
-    const char* cover; // nullptr: no cover
+    Control button;
+    std::optional<Control> cover;
     Pictures::Glyph glyph;
 };
 
 const PanelButton PanelButtons[] = {
-    {"SpeedButton1", "SpeedButton10", Pictures::Glyph::OpenFile},
-    {"SpeedButton2", "SpeedButton11", Pictures::Glyph::SaveFile},
-    {"SpeedButton6", "SpeedButton12", Pictures::Glyph::Defaults},
-    {"SpeedButton4", "SpeedButton13", Pictures::Glyph::ReadController},
-    {"SpeedButton3", "SpeedButton14", Pictures::Glyph::SendController},
-    {"SpeedButton7", "SpeedButton15", Pictures::Glyph::FactoryReset},
-    {"SpeedButton5", "SpeedButton16", Pictures::Glyph::Clock},
-    {"SpeedButton9", nullptr, Pictures::Glyph::SetTime},
-    {"SpeedButton8", nullptr, Pictures::Glyph::Exit},
+    {Control::LoadFileButton, Control::LoadFileCover, Pictures::Glyph::OpenFile},
+    {Control::SaveFileButton, Control::SaveFileCover, Pictures::Glyph::SaveFile},
+    {Control::DefaultsButton, Control::DefaultsCover, Pictures::Glyph::Defaults},
+    {Control::ReadButton, Control::ReadCover, Pictures::Glyph::ReadController},
+    {Control::SendButton, Control::SendCover, Pictures::Glyph::SendController},
+    {Control::FactoryResetButton, Control::FactoryResetCover, Pictures::Glyph::FactoryReset},
+    {Control::ClockButton, Control::ClockCover, Pictures::Glyph::Clock},
+    {Control::ClockPanelSet, std::nullopt, Pictures::Glyph::SetTime},
+    {Control::ClockPanelExit, std::nullopt, Pictures::Glyph::Exit},
 };
 
 } // namespace
 
 MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_image(image)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(controlName(Control::Window));
     setWindowTitle(QStringLiteral("Konfigurator komputera akwariowego KELVOR II"));
     setFont(Layout::windowFont());
     QPalette palette = this->palette();
@@ -91,13 +92,13 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
     // before the control under the pointer or the scroll area sees it.
     qApp->installEventFilter(this);
 
-    connect(control<QAbstractButton>(QStringLiteral("SpeedButton17")), &QAbstractButton::clicked, this,
-            &MainForm::SpeedButton17Click);
-    connect(control<QAbstractButton>(QStringLiteral("SpeedButton18")), &QAbstractButton::clicked, this,
-            &MainForm::SpeedButton18Click);
-    auto* rxSwitch = control<Switch>(QStringLiteral("RxSwitch1"));
-    connect(rxSwitch, &Switch::switchedOn, this, &MainForm::RxSwitch1On);
-    connect(rxSwitch, &Switch::switchedOff, this, &MainForm::RxSwitch1Off);
+    connect(control<QAbstractButton>(Control::PortDownButton), &QAbstractButton::clicked, this,
+            &MainForm::stepPortDown);
+    connect(control<QAbstractButton>(Control::PortUpButton), &QAbstractButton::clicked, this,
+            &MainForm::stepPortUp);
+    auto* connectionSwitch = control<Switch>(Control::ConnectionSwitch);
+    connect(connectionSwitch, &Switch::switchedOn, this, &MainForm::switchedOn);
+    connect(connectionSwitch, &Switch::switchedOff, this, &MainForm::switchedOff);
 
     setPlacement(DesignPlacement);
     setConnectedState(false);
@@ -123,13 +124,13 @@ QWidget* MainForm::control(const QString& name) const
 
 void MainForm::placePictures()
 {
-    control<QLabel>(QStringLiteral("Image1"))->setPixmap(Pictures::banner(true));
-    control<QLabel>(QStringLiteral("Image2"))->setPixmap(Pictures::banner(false));
+    control<QLabel>(Control::UnlockedBanner)->setPixmap(Pictures::banner(true));
+    control<QLabel>(Control::LockedBanner)->setPixmap(Pictures::banner(false));
     for (const PanelButton& entry : PanelButtons) {
-        auto* button = control<PictureButton>(QLatin1String(entry.button));
+        auto* button = control<PictureButton>(entry.button);
         button->setPicture(Pictures::glyph(entry.glyph, button->size()));
         if (entry.cover) {
-            auto* cover = control<PictureButton>(QLatin1String(entry.cover));
+            auto* cover = control<PictureButton>(*entry.cover);
             cover->setPicture(Pictures::glyph(entry.glyph, cover->size(), true));
         }
     }
@@ -138,22 +139,23 @@ void MainForm::placePictures()
 void MainForm::setConnectedState(bool connected)
 {
     m_connected = connected;
-    control(QStringLiteral("Image1"))->setVisible(connected);
-    control(QStringLiteral("Image2"))->setVisible(!connected);
-    for (const char* name : PortSelection)
-        control(QLatin1String(name))->setEnabled(!connected);
+    control(Control::UnlockedBanner)->setVisible(connected);
+    control(Control::LockedBanner)->setVisible(!connected);
+    for (Control port : PortSelection)
+        control(port)->setEnabled(!connected);
     for (const char* name : ConnectedOnly)
         control(QLatin1String(name))->setEnabled(connected);
-    control(QStringLiteral("RxSwitch1"))
+    control(Control::ControlPanel)->setEnabled(connected);
+    control(Control::ConnectionSwitch)
         ->setToolTip(connected ? QStringLiteral("Rozłącz z KELVOR 2") : QStringLiteral("Połącz z KELVOR 2"));
     for (const PanelButton& entry : PanelButtons)
         if (entry.cover)
-            control(QLatin1String(entry.cover))->setVisible(!connected);
+            control(*entry.cover)->setVisible(!connected);
 }
 
-void MainForm::setEdit1Text(const QString& text)
+void MainForm::showPortName(const QString& text)
 {
-    control<QLineEdit>(QStringLiteral("Edit1"))->setText(text);
+    control<QLineEdit>(Control::PortNameEdit)->setText(text);
 }
 
 void MainForm::setPort(const QString& name)
@@ -165,16 +167,16 @@ void MainForm::setPort(const QString& name)
 void MainForm::stepPort(int number)
 {
     m_portNumber = number;
-    setEdit1Text(PlacementFile::portName(number));
-    setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
+    showPortName(PlacementFile::portName(number));
+    setPort(control<QLineEdit>(Control::PortNameEdit)->text());
 }
 
-void MainForm::SpeedButton17Click()
+void MainForm::stepPortDown()
 {
     stepPort(PlacementFile::previousPortNumber(m_portNumber));
 }
 
-void MainForm::SpeedButton18Click()
+void MainForm::stepPortUp()
 {
     stepPort(PlacementFile::nextPortNumber(m_portNumber));
 }
@@ -186,7 +188,7 @@ void MainForm::setSwitchHandlers(std::function<void()> on, std::function<void()>
 }
 
 // Without a link, turning the switch only locks or unlocks the window.
-void MainForm::RxSwitch1On()
+void MainForm::switchedOn()
 {
     if (m_switchOn)
         m_switchOn();
@@ -194,23 +196,23 @@ void MainForm::RxSwitch1On()
         setConnectedState(true);
 }
 
-void MainForm::RxSwitch1Off()
+void MainForm::switchedOff()
 {
     if (m_switchOff) {
         m_switchOff();
         return;
     }
-    control(QStringLiteral("Gauge1"))->hide();
+    control(Control::DownloadGauge)->hide();
     setConnectedState(false);
 }
 
-void MainForm::FormMouseWheelDown()
+void MainForm::scrollDown()
 {
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     bar->setValue(bar->value() + WheelStep);
 }
 
-void MainForm::FormMouseWheelUp()
+void MainForm::scrollUp()
 {
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     bar->setValue(bar->value() - WheelStep);
@@ -231,11 +233,11 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
     m_wheelRest += delta;
     while (m_wheelRest >= QWheelEvent::DefaultDeltasPerStep) {
         m_wheelRest -= QWheelEvent::DefaultDeltasPerStep;
-        FormMouseWheelUp();
+        scrollUp();
     }
     while (m_wheelRest <= -QWheelEvent::DefaultDeltasPerStep) {
         m_wheelRest += QWheelEvent::DefaultDeltasPerStep;
-        FormMouseWheelDown();
+        scrollDown();
     }
     event->accept();
     return true;
@@ -273,7 +275,7 @@ void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize&
 {
     // What came before a bad line stays set; the window stays on the screen.
     const QString name = reading.placement.portName;
-    setEdit1Text(name);
+    showPortName(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
     setPort(name);
     const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;
@@ -289,7 +291,7 @@ void MainForm::registerFont(const QString& directory)
         QFontDatabase::addApplicationFont(path);
 }
 
-void MainForm::FormCreate(const QString& directory, const QSize& screen)
+void MainForm::startUp(const QString& directory, const QSize& screen)
 {
     m_portNumber = 1;
     m_placementPath = QDir(directory).filePath(Startup::placementFileName());
@@ -305,21 +307,21 @@ void MainForm::FormCreate(const QString& directory, const QSize& screen)
                 Messages::inform(PlacementFile::smallScreenMessage());
             setPlacement(firstRun.placement);
             m_portNumber = 1;
-            setEdit1Text(QStringLiteral("COM1"));
-            setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
-            PlacementFile::write(m_placementPath, control<QLineEdit>(QStringLiteral("Edit1"))->text(),
+            showPortName(QStringLiteral("COM1"));
+            setPort(control<QLineEdit>(Control::PortNameEdit)->text());
+            PlacementFile::write(m_placementPath, control<QLineEdit>(Control::PortNameEdit)->text(),
                                  placement());
         }
         registerFont(directory);
     });
 }
 
-void MainForm::FormClose()
+void MainForm::shutDown()
 {
     if (!m_placementPath.isEmpty()) {
         const QRect frame = placement();
         Messages::guarded([&] {
-            PlacementFile::write(m_placementPath, control<QLineEdit>(QStringLiteral("Edit1"))->text(), frame);
+            PlacementFile::write(m_placementPath, control<QLineEdit>(Control::PortNameEdit)->text(), frame);
         });
     }
     Q_EMIT closing();
@@ -327,6 +329,6 @@ void MainForm::FormClose()
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    shutDown();
     event->accept();
 }

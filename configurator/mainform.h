@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configurator/controlnames.h"
 #include "core/placementfile.h"
 #include "link/linebuffer.h"
 
@@ -29,6 +30,8 @@ public:
     QScrollArea* scrollArea() const;
     QWidget* control(const QString& name) const;
     template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    QWidget* control(Control which) const { return control(controlName(which)); }
+    template <class T> T* control(Control which) const { return qobject_cast<T*>(control(which)); }
 
     SettingsImage& image() const { return m_image; }
     // The hidden Memo: the receive buffer of a download, refilled by a file load.
@@ -39,10 +42,10 @@ public:
     // Start-up: port and placement from the placement file in `directory`, or the
     // first-run placement for a screen of `screen`; then the font. Errors are shown
     // and end these steps; the window opens all the same.
-    void FormCreate(const QString& directory, const QSize& screen);
-    // Writes the placement file (when FormCreate named one). A failure is shown and
+    void startUp(const QString& directory, const QSize& screen);
+    // Writes the placement file (when startUp named one). A failure is shown and
     // does not keep the window from closing.
-    void FormClose();
+    void shutDown();
     QString placementPath() const { return m_placementPath; }
 
     // The window's Left, Top, Width and Height, frame included.
@@ -58,18 +61,21 @@ public:
     void setConnectedState(bool connected);
     bool isConnectedState() const { return m_connected; }
 
-    void SpeedButton17Click();
-    void SpeedButton18Click();
-    void RxSwitch1On();
-    void RxSwitch1Off();
-    // The controller link's connect and disconnect handlers, run by RxSwitch1On/Off once set;
+    // The port arrows: the previous or next port number, with wrap-around.
+    void stepPortDown();
+    void stepPortUp();
+    // The connection switch turned on or off by the user or by code.
+    void switchedOn();
+    void switchedOff();
+    // The controller link's connect and disconnect handlers, run by switchedOn/Off once set;
     // without them the switch only locks and unlocks the window.
     void setSwitchHandlers(std::function<void()> on, std::function<void()> off);
-    void FormMouseWheelDown();
-    void FormMouseWheelUp();
+    // One wheel step of the window's scroll area.
+    void scrollDown();
+    void scrollUp();
 
 Q_SIGNALS:
-    // The port the link is to open changed (Edit1 changed by the program).
+    // The port the link is to open changed (the port name edit changed by the program).
     void portChanged(const QString& name);
     // The window is closing; the placement file has been written.
     void closing();
@@ -80,7 +86,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setEdit1Text(const QString& text);
+    void showPortName(const QString& text);
     void setPort(const QString& name);
     void stepPort(int number);
     void takePlacement(const PlacementFile::Reading& reading, const QSize& screen);

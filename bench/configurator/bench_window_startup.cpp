@@ -67,7 +67,7 @@ int child(int argc, char** argv, bool kelvor)
         QApplication::setStyle(Startup::createStyle());
         auto form = std::make_unique<MainForm>(image);
         link = std::make_unique<LinkBehaviour>(*form, form->behaviour().editor(), port, port);
-        form->FormCreate(dir.path(), QGuiApplication::primaryScreen()->size());
+        form->startUp(dir.path(), QGuiApplication::primaryScreen()->size());
         window = std::move(form);
     } else {
         window = std::make_unique<QWidget>();

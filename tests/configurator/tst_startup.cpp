@@ -54,7 +54,7 @@ private Q_SLOTS:
         QFETCH(QSize, screen);
         QFETCH(QRect, placement);
         QFETCH(bool, message);
-        m_form->FormCreate(m_dir->path(), screen);
+        m_form->startUp(m_dir->path(), screen);
         QCOMPARE(m_form->placement(), placement);
         QCOMPARE(m_messages, message ? QStringList{PlacementFile::smallScreenMessage()} : QStringList{});
         QCOMPARE(
@@ -101,14 +101,14 @@ private Q_SLOTS:
         QFETCH(QRect, placement);
         QFETCH(QString, next);
         writeFile(content);
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
         QCOMPARE(edit1(), edit);
         QCOMPARE(m_form->port(), edit);
         QCOMPARE(m_form->portNumber(), number);
         QCOMPARE(m_form->placement(), placement);
         QCOMPARE(file(), content); // read only
-        m_form->SpeedButton18Click();
+        m_form->stepPortUp();
         QCOMPARE(edit1(), next);
     }
 
@@ -125,14 +125,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         writeFile(content);
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_form->placement(), MainForm::DesignPlacement);
         QCOMPARE(edit1(), QStringLiteral("COM1"));
         QCOMPARE(m_form->port(), QStringLiteral("COM1"));
         QCOMPARE(m_form->portNumber(), 1);
         QCOMPARE(file(), content);
-        m_form->SpeedButton17Click();
+        m_form->stepPortDown();
         QCOMPARE(edit1(), QStringLiteral("COM255"));
 
         m_form->close();
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, port);
         QFETCH(QRect, placement);
         writeFile(content);
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
         QCOMPARE(m_messages.size(), 1);
         if (error.isEmpty())
             QVERIFY2(m_messages.first().endsWith(u" is not a valid integer value"),
@@ -192,8 +192,8 @@ private Q_SLOTS:
     void closeRewritesTheFile()
     {
         writeFile("COM3\r\n10\r\n20\r\n900\r\n700\r\n");
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
-        m_form->SpeedButton18Click();
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
+        m_form->stepPortUp();
         m_form->setPlacement(QRect(-4, 30, 820, 640));
         QByteArray atClosing;
         connect(m_form.get(), &MainForm::closing, this, [&] { atClosing = file(); });
@@ -218,7 +218,7 @@ private Q_SLOTS:
     void unusableFile()
     {
         QVERIFY(QDir(m_dir->path()).mkdir(Startup::placementFileName()));
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_form->placement(), MainForm::DesignPlacement);
         m_form->show();
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void firstRunUnwritable()
     {
         // The folder does not exist: the file cannot be written; the window still opens.
-        m_form->FormCreate(m_dir->filePath(QStringLiteral("missing")), QSize(1024, 768));
+        m_form->startUp(m_dir->filePath(QStringLiteral("missing")), QSize(1024, 768));
         QCOMPARE(m_messages, QStringList{QStringLiteral("File not found")});
         QCOMPARE(m_form->placement(), QRect(111, 42, 801, 642));
     }
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, error);
         writeFile(content);
-        m_form->FormCreate(m_dir->path(), QSize(1024, 768));
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
         QCOMPARE(m_messages, error.isEmpty() ? QStringList{} : QStringList{error});
         QCOMPARE(edit1(), QStringLiteral("COM3"));
         QCOMPARE(m_form->port(), QStringLiteral("COM3"));

@@ -692,13 +692,13 @@ private Q_SLOTS:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QScrollBar* bar = m_form->scrollArea()->verticalScrollBar();
-        m_form->FormMouseWheelDown();
-        m_form->FormMouseWheelDown();
+        m_form->scrollDown();
+        m_form->scrollDown();
         QCOMPARE(bar->value(), 20);
-        m_form->FormMouseWheelUp();
+        m_form->scrollUp();
         QCOMPARE(bar->value(), 10);
         bar->setValue(bar->maximum() - 4);
-        m_form->FormMouseWheelDown();
+        m_form->scrollDown();
         QCOMPARE(bar->value(), bar->maximum());
         // The whole content is reached: the last timer row lies within the scrolled view.
         QWidget* last = m_form->control(QStringLiteral("CurrencyEdit302"));
