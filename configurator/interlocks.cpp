@@ -70,7 +70,7 @@ const QColor Navy(0, 0, 128);
 } // namespace
 
 Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
-    : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); }),
+    : QObject(parent), m_clock(std::make_unique<SystemClock>()),
       m_clockLabel(c.control<QLabel>(controlName(Control::ClockLabel))),
       m_synchro(c.control<QAbstractButton>(QStringLiteral("RadioButton1"))),
       m_minSpeed(c.control<QAbstractButton>(QStringLiteral("RadioButton2"))),
@@ -159,7 +159,7 @@ Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
     scheduleClock();
 }
 
-void Interlocks::setClock(Clock clock)
+void Interlocks::setClock(std::unique_ptr<Clock> clock)
 {
     m_clock = std::move(clock);
     applyClock();
@@ -188,7 +188,7 @@ QString Interlocks::clockCaption(const QDateTime& time)
 
 void Interlocks::applyClock()
 {
-    const QString caption = clockCaption(m_clock());
+    const QString caption = clockCaption(m_clock->now());
     if (m_clockLabel->text() == caption)
         return;
     m_clockLabel->setText(caption);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class WindowEditor;
@@ -23,15 +26,13 @@ class Interlocks : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<QDateTime()>;
-
     explicit Interlocks(const WindowEditor& controls, QObject* parent = nullptr);
 
     // Applies every rule, the clock included, as one tick of the original timer did.
     void applyInterlocks();
 
     // Where the clock label reads the PC's time; tests give a fixed one.
-    void setClock(Clock clock);
+    void setClock(std::unique_ptr<Clock> clock);
 
     // " pon 07:05:09" for a Monday at 07:05:09.
     static QString clockCaption(const QDateTime& time);
@@ -60,7 +61,7 @@ private:
     void applyDedicated(const DedicatedTimer& rule);
     void applyFilterHeader();
 
-    Clock m_clock;
+    std::unique_ptr<Clock> m_clock;
     QTimer m_clockTimer;
     QLabel* m_clockLabel;
 

@@ -50,6 +50,17 @@ std::vector<QWidget*> rows(const BehaviourWindow& w, int timer, int first, int l
 
 } // namespace
 
+// A clock that asks the test for the time at every reading.
+class FunctionClock : public Clock
+{
+public:
+    explicit FunctionClock(std::function<QDateTime()> now) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now(); }
+
+private:
+    std::function<QDateTime()> m_now;
+};
+
 class TestInterlocks : public QObject
 {
     Q_OBJECT
@@ -306,7 +317,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QCOMPARE(Interlocks::clockCaption(time), caption);
         BehaviourWindow w;
-        w.behaviour->interlocks().setClock([time] { return time; });
+        w.behaviour->interlocks().setClock(std::make_unique<FunctionClock>([time] { return time; }));
         w.behaviour->interlocks().applyInterlocks();
         QCOMPARE(w.get<QLabel>(QStringLiteral("Label5"))->text(), caption);
     }
@@ -316,10 +327,10 @@ private Q_SLOTS:
     {
         BehaviourWindow w;
         int calls = 0;
-        w.behaviour->interlocks().setClock([&calls] {
+        w.behaviour->interlocks().setClock(std::make_unique<FunctionClock>([&calls] {
             ++calls;
             return QDateTime(QDate(2026, 12, 14), QTime(12, 0, calls % 60));
-        });
+        }));
         const QString first = w.get<QLabel>(QStringLiteral("Label5"))->text();
         QTRY_VERIFY_WITH_TIMEOUT(w.get<QLabel>(QStringLiteral("Label5"))->text() != first, 10000);
     }
