@@ -161,8 +161,8 @@ void MqttPublisher::publishAll()
     for (const MqttMessage& message : discovery(m_name))
         m_client.publish(message.topic, message.payload);
     publishAvailability();
-    if (!m_lastState.isEmpty())
-        m_client.publish(stateTopic(), m_lastState);
+    if (!m_lastState.isEmpty() && m_client.publish(stateTopic(), m_lastState))
+        ++m_published;
 }
 
 void MqttPublisher::publishAvailability()

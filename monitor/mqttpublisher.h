@@ -30,6 +30,7 @@ public:
 
     QString stateTopic() const;
     QString availabilityTopic() const;
+    // State messages handed to the broker, sent again ones included.
     int published() const { return m_published; }
 
     static QByteArray stateJson(const MonitorState& state, const FrameDisplay& display,
