@@ -164,22 +164,20 @@ void MqttClient::watchSocket()
         return;
     }
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
-        const int rc = mosquitto_loop_read(m_mosq, 1);
-        if (rc != MOSQ_ERR_SUCCESS)
-            linkLost(errorText(rc));
-        else
-            updateWriteWatch();
-    });
+    connect(m_readNotifier, &QSocketNotifier::activated, this,
+            [this] { afterLoop(mosquitto_loop_read(m_mosq, 1)); });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
-        const int rc = mosquitto_loop_write(m_mosq, 1);
-        if (rc != MOSQ_ERR_SUCCESS)
-            linkLost(errorText(rc));
-        else
-            updateWriteWatch();
-    });
+    connect(m_writeNotifier, &QSocketNotifier::activated, this,
+            [this] { afterLoop(mosquitto_loop_write(m_mosq, 1)); });
     updateWriteWatch();
+}
+
+void MqttClient::afterLoop(int rc)
+{
+    if (rc != MOSQ_ERR_SUCCESS)
+        linkLost(errorText(rc));
+    else
+        updateWriteWatch();
 }
 
 // The notifiers must go before libmosquitto closes or replaces the descriptor.

@@ -55,7 +55,7 @@ private:
     void connectToBroker();
     void watchSocket();
     void dropSocket();
-    void service();
+    void afterLoop(int rc); // after a read or write step of libmosquitto
     void linkLost(const QString& reason);
     void updateWriteWatch();
     void onConnack(int rc);
