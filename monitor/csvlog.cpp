@@ -112,6 +112,11 @@ CsvLog::CsvLog(const QString& directory, const Clock& clock, const QLocale& loca
 {
 }
 
+QStringList CsvLog::outputNames()
+{
+    return Header.split(u';').mid(4);
+}
+
 QByteArray CsvLog::header()
 {
     return windows1250(Header + QStringLiteral("\r\n"));

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 // The spreadsheet log: a file created at the first valid frame after the box was
 // checked, one row per new controller minute after that, and a rename when logging
@@ -27,6 +28,8 @@ public:
     QString logName() const { return m_logName; }
 
     static QByteArray header();
+    // The outputs' names as the header gives them, in strip order.
+    static QStringList outputNames();
     // One row without its line break, as text (before conversion to Windows-1250).
     QString row(const MonitorState& state, const QTime& time, bool withSeconds) const;
     // The short date with what a file name cannot hold turned into "-".

@@ -54,6 +54,7 @@ QString helpText(const ProgramInfo& program)
         for (qsizetype i = 1; i < lines.size(); ++i)
             text += QString(20, u' ') + lines.at(i) + u'\n';
     }
+    text += program.moreHelp;
     text += QStringLiteral("\nQt's own options, such as -platform, are accepted too.\n");
     return text;
 }

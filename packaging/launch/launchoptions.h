@@ -14,6 +14,7 @@ struct ProgramInfo
     QString command;    // the executable's name, e.g. "Kelvor"
     QString summary;    // one English line for --help
     QString menuFolder; // its folder under $XDG_DATA_HOME/kelvor
+    QString moreHelp;   // the program's own options, appended to --help
 };
 
 struct LaunchOptions
