@@ -277,6 +277,12 @@ void ChartWindow::resetZoom()
     showRange(m_range);
 }
 
+void ChartWindow::showPeriod(qint64 from, qint64 to)
+{
+    setTimeRange(from, to);
+    fitValues();
+}
+
 void ChartWindow::zoomTime(double factor, qint64 centre)
 {
     const auto [from, to] = timeRange();

@@ -65,6 +65,8 @@ public:
 
     void showRange(Range range);
     void resetZoom();
+    // Shows exactly this time, with the values fitted to it.
+    void showPeriod(qint64 from, qint64 to);
     // Zooms the time by `factor` (below 1 zooms in) around the time `centre`.
     void zoomTime(double factor, qint64 centre);
 
