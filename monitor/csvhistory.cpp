@@ -98,9 +98,7 @@ CsvHistory::CsvHistory(const QLocale& locale) : m_locale(locale)
 {
     // The log's name holds the short date with what a file name cannot hold turned into
     // "-"; the same change to the format reads it back.
-    m_fileDateFormat = m_locale.dateFormat(QLocale::ShortFormat);
-    for (const QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
-        m_fileDateFormat.replace(bad, u'-');
+    m_fileDateFormat = CsvLog::fileSafe(m_locale.dateFormat(QLocale::ShortFormat));
 }
 
 QDateTime CsvHistory::creationTime(const QString& fileName) const
