@@ -188,7 +188,11 @@ QString CsvLog::row(const MonitorState& state, const QTime& time, bool withSecon
 
 QString CsvLog::fileDate(const QDate& date) const
 {
-    QString text = m_locale.toString(date, QLocale::ShortFormat);
+    return fileSafe(m_locale.toString(date, QLocale::ShortFormat));
+}
+
+QString CsvLog::fileSafe(QString text)
+{
     for (const QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         text.replace(bad, u'-');
     return text;

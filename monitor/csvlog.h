@@ -34,6 +34,8 @@ public:
     QString row(const MonitorState& state, const QTime& time, bool withSeconds) const;
     // The short date with what a file name cannot hold turned into "-".
     QString fileDate(const QDate& date) const;
+    // What a file name cannot hold turned into "-".
+    static QString fileSafe(QString text);
     QString timeSeparator() const { return m_timeSeparator; }
 
 private:

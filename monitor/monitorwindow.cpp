@@ -5,6 +5,8 @@
 #include "controls/switch.h"
 #include "core/placementfile.h"
 #include "link/serialport.h"
+#include "monitor/chartwindow.h"
+#include "monitor/notifier.h"
 #include "monitor/pictures.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -141,6 +144,10 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     m_blinkTimer->setInterval(BlinkInterval);
     connect(m_blinkTimer, &QTimer::timeout, this, [this] { blinkTick(); });
 
+    m_notifier = std::make_unique<AlarmNotifier>();
+    m_notifier->setEnabled(AlarmNotifier::storedEnabled());
+    m_displayPanel->installEventFilter(this);
+
     startUp();
     m_blinkTimer->start();
 }
@@ -252,6 +259,20 @@ void MonitorWindow::buildControls()
 void MonitorWindow::bindSession()
 {
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::showFrame);
+    connect(&m_session, &MonitorSession::frameDecoded, this, [this](const FrameDisplay& display) {
+        const MonitorState& state = m_session.state();
+        m_notifier->observe(state, display.clock);
+        bool temperatureRead = false;
+        bool phRead = false;
+        const float temperature = state.temperatureText.toFloat(&temperatureRead);
+        const float ph = state.phText.toFloat(&phRead);
+        // A frame may pass its test with text that is no number ("2x.5"); the chart skips it.
+        if (m_chartWindow && temperatureRead && phRead) {
+            const Clock& clock = m_environment.clock ? *m_environment.clock : m_systemClock;
+            m_chartWindow->addSample({clock.now().toMSecsSinceEpoch(), temperature, ph,
+                                      state.temperatureAlarm == 1 || state.phAlarm == 1});
+        }
+    });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
     connect(&m_session, &MonitorSession::portSelected, m_portNameEdit, &QLineEdit::setText);
     connect(&m_session, &MonitorSession::loggingSwitchedOff, m_logBox,
@@ -340,6 +361,45 @@ void MonitorWindow::registerFont()
     }
 }
 
+void MonitorWindow::openChart()
+{
+    if (!m_chartWindow) {
+        m_chartWindow = std::make_unique<ChartWindow>();
+        m_chartWindow->loadHistory(m_environment.directory, m_environment.locale);
+    }
+    m_chartWindow->show();
+    m_chartWindow->raise();
+    m_chartWindow->activateWindow();
+}
+
+void MonitorWindow::setNotificationsEnabled(bool on)
+{
+    m_notifier->setEnabled(on);
+    AlarmNotifier::storeEnabled(on);
+}
+
+void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Wykres"), this, &MonitorWindow::openChart);
+    QAction* notifications = menu.addAction(QStringLiteral("Powiadomienia o alarmach"));
+    notifications->setCheckable(true);
+    notifications->setChecked(m_notifier->isEnabled());
+    connect(notifications, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
+    menu.exec(event->globalPos());
+}
+
+// A double click on the display opens the chart; the display itself takes no clicks.
+bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_displayPanel && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        openChart();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
     shutDown();
@@ -352,6 +412,8 @@ void MonitorWindow::shutDown()
     const QRect frame = frameGeometry();
     Messages::guarded([&] { PlacementFile::write(placementPath(), m_portNameEdit->text(), frame); });
     m_session.finish();
+    if (m_chartWindow)
+        m_chartWindow->close();
 }
 
 void MonitorWindow::showFrame(const FrameDisplay& display)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -15,6 +16,8 @@ class QTimer;
 class PictureButton;
 class SerialPort;
 class Switch;
+class ChartWindow;
+class AlarmNotifier;
 
 // A picture that reports a left click (the log folder icon).
 class ClickablePicture : public QLabel
@@ -58,11 +61,18 @@ public:
     const CsvLog& log() const { return m_session.log(); }
     MonitorSession& session() { return m_session; }
     QString placementPath() const;
+    // The chart, opened by a double click on the display or from the context menu.
+    void openChart();
+    ChartWindow* chartWindow() const { return m_chartWindow.get(); }
+    AlarmNotifier& notifier() { return *m_notifier; }
+    void setNotificationsEnabled(bool on);
 
     static constexpr QSize ClientSize{417, 131}; // what the controls need: 425 x 158 with a frame
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -109,4 +119,8 @@ private:
     QLineEdit* m_portNameEdit = nullptr;
     Switch* m_connectSwitch = nullptr;
     QTimer* m_blinkTimer = nullptr;
+    // Windows and services beyond the display; not children, so the window's own
+    // controls stay as they are.
+    std::unique_ptr<ChartWindow> m_chartWindow;
+    std::unique_ptr<AlarmNotifier> m_notifier;
 };

@@ -1,0 +1,358 @@
+#include "monitor/chartwindow.h"
+
+#include "monitor/pictures.h"
+
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 HourMsecs = 60LL * 60 * 1000;
+constexpr qint64 DayMsecs = 24 * HourMsecs;
+constexpr double WheelStep = 0.8; // one notch in; its inverse out
+const QColor TemperatureColour(214, 88, 40);
+const QColor PhColour(40, 110, 200);
+const QColor AlarmShade(255, 0, 0, 48);
+
+// The range buttons and what each shows.
+const struct
+{
+    ChartWindow::Range range;
+    const char* objectName;
+    QString text;
+    qint64 span; // 0: everything
+} Ranges[] = {
+    {ChartWindow::Range::Hour, "hourButton", QStringLiteral("1 godzina"), HourMsecs},
+    {ChartWindow::Range::Day, "dayButton", QStringLiteral("1 dzień"), DayMsecs},
+    {ChartWindow::Range::Week, "weekButton", QStringLiteral("1 tydzień"), 7 * DayMsecs},
+    {ChartWindow::Range::Everything, "everythingButton", QStringLiteral("Wszystko"), 0},
+};
+
+qint64 spanOf(ChartWindow::Range range)
+{
+    for (const auto& entry : Ranges) {
+        if (entry.range == range)
+            return entry.span;
+    }
+    return 0;
+}
+
+QString decimal(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals).replace(u'.', u',');
+}
+
+} // namespace
+
+void ChartView::setAlarmPeriods(std::vector<SeriesReduction::Period> periods)
+{
+    m_periods = std::move(periods);
+    viewport()->update();
+}
+
+void ChartView::wheelEvent(QWheelEvent* event)
+{
+    auto* window = qobject_cast<ChartWindow*>(parentWidget());
+    if (!window || chart()->series().isEmpty() || event->angleDelta().y() == 0)
+        return QChartView::wheelEvent(event);
+    const QPointF value = chart()->mapToValue(chart()->mapFromScene(mapToScene(event->position().toPoint())),
+                                              chart()->series().first());
+    window->zoomTime(event->angleDelta().y() > 0 ? WheelStep : 1 / WheelStep, qint64(value.x()));
+    event->accept();
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event)
+{
+    // The right button drags the chart; the left one draws the zoom rectangle.
+    if (event->button() == Qt::RightButton) {
+        m_panning = true;
+        m_panFrom = event->position();
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_panning) {
+        const QPointF delta = event->position() - m_panFrom;
+        m_panFrom = event->position();
+        chart()->scroll(-delta.x(), delta.y());
+    }
+    if (!chart()->series().isEmpty() && chart()->plotArea().contains(event->position())) {
+        Q_EMIT pointerMoved(chart()->mapToValue(
+            chart()->mapFromScene(mapToScene(event->position().toPoint())), chart()->series().first()));
+    } else {
+        Q_EMIT pointerLeft();
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        m_panning = false;
+        event->accept();
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void ChartView::leaveEvent(QEvent* event)
+{
+    Q_EMIT pointerLeft();
+    QChartView::leaveEvent(event);
+}
+
+void ChartView::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (m_periods.empty() || chart()->series().isEmpty())
+        return;
+    QAbstractSeries* series = chart()->series().first();
+    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    painter->save();
+    painter->setClipRect(plot);
+    for (const SeriesReduction::Period& period : m_periods) {
+        const qreal left =
+            chart()->mapToScene(chart()->mapToPosition(QPointF(double(period.start), 0), series)).x();
+        qreal right = chart()->mapToScene(chart()->mapToPosition(QPointF(double(period.end), 0), series)).x();
+        right = std::max(right, left + 1); // a one-row alarm still shows
+        painter->fillRect(QRectF(QPointF(left, plot.top()), QPointF(right, plot.bottom())), AlarmShade);
+    }
+    painter->restore();
+}
+
+ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chartWindow"));
+    setWindowTitle(QStringLiteral("Wykres"));
+    setWindowIcon(MonitorPictures::appIcon());
+    resize(900, 520);
+
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignTop);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_temperature = new QLineSeries;
+    m_temperature->setName(QStringLiteral("Temperatura [°C]"));
+    m_temperature->setPen(QPen(TemperatureColour, 1.5));
+    m_ph = new QLineSeries;
+    m_ph->setName(QStringLiteral("pH"));
+    m_ph->setPen(QPen(PhColour, 1.5));
+    m_chart->addSeries(m_temperature);
+    m_chart->addSeries(m_ph);
+
+    m_timeAxis = new QDateTimeAxis;
+    m_timeAxis->setTitleText(QStringLiteral("Czas"));
+    m_timeAxis->setTickCount(7);
+    m_temperatureAxis = new QValueAxis;
+    m_temperatureAxis->setTitleText(QStringLiteral("Temperatura [°C]"));
+    m_temperatureAxis->setLabelsColor(TemperatureColour);
+    m_phAxis = new QValueAxis;
+    m_phAxis->setTitleText(QStringLiteral("pH"));
+    m_phAxis->setLabelsColor(PhColour);
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_temperatureAxis, Qt::AlignLeft);
+    m_chart->addAxis(m_phAxis, Qt::AlignRight);
+    m_temperature->attachAxis(m_timeAxis);
+    m_temperature->attachAxis(m_temperatureAxis);
+    m_ph->attachAxis(m_timeAxis);
+    m_ph->attachAxis(m_phAxis);
+
+    m_view = new ChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("chartView"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setRubberBand(QChartView::RectangleRubberBand);
+    m_view->setMouseTracking(true);
+    m_view->setToolTip(
+        QStringLiteral("Kółko: powiększenie, przeciągnięcie: wybór obszaru, prawy przycisk: przesuwanie"));
+
+    auto* buttons = new QHBoxLayout;
+    for (const auto& entry : Ranges) {
+        auto* button = new QPushButton(entry.text, this);
+        button->setObjectName(QString::fromLatin1(entry.objectName));
+        const Range range = entry.range;
+        connect(button, &QPushButton::clicked, this, [this, range] { showRange(range); });
+        buttons->addWidget(button);
+    }
+    auto* reset = new QPushButton(QStringLiteral("Resetuj widok"), this);
+    reset->setObjectName(QStringLiteral("resetButton"));
+    connect(reset, &QPushButton::clicked, this, &ChartWindow::resetZoom);
+    buttons->addWidget(reset);
+    buttons->addStretch();
+    m_pointerLabel = new QLabel(this);
+    m_pointerLabel->setObjectName(QStringLiteral("pointerLabel"));
+    m_pointerLabel->setTextFormat(Qt::PlainText);
+    buttons->addWidget(m_pointerLabel);
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setTextFormat(Qt::PlainText); // file names are not markup
+    m_statusLabel->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(buttons);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_statusLabel);
+
+    // Zooming and dragging move the axis; a new width changes the columns.
+    connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, [this] { redraw(); });
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { redraw(); });
+    connect(m_view, &ChartView::pointerMoved, this, &ChartWindow::showPointer);
+    connect(m_view, &ChartView::pointerLeft, m_pointerLabel, &QLabel::clear);
+    showRange(Range::Day);
+}
+
+void ChartWindow::loadHistory(const QString& directory, const QLocale& locale)
+{
+    HistoryReading reading = CsvHistory(locale).readFolder(directory);
+    m_skipped = reading.skipped;
+    setSamples(std::move(reading.samples));
+}
+
+void ChartWindow::setSamples(std::vector<HistorySample> samples)
+{
+    m_samples = std::move(samples);
+    m_statusLabel->setText(statusText());
+    showRange(m_range);
+}
+
+void ChartWindow::addSample(const HistorySample& sample)
+{
+    const bool following = m_samples.empty() || timeRange().second >= m_samples.back().msecs;
+    if (!m_samples.empty() && sample.msecs < m_samples.back().msecs)
+        return; // the PC's clock went back; the series stays in time order
+    m_samples.push_back(sample);
+    m_statusLabel->setText(statusText());
+    if (!following)
+        return redraw();
+    const auto [from, to] = timeRange();
+    const qint64 span = m_range == Range::Everything ? sample.msecs - from : to - from;
+    setTimeRange(sample.msecs - span, sample.msecs);
+}
+
+QString ChartWindow::statusText() const
+{
+    QString text = QStringLiteral("Pomiary: %1").arg(m_samples.size());
+    if (!m_skipped.isEmpty())
+        text += QStringLiteral(". Pominięte pliki (nie można ich odczytać): ") +
+                m_skipped.join(QStringLiteral(", "));
+    return text;
+}
+
+QString ChartWindow::pointerText() const
+{
+    return m_pointerLabel->text();
+}
+
+std::pair<qint64, qint64> ChartWindow::timeRange() const
+{
+    return {m_timeAxis->min().toMSecsSinceEpoch(), m_timeAxis->max().toMSecsSinceEpoch()};
+}
+
+void ChartWindow::showRange(Range range)
+{
+    m_range = range;
+    const qint64 newest = m_samples.empty() ? QDateTime::currentMSecsSinceEpoch() : m_samples.back().msecs;
+    const qint64 span = spanOf(range);
+    qint64 from = newest - (span ? span : HourMsecs);
+    if (!span && !m_samples.empty())
+        from = std::min(from, m_samples.front().msecs);
+    setTimeRange(from, newest);
+    fitValues();
+}
+
+void ChartWindow::resetZoom()
+{
+    showRange(m_range);
+}
+
+void ChartWindow::showPeriod(qint64 from, qint64 to)
+{
+    setTimeRange(from, to);
+    fitValues();
+}
+
+void ChartWindow::zoomTime(double factor, qint64 centre)
+{
+    const auto [from, to] = timeRange();
+    centre = std::clamp(centre, from, to);
+    const qint64 newFrom = centre - qint64(double(centre - from) * factor);
+    const qint64 newTo = centre + qint64(double(to - centre) * factor);
+    if (newTo - newFrom < 60 * 1000)
+        return; // closer than a minute shows nothing more
+    setTimeRange(newFrom, newTo);
+}
+
+void ChartWindow::setTimeRange(qint64 from, qint64 to)
+{
+    const qint64 span = to - from;
+    m_timeAxis->setFormat(span <= DayMsecs       ? QStringLiteral("HH:mm")
+                          : span <= 8 * DayMsecs ? QStringLiteral("dd.MM HH:mm")
+                                                 : QStringLiteral("dd.MM.yyyy"));
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    redraw();
+}
+
+// What is drawn follows the time shown and the pixels across it; the values' axes stay.
+void ChartWindow::redraw()
+{
+    if (m_redrawing)
+        return;
+    m_redrawing = true;
+    const auto [from, to] = timeRange();
+    const int columns = std::max(1, int(m_chart->plotArea().width()));
+    const qreal temperatureMin = m_temperatureAxis->min(), temperatureMax = m_temperatureAxis->max();
+    const qreal phMin = m_phAxis->min(), phMax = m_phAxis->max();
+    m_temperature->replace(
+        SeriesReduction::reduce(m_samples, SeriesReduction::Value::Temperature, from, to, columns));
+    m_ph->replace(SeriesReduction::reduce(m_samples, SeriesReduction::Value::Ph, from, to, columns));
+    m_temperatureAxis->setRange(temperatureMin, temperatureMax);
+    m_phAxis->setRange(phMin, phMax);
+    m_view->setAlarmPeriods(SeriesReduction::alarmPeriods(m_samples, from, to));
+    m_redrawing = false;
+}
+
+void ChartWindow::fitValues()
+{
+    const auto fit = [](const QList<QPointF>& points, QValueAxis* axis, double fallbackMin,
+                        double fallbackMax, double margin) {
+        if (points.isEmpty())
+            return axis->setRange(fallbackMin, fallbackMax);
+        const auto [low, high] = std::minmax_element(
+            points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        axis->setRange(low->y() - margin, high->y() + margin);
+        axis->applyNiceNumbers();
+    };
+    fit(m_temperature->points(), m_temperatureAxis, 20, 30, 0.5);
+    fit(m_ph->points(), m_phAxis, 6, 8, 0.1);
+}
+
+void ChartWindow::showPointer(const QPointF& value)
+{
+    const qint64 at = qint64(value.x());
+    const auto next = std::lower_bound(m_samples.begin(), m_samples.end(), at,
+                                       [](const HistorySample& s, qint64 t) { return s.msecs < t; });
+    if (m_samples.empty())
+        return m_pointerLabel->clear();
+    auto nearest = next;
+    if (next == m_samples.end() || (next != m_samples.begin() && at - (next - 1)->msecs < next->msecs - at))
+        nearest = next - 1;
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(nearest->msecs).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+        QStringLiteral("   temperatura %1 °C   pH %2")
+            .arg(decimal(nearest->temperature, 1), decimal(nearest->ph, 2));
+    if (nearest->alarm)
+        text += QStringLiteral("   alarm");
+    m_pointerLabel->setText(text);
+}

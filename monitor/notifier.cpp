@@ -1,0 +1,75 @@
+#include "monitor/notifier.h"
+
+#include <QDBusMessage>
+#include <QSettings>
+#include <QVariantMap>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString AppName = QStringLiteral("Monitor pracy KELVOR II");
+const QString EnabledKey = QStringLiteral("notifications/enabled");
+constexpr int ExpireDefault = -1;
+
+QSettings preferences()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kelvor"),
+                     QStringLiteral("monitor"));
+}
+
+} // namespace
+
+AlarmNotifier::AlarmNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
+
+bool AlarmNotifier::storedEnabled()
+{
+    return preferences().value(EnabledKey, true).toBool();
+}
+
+void AlarmNotifier::storeEnabled(bool on)
+{
+    QSettings settings = preferences();
+    settings.setValue(EnabledKey, on);
+}
+
+void AlarmNotifier::observe(const MonitorState& state, const QString& controllerTime)
+{
+    const struct
+    {
+        int now;
+        int& before;
+        QString start;
+        QString end;
+        QString value;
+    } alarms[] = {
+        {state.temperatureAlarm, m_temperatureAlarm, QStringLiteral("Alarm temperatury"),
+         QStringLiteral("Koniec alarmu temperatury"),
+         QStringLiteral("Temperatura: %1 °C").arg(state.temperatureText)},
+        {state.phAlarm, m_phAlarm, QStringLiteral("Alarm pH"), QStringLiteral("Koniec alarmu pH"),
+         QStringLiteral("pH: %1").arg(state.phText)},
+    };
+    for (const auto& alarm : alarms) {
+        if (alarm.now == alarm.before)
+            continue;
+        // The change is taken in even while switched off, so switching on later does not
+        // announce an alarm that began long ago.
+        alarm.before = alarm.now;
+        if (m_enabled)
+            notify(alarm.now == 1 ? alarm.start : alarm.end,
+                   alarm.value + QStringLiteral("\nCzas sterownika: ") + controllerTime, alarm.now == 1);
+    }
+}
+
+void AlarmNotifier::notify(const QString& summary, const QString& body, bool urgent)
+{
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
+    call << AppName << uint(0) << QStringLiteral("dialog-warning") << summary << body << QStringList()
+         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgent ? 2 : 1))}}
+         << ExpireDefault;
+    // Sent without waiting for the answer: a missing or slow service must not hold the
+    // frames up.
+    m_bus.send(call);
+}

@@ -1,0 +1,290 @@
+#include "monitor/csvhistory.h"
+#include "monitor/csvlog.h"
+#include "monitor/seriesreduction.h"
+#include "tests/monitor/monitortestdata.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QLocale Polish(QLocale::Polish, QLocale::Poland);
+const QByteArray Row0 = "23:58:10;25,3;7,02;OFF;1;0;1;0;0;0;1;0;1;0\r\n";
+const QByteArray Row1 = "23:59;26,1;6,95;ON;1;0;1;0;0;0;1;0;1;0\r\n";
+const QByteArray Row2 = "00:00;24,8;7,10;OFF;0;0;1;0;0;0;1;0;1;0\r\n";
+
+qint64 at(int day, int h, int m, int s = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(h, m, s)).toMSecsSinceEpoch();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+MonitorState frameState(const QString& temperature, const QString& ph, int alarm, const QString& minute,
+                        const QString& previous)
+{
+    MonitorState s;
+    s.temperatureText = temperature;
+    s.phText = ph;
+    s.letters = {"G", "-", "C", "-", "L", "-", "B", "-", "2", "3"};
+    s.temperatureAlarm = alarm;
+    s.minuteKey = minute;
+    s.previousMinuteKey = previous;
+    return s;
+}
+
+} // namespace
+
+class TestCsvHistory : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readsFile_data();
+    void readsFile();
+    void folderSkipsAndSorts();
+    void readsWhatTheLogWrote_data();
+    void readsWhatTheLogWrote();
+    void reductionKeepsEveryExtreme_data();
+    void reductionKeepsEveryExtreme();
+    void reductionOfFewSamplesKeepsAll();
+    void alarmPeriods_data();
+    void alarmPeriods();
+};
+
+void TestCsvHistory::readsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QList<qint64>>("times");
+
+    const QByteArray header = CsvLog::header();
+    const QList<qint64> three = {at(12, 23, 58, 10), at(12, 23, 59), at(13, 0, 0)};
+    QTest::newRow("own log across midnight")
+        << "12.03.2024 {235810}.csv" << header + Row0 + Row1 + Row2 << true << three;
+    QTest::newRow("finished log's name")
+        << "12.03.2024 {235810}    13.03.2024 {000412}.csv" << header + Row0 + Row1 + Row2 << true << three;
+    QTest::newRow("truncated last line") << "12.03.2024 {235810}.csv" << header + Row0 + Row1 + "00:00;24,8;7"
+                                         << true << QList<qint64>{three[0], three[1]};
+    QTest::newRow("last row without its line end")
+        << "12.03.2024 {235810}.csv" << header + Row0 + Row1 + Row2.chopped(2) << true << three;
+    QTest::newRow("bad row in between is left out")
+        << "12.03.2024 {235810}.csv" << header + Row0 + "23:59;x;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" + Row2
+        << true << QList<qint64>{three[0], three[2]};
+    QTest::newRow("header only") << "12.03.2024 {235810}.csv" << header << true << QList<qint64>{};
+    QTest::newRow("empty file") << "12.03.2024 {235810}.csv" << QByteArray() << false << QList<qint64>{};
+    QTest::newRow("another encoding") << "12.03.2024 {235810}.csv"
+                                      << QStringLiteral("Godzina;Temp.;PH;Alarm;Grzałka;Wiatrak;CO2;Pompka;"
+                                                        "LED;Ośw. A;Ośw. B;Timer 1;Timer 2;Timer 3\r\n")
+                                                 .toUtf8() +
+                                             Row0
+                                      << false << QList<qint64>{};
+    QTest::newRow("another program's file")
+        << "12.03.2024 {235810}.csv" << QByteArray("date,temp\n2024-03-12,25.3\n") << false
+        << QList<qint64>{};
+    QTest::newRow("name without a date") << "pomiary.csv" << header + Row0 << false << QList<qint64>{};
+}
+
+void TestCsvHistory::readsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(QList<qint64>, times);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(write(path, bytes));
+
+    std::vector<HistorySample> samples;
+    QCOMPARE(CsvHistory(Polish).readFile(path, samples), readable);
+    QList<qint64> got;
+    for (const HistorySample& s : samples)
+        got << s.msecs;
+    QCOMPARE(got, times);
+    if (!samples.empty()) {
+        QCOMPARE(samples[0].temperature, 25.3f);
+        QCOMPARE(samples[0].ph, 7.02f);
+        QCOMPARE(samples[0].alarm, false);
+    }
+    if (samples.size() > 1 && samples[1].msecs == at(12, 23, 59))
+        QCOMPARE(samples[1].alarm, true);
+}
+
+void TestCsvHistory::folderSkipsAndSorts()
+{
+    QTemporaryDir dir;
+    const QByteArray header = CsvLog::header();
+    // By name the April log comes first; by time it is the later one.
+    QVERIFY(write(dir.filePath("01.04.2024 {080000}.csv"),
+                  header + "08:00:00;27,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n"));
+    QVERIFY(write(dir.filePath("31.03.2024 {080000}.csv"),
+                  header + "08:00:00;26,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n"));
+    QVERIFY(write(dir.filePath("inne.csv"), "a;b\r\n"));
+    QVERIFY(write(dir.filePath("05.04.2024 {080000}.csv"), QByteArray()));
+    QVERIFY(write(dir.filePath("notatki.txt"), "not a log"));
+
+    const HistoryReading reading = CsvHistory(Polish).readFolder(dir.path());
+    QCOMPARE(reading.skipped, (QStringList{"05.04.2024 {080000}.csv", "inne.csv"}));
+    QCOMPARE(reading.samples.size(), std::size_t(2));
+    QCOMPARE(reading.samples[0].temperature, 26.0f);
+    QCOMPARE(reading.samples[1].temperature, 27.0f);
+    QVERIFY(reading.samples[0].msecs < reading.samples[1].msecs);
+
+    QCOMPARE(CsvHistory(Polish).readFolder(dir.filePath("missing")).samples.size(), std::size_t(0));
+}
+
+// Whatever the PC's date format, what the log writes reads back at the times it was written.
+void TestCsvHistory::readsWhatTheLogWrote_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("Polish") << Polish;
+    QTest::newRow("US, slashes and a two-digit year") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+void TestCsvHistory::readsWhatTheLogWrote()
+{
+    QFETCH(QLocale, locale);
+    QTemporaryDir dir;
+    FixedClock clock;
+    clock.time = QDateTime(QDate(2026, 12, 13), QTime(23, 59, 5));
+    CsvLog log(dir.path(), clock, locale);
+    log.logStep(true, frameState("25.3", "7.02", 0, "09:30", ""));
+    clock.time = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 7));
+    log.logStep(true, frameState("31.0", "6.50", 1, "09:31", "09:30"));
+    clock.time = QDateTime(QDate(2026, 12, 14), QTime(0, 1, 2));
+    log.logStep(true, frameState("25.0", "7.00", 0, "09:32", "09:31"));
+    log.stopStep();
+
+    const HistoryReading reading = CsvHistory(locale).readFolder(dir.path());
+    QVERIFY2(reading.skipped.isEmpty(), qPrintable(reading.skipped.join(", ")));
+    QCOMPARE(reading.samples.size(), std::size_t(3));
+    const auto msecs = [](int day, int h, int m, int s) {
+        return QDateTime(QDate(2026, 12, day), QTime(h, m, s)).toMSecsSinceEpoch();
+    };
+    QCOMPARE(reading.samples[0].msecs, msecs(13, 23, 59, 5));
+    QCOMPARE(reading.samples[1].msecs, msecs(14, 0, 0, 0));
+    QCOMPARE(reading.samples[2].msecs, msecs(14, 0, 1, 0));
+    QCOMPARE(reading.samples[1].temperature, 31.0f);
+    QCOMPARE(reading.samples[1].ph, 6.5f);
+    QCOMPARE(reading.samples[1].alarm, true);
+}
+
+void TestCsvHistory::reductionKeepsEveryExtreme_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("firstVisible"); // the range starts at this sample
+    QTest::newRow("a year into a window") << 525600 << 1000 << 0;
+    QTest::newRow("uneven columns, part of the data") << 20000 << 333 << 5000;
+    QTest::newRow("one column") << 5000 << 1 << 100;
+}
+
+void TestCsvHistory::reductionKeepsEveryExtreme()
+{
+    QFETCH(int, count);
+    QFETCH(int, columns);
+    QFETCH(int, firstVisible);
+    QRandomGenerator random(12);
+    std::vector<HistorySample> samples(static_cast<std::size_t>(count));
+    const qint64 start = at(1, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        HistorySample& s = samples[std::size_t(i)];
+        // Minute rows with a gap now and then, and lone spikes.
+        s.msecs = start + qint64(i) * 60000 + (i > count / 2 ? 3600000 : 0);
+        s.temperature = float(25 + random.bounded(20) / 10.0 + (random.bounded(997) == 0 ? 8 : 0));
+        s.ph = float(7 + random.bounded(100) / 100.0 - (random.bounded(991) == 0 ? 2 : 0));
+    }
+    const qint64 from = samples[std::size_t(firstVisible)].msecs;
+    const qint64 to = samples.back().msecs - 60000 * 7;
+
+    for (const auto value : {SeriesReduction::Value::Temperature, SeriesReduction::Value::Ph}) {
+        const QList<QPointF> points = SeriesReduction::reduce(samples, value, from, to, columns);
+        QVERIFY(points.size() <= 2 * columns + 2);
+        QSet<QPair<qint64, float>> drawn;
+        for (const QPointF& p : points)
+            drawn.insert({qint64(p.x()), float(p.y())});
+        QVERIFY(std::is_sorted(points.begin(), points.end(),
+                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        // Every column's smallest and largest value is drawn, at its own time.
+        std::map<int, std::pair<HistorySample, HistorySample>> extremes;
+        const auto get = [value](const HistorySample& s) {
+            return value == SeriesReduction::Value::Temperature ? s.temperature : s.ph;
+        };
+        for (const HistorySample& s : samples) {
+            if (s.msecs < from || s.msecs > to)
+                continue;
+            const int column = int(double(s.msecs - from) * columns / (double(to - from) + 1));
+            auto [it, fresh] = extremes.try_emplace(column, s, s);
+            if (!fresh) {
+                if (get(s) < get(it->second.first))
+                    it->second.first = s;
+                if (get(s) > get(it->second.second))
+                    it->second.second = s;
+            }
+        }
+        for (const auto& [column, pair] : extremes) {
+            QVERIFY2(drawn.contains({pair.first.msecs, get(pair.first)}),
+                     qPrintable(QString::number(column)));
+            QVERIFY2(drawn.contains({pair.second.msecs, get(pair.second)}),
+                     qPrintable(QString::number(column)));
+        }
+        // The line reaches past both edges when there is data there.
+        QVERIFY(points.last().x() > double(to));
+        QCOMPARE(points.first().x() < double(from), firstVisible > 0);
+    }
+}
+
+void TestCsvHistory::reductionOfFewSamplesKeepsAll()
+{
+    std::vector<HistorySample> samples;
+    for (int i = 0; i < 10; ++i)
+        samples.push_back({at(1, 0, i), float(20 + i), 7, false});
+    const QList<QPointF> points =
+        SeriesReduction::reduce(samples, SeriesReduction::Value::Temperature, at(1, 0, 0), at(1, 0, 9), 800);
+    QCOMPARE(points.size(), 10);
+    QCOMPARE(points[3], QPointF(double(at(1, 0, 3)), 23));
+    QVERIFY(SeriesReduction::reduce({}, SeriesReduction::Value::Ph, 0, 10, 100).isEmpty());
+}
+
+void TestCsvHistory::alarmPeriods_data()
+{
+    QTest::addColumn<QString>("alarms"); // one letter a minute: 'A' alarm, '.' none, ' ' no row
+    QTest::addColumn<int>("fromMinute");
+    QTest::addColumn<int>("toMinute");
+    QTest::addColumn<QList<int>>("periods"); // start and end minutes
+
+    QTest::newRow("none") << "......" << 0 << 5 << QList<int>{};
+    QTest::newRow("one, lasting to the next row") << "..AA.." << 0 << 5 << QList<int>{2, 4};
+    QTest::newRow("two") << "A..AA." << 0 << 5 << QList<int>{0, 1, 3, 5};
+    QTest::newRow("still on at the end") << "...AAA" << 0 << 5 << QList<int>{3, 5};
+    QTest::newRow("begun before the range") << "AAAA.." << 2 << 5 << QList<int>{2, 4};
+    QTest::newRow("a pause in logging ends it") << ".AA      AA." << 0 << 11 << QList<int>{1, 3, 9, 11};
+}
+
+void TestCsvHistory::alarmPeriods()
+{
+    QFETCH(QString, alarms);
+    QFETCH(int, fromMinute);
+    QFETCH(int, toMinute);
+    QFETCH(QList<int>, periods);
+    std::vector<HistorySample> samples;
+    for (int i = 0; i < alarms.size(); ++i) {
+        if (alarms[i] != u' ')
+            samples.push_back({at(1, 0, i), 25, 7, alarms[i] == u'A'});
+    }
+    QList<int> got;
+    for (const auto& p : SeriesReduction::alarmPeriods(samples, at(1, 0, fromMinute), at(1, 0, toMinute)))
+        got << int((p.start - at(1, 0, 0)) / 60000) << int((p.end - at(1, 0, 0)) / 60000);
+    QCOMPARE(got, periods);
+}
+
+QTEST_GUILESS_MAIN(TestCsvHistory)
+#include "tst_csvhistory.moc"
