@@ -86,6 +86,7 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
     m_controls = Layout::build(m_content);
     m_scrollArea->setWidget(m_content);
     placePictures();
+    m_portHint = control(QStringLiteral("Edit1"))->toolTip();
 
     // The window takes every wheel step itself, over any control or the scroll bar,
     // before the control under the pointer or the scroll area sees it.
@@ -162,21 +163,35 @@ void MainForm::setPort(const QString& name)
     Q_EMIT portChanged(name);
 }
 
-void MainForm::stepPort(int number)
+// Edit1 shows a path in a short form; its hint and the placement file hold the whole.
+void MainForm::showPort(const QString& name)
 {
-    m_portNumber = number;
-    setEdit1Text(PlacementFile::portName(number));
-    setPort(control<QLineEdit>(QStringLiteral("Edit1"))->text());
+    setEdit1Text(PortList::displayName(name));
+    control(QStringLiteral("Edit1"))->setToolTip(PortList::fieldHint(m_portHint, name));
+    setPort(name);
+}
+
+void MainForm::stepPort(int step)
+{
+    const PortList::Choice choice = PortList::press(m_portSource(), m_port, m_portNumber, step);
+    m_portNumber = choice.number;
+    showPort(choice.name);
+}
+
+void MainForm::choosePort(const QString& name)
+{
+    m_portNumber = PortList::numberOf(name, m_portNumber);
+    showPort(name);
 }
 
 void MainForm::SpeedButton17Click()
 {
-    stepPort(PlacementFile::previousPortNumber(m_portNumber));
+    stepPort(-1);
 }
 
 void MainForm::SpeedButton18Click()
 {
-    stepPort(PlacementFile::nextPortNumber(m_portNumber));
+    stepPort(1);
 }
 
 void MainForm::setSwitchHandlers(std::function<void()> on, std::function<void()> off)
@@ -275,7 +290,7 @@ void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize&
     const QString name = reading.placement.portName;
     setEdit1Text(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
-    setPort(name);
+    showPort(name);
     const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;
     setPlacement(PlacementFile::frameOnScreen(reading, placement(), QRect(QPoint(0, 0), screen), firstRun));
     if (reading.error)
@@ -318,9 +333,7 @@ void MainForm::FormClose()
 {
     if (!m_placementPath.isEmpty()) {
         const QRect frame = placement();
-        Messages::guarded([&] {
-            PlacementFile::write(m_placementPath, control<QLineEdit>(QStringLiteral("Edit1"))->text(), frame);
-        });
+        Messages::guarded([&] { PlacementFile::write(m_placementPath, m_port, frame); });
     }
     Q_EMIT closing();
 }

@@ -1,5 +1,6 @@
 #include "link/portlist.h"
 
+#include "core/placementfile.h"
 #include "link/serialport.h"
 
 #include <QDir>
@@ -84,6 +85,26 @@ QString step(const QList<Port>& ports, const QString& current, int step)
     return ports.at(index).name;
 }
 
+Choice press(const QList<Port>& ports, const QString& current, int number, int step)
+{
+    const QString next = PortList::step(ports, current, step);
+    if (!next.isEmpty())
+        return {next, number};
+    const int stepped =
+        step > 0 ? PlacementFile::nextPortNumber(number) : PlacementFile::previousPortNumber(number);
+    return {PlacementFile::portName(stepped), stepped};
+}
+
+int numberOf(const QString& name, int current)
+{
+    try {
+        return name.startsWith(QLatin1String("COM")) ? PlacementFile::portNumberFromName(name, current)
+                                                     : current;
+    } catch (const KelvorError&) {
+        return current;
+    }
+}
+
 QList<Port> present()
 {
     // Each stable link names the node it points at.
@@ -113,6 +134,11 @@ QString displayName(const QString& name)
             return shortName(node);
     }
     return shortName(name);
+}
+
+QString fieldHint(const QString& hint, const QString& name)
+{
+    return name.startsWith(u'/') ? hint + u'\n' + name : hint;
 }
 
 } // namespace PortList

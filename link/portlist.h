@@ -35,11 +35,26 @@ QString shortName(const QString& node);
 // port not in the list steps to the first or the last. Empty when the list is.
 QString step(const QList<Port>& ports, const QString& current, int step);
 
+// One press of a port arrow from `current` (whose COM number is `number`): the next port
+// present, or, with none present, the next COMn as the arrows always stepped.
+struct Choice
+{
+    QString name;
+    int number;
+};
+Choice press(const QList<Port>& ports, const QString& current, int number, int step);
+
+// The number the arrows step from for a port named outside the window: n for COMn,
+// else `current`.
+int numberOf(const QString& name, int current);
+
 // The ports present on this machine now.
 QList<Port> present();
 using Source = std::function<QList<Port>()>;
 
 // How the port field shows a port name: COMn as it is, a path in its short form.
 QString displayName(const QString& name);
+// The port field's hint: `hint` as it is for COMn, with the whole path below it for a path.
+QString fieldHint(const QString& hint, const QString& name);
 
 } // namespace PortList

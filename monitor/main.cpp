@@ -16,7 +16,8 @@ const ProgramInfo Program{QStringLiteral("monitor"),
 int main(int argc, char* argv[])
 {
     // Answered before any window or display is needed.
-    if (const auto exitCode = handleCommandLine(Program, argc, argv))
+    QString portChoice;
+    if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice))
         return *exitCode;
 
     QApplication app(argc, argv);
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = QDir::currentPath();
+    environment.port = portChoice;
     MonitorWindow window(port, environment);
     window.show();
     return app.exec();
