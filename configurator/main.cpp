@@ -22,7 +22,8 @@ const ProgramInfo Program{QStringLiteral("Kelvor"),
 int main(int argc, char** argv)
 {
     // Answered before any window or display is needed.
-    if (const auto exitCode = handleCommandLine(Program, argc, argv))
+    QString portChoice;
+    if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice))
         return *exitCode;
 
     QApplication app(argc, argv);
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
                      &LinkBehaviour::endReadRequest);
 
     form.startUp(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
+    if (!portChoice.isEmpty())
+        form.choosePort(portChoice);
     form.show();
     return app.exec();
 }

@@ -87,6 +87,7 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
     m_controls = Layout::build(m_content);
     m_scrollArea->setWidget(m_content);
     placePictures();
+    m_portHint = control(Control::PortNameEdit)->toolTip();
 
     // The window takes every wheel step itself, over any control or the scroll bar,
     // before the control under the pointer or the scroll area sees it.
@@ -164,21 +165,35 @@ void MainForm::setPort(const QString& name)
     Q_EMIT portChanged(name);
 }
 
-void MainForm::stepPort(int number)
+// The port name edit shows a path in a short form; its hint and the placement file hold the whole.
+void MainForm::showPort(const QString& name)
 {
-    m_portNumber = number;
-    showPortName(PlacementFile::portName(number));
-    setPort(control<QLineEdit>(Control::PortNameEdit)->text());
+    showPortName(PortList::displayName(name));
+    control(Control::PortNameEdit)->setToolTip(PortList::fieldHint(m_portHint, name));
+    setPort(name);
+}
+
+void MainForm::stepPort(int step)
+{
+    const PortList::Choice choice = PortList::press(m_portSource(), m_port, m_portNumber, step);
+    m_portNumber = choice.number;
+    showPort(choice.name);
+}
+
+void MainForm::choosePort(const QString& name)
+{
+    m_portNumber = PortList::numberOf(name, m_portNumber);
+    showPort(name);
 }
 
 void MainForm::stepPortDown()
 {
-    stepPort(PlacementFile::previousPortNumber(m_portNumber));
+    stepPort(-1);
 }
 
 void MainForm::stepPortUp()
 {
-    stepPort(PlacementFile::nextPortNumber(m_portNumber));
+    stepPort(1);
 }
 
 void MainForm::setSwitchHandlers(std::function<void()> on, std::function<void()> off)
@@ -275,9 +290,8 @@ void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize&
 {
     // What came before a bad line stays set; the window stays on the screen.
     const QString name = reading.placement.portName;
-    showPortName(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
-    setPort(name);
+    showPort(name);
     const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;
     setPlacement(PlacementFile::frameOnScreen(reading, placement(), QRect(QPoint(0, 0), screen), firstRun));
     if (reading.error)
@@ -320,9 +334,7 @@ void MainForm::shutDown()
 {
     if (!m_placementPath.isEmpty()) {
         const QRect frame = placement();
-        Messages::guarded([&] {
-            PlacementFile::write(m_placementPath, control<QLineEdit>(Control::PortNameEdit)->text(), frame);
-        });
+        Messages::guarded([&] { PlacementFile::write(m_placementPath, m_port, frame); });
     }
     Q_EMIT closing();
 }

@@ -3,6 +3,7 @@
 #include "configurator/controlnames.h"
 #include "core/placementfile.h"
 #include "link/linebuffer.h"
+#include "link/portlist.h"
 
 #include <QHash>
 #include <QRect>
@@ -55,6 +56,10 @@ public:
     // The selected port: its number (1..255) and the name the link opens.
     int portNumber() const { return m_portNumber; }
     QString port() const { return m_port; }
+    // A port chosen outside the window (--port): shown and kept as if chosen with the arrows.
+    void choosePort(const QString& name);
+    // Where the arrows find the ports present (the machine's own by default).
+    void setPortSource(PortList::Source source) { m_portSource = std::move(source); }
 
     // Locks or unlocks the editor and the control panel, as connecting and
     // disconnecting leave the window.
@@ -88,7 +93,8 @@ protected:
 private:
     void showPortName(const QString& text);
     void setPort(const QString& name);
-    void stepPort(int number);
+    void stepPort(int step);
+    void showPort(const QString& name);
     void takePlacement(const PlacementFile::Reading& reading, const QSize& screen);
     void placePictures();
     void registerFont(const QString& directory);
@@ -102,6 +108,8 @@ private:
     QString m_placementPath;
     QString m_port = QStringLiteral("COM1");
     int m_portNumber = 1;
+    PortList::Source m_portSource = &PortList::present;
+    QString m_portHint; // Edit1's hint as designed
     bool m_connected = false;
     std::function<void()> m_switchOn;
     std::function<void()> m_switchOff;

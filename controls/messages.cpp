@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace Messages {
 
 namespace {
@@ -50,8 +52,21 @@ QString applicationTitle()
     return title().isEmpty() ? QApplication::applicationDisplayName() : title();
 }
 
+QString errorLine(const QString& text)
+{
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    QStringList parts;
+    for (const QString& line : lines)
+        parts << line.trimmed();
+    return applicationTitle() + QStringLiteral(": ") + parts.join(u' ');
+}
+
 void showError(const QString& text)
 {
+    // Written before the box, which waits for the user.
+    const QByteArray line = (errorLine(text) + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
     present({text, applicationTitle(), QMessageBox::Ok});
 }
 

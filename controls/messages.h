@@ -31,8 +31,12 @@ QString applicationTitle();
 // ports reach these boxes, and must never load a picture or open a link.
 std::unique_ptr<QMessageBox> makeBox(const Request& request);
 
-// The application's error box (caption: the application's title, OK button).
+// The application's error box (caption: the application's title, OK button). The text
+// also goes to standard error as one line, for a program started from a terminal or as
+// a service.
 void showError(const QString& text);
+// That line: "<title>: <text>", the text's lines joined by spaces.
+QString errorLine(const QString& text);
 // A plain box with OK, e.g. a notice at start-up.
 void inform(const QString& text, const QString& caption = QString());
 // A question; returns the button chosen.

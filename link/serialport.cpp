@@ -1,7 +1,11 @@
 #include "link/serialport.h"
 
+#include "link/portdiagnosis.h"
+#include "link/portlist.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -9,15 +13,19 @@
 #include <initializer_list>
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
-SerialError SerialError::cannotOpen(int code)
+SerialError SerialError::cannotOpen(int code, const QString& diagnosis)
 {
-    return SerialError(QStringLiteral("Unable to open com port (win error code: %1)").arg(code));
+    QString text = QStringLiteral("Unable to open com port (win error code: %1)").arg(code);
+    if (!diagnosis.isEmpty())
+        text += u'\n' + diagnosis;
+    return SerialError(text);
 }
 
 SerialError SerialError::writeFailed(int code)
@@ -84,7 +92,8 @@ void SerialPort::open()
 {
     if (m_connected)
         return;
-    m_port->setPortName(deviceFor(m_name));
+    const QString device = deviceFor(m_name);
+    m_port->setPortName(device);
     m_port->setBaudRate(QSerialPort::Baud19200);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
@@ -94,8 +103,20 @@ void SerialPort::open()
     if (!m_port->open(QIODevice::ReadWrite)) {
         const int code = systemErrorCode(errno);
         m_port->clearError();
-        throw SerialError::cannotOpen(code);
+        refuse(code, device);
     }
+#ifdef Q_OS_UNIX
+    // Qt's lock file keeps out programs that honour lock files; the exclusive mode keeps
+    // out every later opener, and a program that opened the port before us is found in
+    // /proc, so that no two programs silently share the frames.
+    const int fd = int(m_port->handle());
+    ::ioctl(fd, TIOCEXCL);
+    if (!PortDiagnosis::holders(device, fd).isEmpty()) {
+        m_port->close();
+        m_port->clearError();
+        refuse(EBUSY, device);
+    }
+#endif
     // A pseudo-terminal or a bare adapter refuses modem control; that is no reason to fail.
     m_port->setDataTerminalReady(true);
     m_port->setRequestToSend(false);
@@ -230,6 +251,14 @@ void SerialPort::notify()
     m_notifyQueued = false;
     if (m_connected && !m_received.isEmpty())
         Q_EMIT rxChar(int(m_received.size()));
+}
+
+void SerialPort::refuse(int code, const QString& device)
+{
+    QStringList present;
+    for (const PortList::Port& port : PortList::present())
+        present << port.name;
+    throw SerialError::cannotOpen(code, PortDiagnosis::explain(PortDiagnosis::examine(device, present)));
 }
 
 int SerialPort::systemErrorCode(int savedErrno) const

@@ -14,7 +14,8 @@ class SerialError : public KelvorError
 {
 public:
     using KelvorError::KelvorError;
-    static SerialError cannotOpen(int code);  // "Unable to open com port (win error code: %d)"
+    // "Unable to open com port (win error code: %d)", then the cause and remedy when known.
+    static SerialError cannotOpen(int code, const QString& diagnosis = QString());
     static SerialError writeFailed(int code); // "WriteFile function failed (win error code: %d)"
 };
 
@@ -34,6 +35,8 @@ public:
     static QString deviceFor(const QString& name);
 
     // Does nothing when already open. Throws SerialError; the port then stays closed.
+    // The port is held exclusively: no one may open it after us, and a port that another
+    // program already has open is refused.
     void open();
     // Does nothing when not open; no rxChar() follows.
     void close();
@@ -59,6 +62,7 @@ private:
     void takeReceived();
     void notify();
     int systemErrorCode(int savedErrno) const;
+    [[noreturn]] void refuse(int code, const QString& device);
     bool hungUp() const;
 
     QSerialPort* m_port;

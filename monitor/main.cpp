@@ -20,7 +20,8 @@ ProgramInfo program()
 int main(int argc, char* argv[])
 {
     // Answered before any window or display is needed.
-    if (const auto exitCode = handleCommandLine(program(), argc, argv))
+    QString portChoice;
+    if (const auto exitCode = handleCommandLine(program(), argc, argv, &portChoice))
         return *exitCode;
 
     QStringList arguments;
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = QDir::currentPath();
+    environment.port = portChoice;
     MonitorWindow window(port, environment);
     window.show();
     return app.exec();

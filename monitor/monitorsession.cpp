@@ -1,6 +1,5 @@
 #include "monitor/monitorsession.h"
 
-#include "core/placementfile.h"
 #include "link/serialport.h"
 
 #include <QTimer>
@@ -32,16 +31,20 @@ void MonitorSession::selectPort(const QString& name, int number)
     Q_EMIT portSelected(name);
 }
 
+void MonitorSession::stepPort(int step)
+{
+    const PortList::Choice choice = PortList::press(m_portSource(), m_port.port(), m_portNumber, step);
+    selectPort(choice.name, choice.number);
+}
+
 void MonitorSession::stepPortUp()
 {
-    m_portNumber = PlacementFile::nextPortNumber(m_portNumber);
-    selectPort(PlacementFile::portName(m_portNumber), m_portNumber);
+    stepPort(1);
 }
 
 void MonitorSession::stepPortDown()
 {
-    m_portNumber = PlacementFile::previousPortNumber(m_portNumber);
-    selectPort(PlacementFile::portName(m_portNumber), m_portNumber);
+    stepPort(-1);
 }
 
 QString MonitorSession::portName() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/textcodec.h"
+#include "link/portlist.h"
 #include "monitor/csvlog.h"
 #include "monitor/statusframe.h"
 
@@ -21,8 +22,12 @@ public:
 
     // The port chosen before connecting: a name, and the number the arrows step from.
     void selectPort(const QString& name, int number);
-    void stepPortUp();   // 255 wraps to 1
-    void stepPortDown(); // 1 wraps to 255
+    // Through the ports present, read afresh at each press; with none present through
+    // COM1..COM255, where 255 wraps to 1.
+    void stepPortUp();
+    void stepPortDown();
+    // Where the arrows find the ports present (the machine's own by default).
+    void setPortSource(PortList::Source source) { m_portSource = std::move(source); }
     int portNumber() const { return m_portNumber; }
     QString portName() const;
 
@@ -60,6 +65,7 @@ private:
     void receive(int count);
     void logStep(const MonitorState& state);
     void endLostLink();
+    void stepPort(int step);
     void stopLog(bool reportLater);
     void reportLater(const QString& text);
 
@@ -67,6 +73,7 @@ private:
     StatusFrameParser m_parser;
     CsvLog m_log;
     QStringDecoder m_decoder{TextCodec::Name};
+    PortList::Source m_portSource = &PortList::present;
     int m_portNumber = 1;
     bool m_connected = false;
     bool m_logging = false;

@@ -4,6 +4,7 @@
 #include "controls/picturebutton.h"
 #include "controls/switch.h"
 #include "core/placementfile.h"
+#include "link/portlist.h"
 #include "link/serialport.h"
 #include "monitor/chartwindow.h"
 #include "monitor/notifier.h"
@@ -28,6 +29,7 @@ namespace {
 const QString Caption = QStringLiteral("Monitor pracy KELVOR II");
 const QString ConnectHint = QStringLiteral("Połącz z KELVOR 2");
 const QString DisconnectHint = QStringLiteral("Rozłącz z KELVOR 2");
+const QString PortHint = QStringLiteral("Wybierz port do którego podłączony jest Kelvor II");
 const QString TemperaturePlaceholder = QStringLiteral("--.-");
 const QString PhPlaceholder = QStringLiteral("-.--");
 const QString StripPlaceholder = QStringLiteral("[----------]");
@@ -244,7 +246,7 @@ void MonitorWindow::buildControls()
     QFont bold = m_portNameEdit->font();
     bold.setBold(true);
     m_portNameEdit->setFont(bold);
-    m_portNameEdit->setToolTip(QStringLiteral("Wybierz port do którego podłączony jest Kelvor II"));
+    m_portNameEdit->setToolTip(PortHint);
 
     m_connectSwitch = named(new Switch(this), Control::ConnectSwitch);
     m_connectSwitch->setGeometry(368, 97, 49, 33);
@@ -274,7 +276,11 @@ void MonitorWindow::bindSession()
         }
     });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
-    connect(&m_session, &MonitorSession::portSelected, m_portNameEdit, &QLineEdit::setText);
+    // The field shows a short form of a path; the hint and the placement file the whole.
+    connect(&m_session, &MonitorSession::portSelected, this, [this](const QString& name) {
+        m_portNameEdit->setText(PortList::displayName(name));
+        m_portNameEdit->setToolTip(PortList::fieldHint(PortHint, name));
+    });
     connect(&m_session, &MonitorSession::loggingSwitchedOff, m_logBox,
             [this] { m_logBox->setChecked(false); });
     connect(&m_session, &MonitorSession::errorOccurred, this,
@@ -293,6 +299,10 @@ void MonitorWindow::startUp()
             readPlacement(reading);
         // any other count: left alone until closing rewrites it
     });
+    // A port named on the command line counts as chosen in the window.
+    if (!m_environment.port.isEmpty())
+        m_session.selectPort(m_environment.port,
+                             PortList::numberOf(m_environment.port, m_session.portNumber()));
     registerFont();
 }
 
@@ -334,7 +344,7 @@ void MonitorWindow::firstRun()
     const QPoint place = firstRunPlace(screen);
     move(place);
     m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
-    PlacementFile::write(placementPath(), m_portNameEdit->text(),
+    PlacementFile::write(placementPath(), m_session.portName(),
                          QRect(place, QSize(DesignedWidth, DesignedHeight)));
 }
 
@@ -410,7 +420,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 void MonitorWindow::shutDown()
 {
     const QRect frame = frameGeometry();
-    Messages::guarded([&] { PlacementFile::write(placementPath(), m_portNameEdit->text(), frame); });
+    Messages::guarded([&] { PlacementFile::write(placementPath(), m_session.portName(), frame); });
     m_session.finish();
     if (m_chartWindow)
         m_chartWindow->close();

@@ -40,6 +40,7 @@ struct MonitorEnvironment
     const Clock* clock = nullptr; // the PC's clock for the log; the system clock when null
     QLocale locale = QLocale::system();
     QSize screenSize; // the primary screen's size when not valid
+    QString port;     // a port for this run (--port), kept at exit as if chosen in the window
 };
 
 // The monitor's only window: the controller's display on the left, the log box, the

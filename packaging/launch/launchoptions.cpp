@@ -10,7 +10,8 @@ enum class Option
 {
     Help,
     Version,
-    Menu
+    Menu,
+    Port
 };
 
 struct OptionRow
@@ -18,6 +19,7 @@ struct OptionRow
     Option option;
     QStringList names;
     const char* description;
+    const char* value = nullptr; // the name of the value the option takes, if any
 };
 
 const OptionRow Options[] = {
@@ -26,6 +28,11 @@ const OptionRow Options[] = {
      "work in the program's own folder under $XDG_DATA_HOME/kelvor\n"
      "(default ~/.local/share/kelvor), made when missing; the menu entry\n"
      "uses it. Without it the program works in the current folder."},
+    {Option::Port,
+     {QStringLiteral("--port")},
+     "use the serial port PATH (e.g. /dev/ttyUSB0 or COM1) for this run;\n"
+     "kept in the placement file at exit, as a port chosen in the window.",
+     "PATH"},
     {Option::Help, {QStringLiteral("-h"), QStringLiteral("--help")}, "show this help and exit"},
     {Option::Version,
      {QStringLiteral("-v"), QStringLiteral("--version")},
@@ -49,8 +56,10 @@ QString helpText(const ProgramInfo& program)
         QStringLiteral("Usage: %1 [options]\n%2\n\nOptions:\n").arg(program.command, program.summary);
     for (const OptionRow& row : Options) {
         const QStringList lines = QString::fromLatin1(row.description).split(u'\n');
-        text +=
-            QStringLiteral("  %1  %2\n").arg(row.names.join(QStringLiteral(", ")), -16).arg(lines.first());
+        QString names = row.names.join(QStringLiteral(", "));
+        if (row.value)
+            names += u' ' + QLatin1String(row.value);
+        text += QStringLiteral("  %1  %2\n").arg(names, -16).arg(lines.first());
         for (qsizetype i = 1; i < lines.size(); ++i)
             text += QString(20, u' ') + lines.at(i) + u'\n';
     }
@@ -74,9 +83,29 @@ LaunchOptions readLaunchOptions(const ProgramInfo& program, const QStringList& a
     bool help = false;
     bool version = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const OptionRow* row = findOption(arguments.at(i));
+        QString argument = arguments.at(i);
+        QString value;
+        bool hasValue = false;
+        // --port=PATH as well as --port PATH
+        if (argument.startsWith(QLatin1String("--")) && argument.contains(u'=')) {
+            value = argument.section(u'=', 1);
+            argument = argument.section(u'=', 0, 0);
+            hasValue = true;
+        }
+        const OptionRow* row = findOption(argument);
         if (!row)
             continue;
+        if (row->value && !hasValue) {
+            hasValue = i + 1 < arguments.size();
+            if (hasValue)
+                value = arguments.at(++i);
+        }
+        if (row->value && (!hasValue || value.isEmpty())) {
+            result.error = QStringLiteral("option %1 needs a %2").arg(argument, QLatin1String(row->value));
+            result.finished = true;
+            result.exitCode = 2;
+            return result;
+        }
         switch (row->option) {
         case Option::Help:
             help = true;
@@ -86,6 +115,9 @@ LaunchOptions readLaunchOptions(const ProgramInfo& program, const QStringList& a
             break;
         case Option::Menu:
             result.menu = true;
+            break;
+        case Option::Port:
+            result.port = value;
             break;
         }
     }
@@ -117,15 +149,19 @@ bool enterMenuWorkingFolder(const ProgramInfo& program, QString* error)
     return true;
 }
 
-std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv)
+std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv, QString* port)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout);
     const LaunchOptions launch = readLaunchOptions(program, arguments, out);
+    if (!launch.error.isEmpty())
+        QTextStream(stderr) << program.command << ": " << launch.error << "\n";
     if (launch.finished)
         return launch.exitCode;
+    if (port)
+        *port = launch.port;
     QString error;
     if (launch.menu && !enterMenuWorkingFolder(program, &error)) {
         QTextStream err(stderr);

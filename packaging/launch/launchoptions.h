@@ -22,6 +22,8 @@ struct LaunchOptions
     bool finished = false; // --help or --version answered: exit with exitCode, make no window
     int exitCode = 0;
     bool menu = false; // started from the desktop menu
+    QString port;      // --port: the serial port for this run, empty when not given
+    QString error;     // a malformed option; finished is set with exit code 2
 };
 
 // Reads the program's own options and answers --help and --version on `out`. Every
@@ -41,5 +43,6 @@ bool enterMenuWorkingFolder(const ProgramInfo& program, QString* error);
 // What main() does with its arguments before the application is made: answers --help
 // and --version on stdout, enters the menu folder for --menu (warning on stderr and
 // staying in the current folder when it cannot). Returns the exit code when the
-// program is to end at once.
-std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv);
+// program is to end at once. `port` receives the port given with --port, if any.
+std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv,
+                                     QString* port = nullptr);

@@ -96,6 +96,40 @@ private Q_SLOTS:
             QVERIFY2(text.contains(part), qPrintable(text));
     }
 
+    void portOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("path") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/ttyUSB0")}
+                              << "/dev/ttyUSB0" << 0;
+        QTest::newRow("joined") << QStringList{QStringLiteral("--port=/dev/serial/by-id/usb-x")}
+                                << "/dev/serial/by-id/usb-x" << 0;
+        QTest::newRow("COM name") << QStringList{QStringLiteral("--menu"), QStringLiteral("--port"),
+                                                 QStringLiteral("COM3")}
+                                  << "COM3" << 0;
+        QTest::newRow("path that looks like an option")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("--help")} << "--help" << 0;
+        QTest::newRow("missing path") << QStringList{QStringLiteral("--port")} << "" << 2;
+        QTest::newRow("empty path") << QStringList{QStringLiteral("--port=")} << "" << 2;
+    }
+    void portOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, port);
+        QFETCH(int, exitCode);
+        QString text;
+        QTextStream out(&text);
+        const LaunchOptions options =
+            readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
+        QCOMPARE(options.port, port);
+        QCOMPARE(options.exitCode, exitCode);
+        QCOMPARE(options.finished, exitCode != 0);
+        QCOMPARE(options.error.isEmpty(), exitCode == 0);
+        QVERIFY(text.isEmpty());
+        QVERIFY(helpText(Program).contains(QStringLiteral("--port PATH")));
+    }
+
     void menuFolderIsMadeAndEntered_data()
     {
         QTest::addColumn<QString>("dataHome"); // relative to a scratch folder; null: unset

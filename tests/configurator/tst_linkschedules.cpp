@@ -93,7 +93,10 @@ void TestLinkSchedules::connectFailingToOpen()
     w.usePort(missingPort());
 
     QVERIFY(!w.switchOn());
-    QCOMPARE(w.messages.texts(), QStringList{QStringLiteral("Unable to open com port (win error code: 2)")});
+    QCOMPARE(w.messages.texts().size(), 1);
+    QCOMPARE(w.messages.texts().first().section(u'\n', 0, 0),
+             QStringLiteral("Unable to open com port (win error code: 2)"));
+    QVERIFY(w.messages.texts().first().contains(QStringLiteral("nie istnieje")));
     QVERIFY(w.rxSwitch()->isOn());
     QCOMPARE(w.stateSummary(), disconnected);
     QVERIFY(line.recorded().steps().isEmpty());

@@ -150,7 +150,8 @@ void TestLinkSession::connectFailingToOpen()
         s.session.open();
         QFAIL("opened a port that does not exist");
     } catch (const SerialError& e) {
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to open com port (win error code: 2)"));
+        QCOMPARE(QString::fromUtf8(e.what()).section(u'\n', 0, 0),
+                 QStringLiteral("Unable to open com port (win error code: 2)"));
     }
     QVERIFY(s.line.recorded().steps().isEmpty());
     QVERIFY(!s.session.isConnected());

@@ -29,11 +29,36 @@ private Q_SLOTS:
             return QMessageBox::Ok;
         });
         m_form = std::make_unique<MainForm>(m_image);
+        // The arrows step COMn only where no port is present.
+        m_form->setPortSource([] { return QList<PortList::Port>{}; });
     }
     void cleanup()
     {
         m_form.reset();
         Messages::setHook({});
+    }
+
+    // A port from the command line shows in short, and is kept as chosen in the window.
+    void portFromCommandLine()
+    {
+        m_form->startUp(m_dir->path(), QSize(1024, 768));
+        const QString stable = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+        m_form->choosePort(QStringLiteral("/dev/ttyUSB3"));
+        QCOMPARE(edit1(), QStringLiteral("USB3"));
+        QCOMPARE(m_form->port(), QStringLiteral("/dev/ttyUSB3"));
+        QVERIFY(
+            m_form->control(QStringLiteral("Edit1"))->toolTip().endsWith(QStringLiteral("\n/dev/ttyUSB3")));
+        m_form->setPortSource([&] { return PortList::arrange({{QStringLiteral("/dev/ttyUSB0"), stable}}); });
+        m_form->stepPortUp();
+        QCOMPARE(m_form->port(), stable);
+        m_form->choosePort(QStringLiteral("COM12"));
+        QCOMPARE(edit1(), QStringLiteral("COM12"));
+        QCOMPARE(m_form->portNumber(), 12);
+        QCOMPARE(m_form->control(QStringLiteral("Edit1"))->toolTip(),
+                 QStringLiteral("Wybierz port do którego podłączony jest KELVOR II"));
+        m_form->choosePort(QStringLiteral("/dev/ttyACM0"));
+        m_form->close();
+        QVERIFY(file().startsWith("/dev/ttyACM0\r\n"));
     }
 
     void firstRun_data()
@@ -103,7 +128,7 @@ private Q_SLOTS:
         writeFile(content);
         m_form->startUp(m_dir->path(), QSize(1024, 768));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
-        QCOMPARE(edit1(), edit);
+        QCOMPARE(edit1(), PortList::displayName(edit)); // a path in short
         QCOMPARE(m_form->port(), edit);
         QCOMPARE(m_form->portNumber(), number);
         QCOMPARE(m_form->placement(), placement);

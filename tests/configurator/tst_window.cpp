@@ -83,6 +83,7 @@ private Q_SLOTS:
             m_form = m_shared.get();
         } else {
             m_fresh = std::make_unique<MainForm>(m_image);
+            m_fresh->setPortSource([] { return QList<PortList::Port>{}; }); // arrows step COMn
             m_form = m_fresh.get();
         }
     }

@@ -12,8 +12,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextCharFormat>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 // Counts the paint events a widget receives.
@@ -60,6 +64,41 @@ private Q_SLOTS:
         }));
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         QCOMPARE(box->windowTitle(), QStringLiteral("Kelvor"));
+    }
+    // Every error box also reaches standard error, one line per box.
+    void errorBoxGoesToStandardError()
+    {
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(::dup2(capture.handle(), 2) == 2);
+        QStringList shown;
+        Messages::setHook([&](const Messages::Request& r) {
+            shown << r.text;
+            return QMessageBox::Ok;
+        });
+        Messages::setApplicationTitle(QStringLiteral("monitor"));
+        const QString diagnosed =
+            QStringLiteral("Unable to open com port (win error code: 16)\n"
+                           "Port /dev/ttyUSB0 jest zajęty przez inny program: cat (PID 42).\n"
+                           "Zamknij ten program i połącz ponownie.");
+        Messages::showError(diagnosed);
+        Messages::showError(QStringLiteral("File not found"));
+        Messages::inform(QStringLiteral("not an error"));
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        Messages::setHook({});
+        Messages::setApplicationTitle(QString());
+
+        QCOMPARE(shown.value(0), diagnosed); // the box keeps its lines
+        capture.seek(0);
+        QCOMPARE(
+            QString::fromUtf8(capture.readAll()),
+            QStringLiteral("monitor: Unable to open com port (win error code: 16) Port /dev/ttyUSB0 jest "
+                           "zajęty przez inny program: cat (PID 42). Zamknij ten program i połącz ponownie.\n"
+                           "monitor: File not found\n"));
     }
     void switchSetOn();
     void switchStateSetBeforeSignal();

@@ -63,7 +63,9 @@ void TestSerialPort::openMissingDevice()
         port.open();
         QFAIL("no error raised");
     } catch (const SerialError& error) {
-        QCOMPARE(error.text(), QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
+        // The system's words first; the cause in the user's words follows on further lines.
+        QCOMPARE(error.text().section(u'\n', 0, 0),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
     }
     QVERIFY(!port.isConnected());
 }

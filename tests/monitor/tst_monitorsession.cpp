@@ -58,6 +58,7 @@ class TestMonitorSession : public QObject
 private Q_SLOTS:
     void portSteppingWraps_data();
     void portSteppingWraps();
+    void portSteppingFollowsPresentPorts();
     void connectFailureChangesNothing();
     void framesDecodedAndLogged();
     void framesInSmallPiecesOverThePort();
@@ -80,6 +81,34 @@ void TestMonitorSession::portSteppingWraps_data()
     QTest::newRow("down from 12") << 12 << false << "COM11";
 }
 
+// The arrows go through the ports present, read afresh at each press: an adapter plugged
+// in while the window is open is reachable, one unplugged is skipped.
+void TestMonitorSession::portSteppingFollowsPresentPorts()
+{
+    FixedClock clock;
+    SerialPort port;
+    MonitorSession session(port, QDir::tempPath(), clock);
+    const QString stable = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    QList<PortList::Device> devices{{QStringLiteral("/dev/ttyS0"), QString()}};
+    session.setPortSource([&] { return PortList::arrange(devices); });
+    session.selectPort(QStringLiteral("COM1"), 1);
+
+    session.stepPortUp(); // COM1 is ttyS0, the only port: stays
+    QCOMPARE(session.portName(), QStringLiteral("/dev/ttyS0"));
+    devices.append({QStringLiteral("/dev/ttyUSB0"), stable});
+    session.stepPortUp();
+    QCOMPARE(port.port(), stable);
+    session.stepPortUp();
+    QCOMPARE(session.portName(), QStringLiteral("/dev/ttyS0"));
+    session.stepPortDown();
+    QCOMPARE(session.portName(), stable);
+    QCOMPARE(session.portNumber(), 1); // kept for when no port is left
+
+    devices.clear();
+    session.stepPortDown();
+    QCOMPARE(session.portName(), QStringLiteral("COM255"));
+}
+
 void TestMonitorSession::portSteppingWraps()
 {
     QFETCH(int, start);
@@ -89,6 +118,7 @@ void TestMonitorSession::portSteppingWraps()
     FixedClock clock;
     SerialPort port;
     MonitorSession session(port, QDir::tempPath(), clock);
+    session.setPortSource([] { return QList<PortList::Port>{}; }); // no port present
     session.selectPort(QStringLiteral("COM%1").arg(start), start);
     QSignalSpy shown(&session, &MonitorSession::portSelected);
     up ? session.stepPortUp() : session.stepPortDown();

@@ -325,6 +325,7 @@ void TestMonitorWindow::alarmClearedShowsAtOnce()
 void TestMonitorWindow::arrowsStepThePort()
 {
     Monitor monitor({"COM255", "366", "231", "425", "158"});
+    monitor.window->session().setPortSource([] { return QList<PortList::Port>{}; }); // none present
     monitor.window->findChild<PictureButton*>("SpeedButton2")->click();
     QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), QStringLiteral("COM1"));
     monitor.window->findChild<PictureButton*>("SpeedButton1")->click();

@@ -1,0 +1,184 @@
+#include "link/portdiagnosis.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+namespace PortDiagnosis {
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("„%1”").arg(text);
+}
+
+#ifdef Q_OS_UNIX
+// The pseudo-terminal index of a slave device, or -1 for any other device.
+int ptyIndex(dev_t rdev)
+{
+    const unsigned int majorNumber = major(rdev);
+    if (majorNumber < 136 || majorNumber > 143)
+        return -1;
+    return int((majorNumber - 136) * 256 + minor(rdev));
+}
+
+// Whether the descriptor is a pseudo-terminal master of the given index.
+bool isMasterOf(const QString& fdinfo, int index)
+{
+    QFile file(fdinfo);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("tty-index:"))
+            return line.mid(10).trimmed().toInt() == index;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+QString explain(const Facts& facts)
+{
+    QStringList lines;
+    if (!facts.exists) {
+        lines << QStringLiteral(
+                     "Port %1 nie istnieje: adapter nie jest podłączony albo nazwa portu jest błędna.")
+                     .arg(facts.device);
+        lines << (facts.presentPorts.isEmpty()
+                      ? QStringLiteral("W komputerze nie ma teraz żadnego portu szeregowego.")
+                      : QStringLiteral("Dostępne porty: %1.")
+                            .arg(facts.presentPorts.join(QStringLiteral(", "))));
+        return lines.join(u'\n');
+    }
+    if (!facts.holders.isEmpty()) {
+        QStringList names;
+        for (const Holder& holder : facts.holders)
+            names << QStringLiteral("%1 (PID %2)").arg(holder.program).arg(holder.pid);
+        lines << QStringLiteral("Port %1 jest zajęty przez inny program: %2.")
+                     .arg(facts.device, names.join(QStringLiteral(", ")));
+        lines << QStringLiteral("Zamknij ten program i połącz ponownie.");
+        return lines.join(u'\n');
+    }
+    if (!facts.accessible) {
+        lines << QStringLiteral("Brak uprawnień do portu %1.").arg(facts.device);
+        if (facts.group.isEmpty())
+            return lines.join(u'\n');
+        if (facts.sessionInGroup) {
+            lines << QStringLiteral("Urządzenie należy do grupy %1, ale uprawnienia urządzenia nie pozwalają "
+                                    "tej grupie na odczyt i zapis.")
+                         .arg(quoted(facts.group));
+        } else if (facts.userInGroup) {
+            lines << QStringLiteral("Użytkownik %1 należy już do grupy %2, ale ta sesja zaczęła się przed "
+                                    "dodaniem go do niej.")
+                         .arg(quoted(facts.user), quoted(facts.group));
+            lines << QStringLiteral("Wyloguj się i zaloguj ponownie.");
+        } else {
+            lines << QStringLiteral("Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
+                         .arg(quoted(facts.group), quoted(facts.user));
+            lines
+                << QStringLiteral("Dodaj go poleceniem: sudo usermod -aG %1 %2").arg(facts.group, facts.user);
+            lines << QStringLiteral(
+                "i zaloguj się ponownie: nowa grupa obowiązuje dopiero po ponownym zalogowaniu.");
+        }
+        return lines.join(u'\n');
+    }
+    return QString();
+}
+
+QList<Holder> holders(const QString& device, int ownFd)
+{
+    QList<Holder> found;
+#ifdef Q_OS_UNIX
+    struct stat target
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &target) != 0 || !S_ISCHR(target.st_mode))
+        return found;
+    const int index = ptyIndex(target.st_rdev);
+    const qint64 self = ::getpid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : pids) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
+        bool holds = false;
+        bool farEnd = false;
+        // Unreadable for other users' processes unless privileged: those stay unknown.
+        const QStringList fds = QDir(fdFolder).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString& fd : fds) {
+            if (pid == self && fd.toInt() == ownFd)
+                continue;
+            struct stat st
+            {
+            };
+            if (::stat(QFile::encodeName(fdFolder + u'/' + fd).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+                continue;
+            if (st.st_rdev == target.st_rdev)
+                holds = true;
+            else if (index >= 0 && isMasterOf(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd), index))
+                farEnd = true;
+        }
+        if (!holds || farEnd)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QString program = QStringLiteral("?");
+        if (comm.open(QIODevice::ReadOnly))
+            program = QString::fromLocal8Bit(comm.readAll().trimmed());
+        found.append({program, pid});
+    }
+#else
+    Q_UNUSED(device);
+    Q_UNUSED(ownFd);
+#endif
+    return found;
+}
+
+Facts examine(const QString& device, const QStringList& presentPorts)
+{
+    Facts facts;
+    facts.device = device;
+    facts.presentPorts = presentPorts;
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st
+    {
+    };
+    facts.exists = ::stat(path.constData(), &st) == 0;
+    if (!facts.exists)
+        return facts;
+    facts.accessible = ::access(path.constData(), R_OK | W_OK) == 0;
+    facts.holders = holders(device);
+    if (const group* owner = ::getgrgid(st.st_gid)) {
+        facts.group = QString::fromLocal8Bit(owner->gr_name);
+        const passwd* me = ::getpwuid(::geteuid());
+        if (me) {
+            facts.user = QString::fromLocal8Bit(me->pw_name);
+            facts.userInGroup = me->pw_gid == st.st_gid;
+            for (char** member = owner->gr_mem; member && *member && !facts.userInGroup; ++member)
+                facts.userInGroup = qstrcmp(*member, me->pw_name) == 0;
+        }
+        facts.sessionInGroup = ::getegid() == st.st_gid;
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        for (int i = 0; i < count && !facts.sessionInGroup; ++i)
+            facts.sessionInGroup = groups[i] == st.st_gid;
+    }
+#else
+    facts.exists = QFile::exists(device);
+    facts.accessible = true;
+#endif
+    return facts;
+}
+
+} // namespace PortDiagnosis
