@@ -420,7 +420,7 @@ void MonitorWindow::wakeBlink()
 void MonitorWindow::blinkTick()
 {
     if (!m_connectSwitch->isOn()) {
-        m_connectSwitch->setToolTip(ConnectHint);
+        setHint(ConnectHint);
         setText(m_temperatureLabel, TemperaturePlaceholder);
         setText(m_phLabel, PhPlaceholder);
         setText(m_outputsLabel, StripPlaceholder);
@@ -452,7 +452,14 @@ void MonitorWindow::blinkTick()
     m_phLabel->move(40, 72);
     m_outputsLabel->move(160, 72);
     m_clockLabel->move(160, 42);
-    m_connectSwitch->setToolTip(DisconnectHint);
+    setHint(DisconnectHint);
+}
+
+// Every tick names the switch's next action; a hint already shown is not set again.
+void MonitorWindow::setHint(const QString& hint)
+{
+    if (m_connectSwitch->toolTip() != hint)
+        m_connectSwitch->setToolTip(hint);
 }
 
 // A port that will not open is reported by the session; the switch stays on and nothing

@@ -86,6 +86,7 @@ private:
     bool blinkIdle() const;
     void sleepBlink();
     void wakeBlink();
+    void setHint(const QString& hint);
 
     static void setText(QLabel* label, const QString& text);
     static void setColour(QLabel* label, const QColor& colour);
