@@ -14,7 +14,9 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -143,6 +145,19 @@ bool SerialPort::isConnected() const
     return m_connected;
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+#endif
+
 void SerialPort::write(const QByteArray& data)
 {
     if (data.isEmpty())
@@ -180,6 +195,7 @@ void SerialPort::write(const QByteArray& data)
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
             throw SerialError::writeFailed(EIO);
     }
+    m_writeEndedNs = monotonicNs();
 #else
     errno = 0;
     const qint64 written = m_port->write(data);
@@ -203,13 +219,22 @@ void SerialPort::write(const QByteArray& data)
 
 void SerialPort::pause(int milliseconds)
 {
+    const qint64 writeEnded = std::exchange(m_writeEndedNs, -1);
     if (milliseconds <= 0)
         return;
 #ifdef Q_OS_LINUX
     // The default 50 us timer slack adds a tenth to every 1 ms pause of the slot stream.
     const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    QThread::msleep(ulong(milliseconds));
+    // Until a deadline from the write's end: what ran in between (the progress shown, the
+    // slack set) is part of the pause, not added to it.
+    // At most half a millisecond is taken back, so a slow caller never cuts a long wait short.
+    const qint64 now = monotonicNs();
+    const qint64 start = writeEnded >= 0 ? std::max(writeEnded, now - 500000) : now;
+    const qint64 deadline = start + qint64(milliseconds) * 1000000;
+    timespec until{time_t(deadline / 1000000000), long(deadline % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
     if (slack > 0)
         prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);
 #else

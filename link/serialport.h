@@ -44,7 +44,8 @@ public:
 
     // Blocking write of all characters; an empty text sends nothing. Throws SerialError.
     void write(const QByteArray& data) override;
-    // A blocking sleep on the calling thread.
+    // A blocking sleep on the calling thread; right after a write it is counted from the
+    // moment the write ended, so the silence on the line is never shorter.
     void pause(int milliseconds) override;
 
     // Characters already received, at most n, without waiting (NULs already dropped).
@@ -70,5 +71,6 @@ private:
     QByteArray m_received;
     bool m_notifyQueued = false;
     bool m_connected = false;
-    bool m_vanished = false; // the device went away while connected
+    bool m_vanished = false;    // the device went away while connected
+    qint64 m_writeEndedNs = -1; // monotonic; -1 unless the last thing done was a write
 };

@@ -144,7 +144,14 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
 
     m_blinkTimer = named(new QTimer(this), Control::BlinkTimer);
     m_blinkTimer->setInterval(BlinkInterval);
-    connect(m_blinkTimer, &QTimer::timeout, this, [this] { blinkTick(); });
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
+        // The first tick after a wake-up may come early to keep the phase; the rest keep time.
+        if (m_blinkTimer->interval() != BlinkInterval)
+            m_blinkTimer->setInterval(BlinkInterval);
+        blinkTick();
+        if (blinkIdle())
+            sleepBlink();
+    });
 
     m_notifier = std::make_unique<AlarmNotifier>();
     m_notifier->setEnabled(AlarmNotifier::storedEnabled());
@@ -428,6 +435,7 @@ void MonitorWindow::shutDown()
 
 void MonitorWindow::showFrame(const FrameDisplay& display)
 {
+    wakeBlink();
     setText(m_temperatureLabel, display.temperature);
     setText(m_phLabel, display.ph);
     setText(m_outputsLabel, display.strip);
@@ -443,10 +451,48 @@ void MonitorWindow::showFrame(const FrameDisplay& display)
     }
 }
 
+// A tick would change nothing: no alarm or bell blinks, the colours and texts are what
+// the tick sets. Only the counter would move, and waking up makes up for it.
+bool MonitorWindow::blinkIdle() const
+{
+    if (!m_connectSwitch->isOn())
+        return m_temperatureLabel->text() == TemperaturePlaceholder && m_phLabel->text() == PhPlaceholder &&
+               m_outputsLabel->text() == StripPlaceholder && m_clockLabel->text() == ClockPlaceholder &&
+               m_connectSwitch->toolTip() == ConnectHint;
+    const MonitorState& state = m_session.state();
+    const QColor silver = MonitorPictures::silver();
+    return state.bellBlink != 1 && state.temperatureAlarm != 1 && state.phAlarm != 1 &&
+           m_temperatureLabel->palette().color(QPalette::WindowText) == silver &&
+           m_phLabel->palette().color(QPalette::WindowText) == silver &&
+           m_connectSwitch->toolTip() == DisconnectHint;
+}
+
+// Only the timer's own ticks put it to sleep: a timer stopped from outside stays stopped.
+void MonitorWindow::sleepBlink()
+{
+    m_blinkTimer->stop();
+    m_blinkAsleep = true;
+    m_blinkSleptOn = m_connectSwitch->isOn();
+    m_blinkSleep.start();
+}
+
+// The counter moves on as if the timer had ticked all along (it stands still while the
+// switch is off; switching wakes the timer first), and the next tick keeps the phase.
+void MonitorWindow::wakeBlink()
+{
+    if (!m_blinkAsleep)
+        return;
+    m_blinkAsleep = false;
+    const qint64 slept = m_blinkSleep.elapsed();
+    if (m_blinkSleptOn)
+        m_blinkCounter = int((m_blinkCounter - 1 + slept / BlinkInterval) % BlinkCycle) + 1;
+    m_blinkTimer->start(int(BlinkInterval - slept % BlinkInterval));
+}
+
 void MonitorWindow::blinkTick()
 {
     if (!m_connectSwitch->isOn()) {
-        m_connectSwitch->setToolTip(ConnectHint);
+        setHint(ConnectHint);
         setText(m_temperatureLabel, TemperaturePlaceholder);
         setText(m_phLabel, PhPlaceholder);
         setText(m_outputsLabel, StripPlaceholder);
@@ -478,23 +524,33 @@ void MonitorWindow::blinkTick()
     m_phLabel->move(40, 72);
     m_outputsLabel->move(160, 72);
     m_clockLabel->move(160, 42);
-    m_connectSwitch->setToolTip(DisconnectHint);
+    setHint(DisconnectHint);
+}
+
+// Every tick names the switch's next action; a hint already shown is not set again.
+void MonitorWindow::setHint(const QString& hint)
+{
+    if (m_connectSwitch->toolTip() != hint)
+        m_connectSwitch->setToolTip(hint);
 }
 
 // A port that will not open is reported by the session; the switch stays on and nothing
 // else changes.
 void MonitorWindow::connectPort()
 {
+    wakeBlink();
     m_session.connectPort();
 }
 
 void MonitorWindow::disconnectPort()
 {
+    wakeBlink();
     m_session.disconnectPort();
 }
 
 void MonitorWindow::showConnected(bool connected)
 {
+    wakeBlink();
     m_portNameEdit->setEnabled(!connected);
     m_portDownButton->setEnabled(!connected);
     m_portUpButton->setEnabled(!connected);

@@ -5,6 +5,7 @@
 #include "monitor/monitorsession.h"
 #include "monitor/statusframe.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSize>
 #include <QWidget>
@@ -55,6 +56,8 @@ public:
 
     // One tick of the blink timer; public so tests can step the blinking.
     void blinkTick();
+    // Whether the timer sleeps because a tick would change nothing a user sees.
+    bool blinkAsleep() const { return m_blinkAsleep; }
     QTimer* blinkTimer() const { return m_blinkTimer; }
     int blinkCounter() const { return m_blinkCounter; }
     int portNumber() const { return m_session.portNumber(); }
@@ -91,6 +94,11 @@ private:
     void holdLogBox();
     void openLogFolder();
 
+    bool blinkIdle() const;
+    void sleepBlink();
+    void wakeBlink();
+    void setHint(const QString& hint);
+
     static void setText(QLabel* label, const QString& text);
     static void setColour(QLabel* label, const QColor& colour);
 
@@ -98,6 +106,9 @@ private:
     SystemClock m_systemClock;
     MonitorSession m_session;
     int m_blinkCounter = 1;
+    bool m_blinkAsleep = false;
+    bool m_blinkSleptOn = false; // the switch when it fell asleep: the counter runs only while on
+    QElapsedTimer m_blinkSleep;  // since the last tick before the timer slept
 
     QWidget* m_displayPanel = nullptr;
     QLabel* m_backgroundPicture = nullptr;

@@ -1,5 +1,8 @@
-// CPU used by the monitor while connected to a pseudo-terminal that streams one frame a
-// second with a temperature alarm and a blinking bell. Usage: bench_monitor_cpu [seconds]
+// CPU used by the monitor while connected to a pseudo-terminal. Usage:
+// bench_monitor_cpu [seconds] [alarm|calm|silent]
+//   alarm:  one frame a second with a temperature alarm and a blinking bell (the default)
+//   calm:   one frame a second, nothing to blink
+//   silent: no frames at all
 #include "bench/benchutil.h"
 #include "bench/monitor/benchframes.h"
 #include "controls/switch.h"
@@ -21,12 +24,28 @@
 
 namespace {
 
-[[noreturn]] void writeFrames(int master)
+struct Mode
+{
+    const char* name;
+    const char* status; // nullptr: no frames
+    const char* what;
+};
+
+constexpr Mode Modes[] = {
+    {"alarm", "215", "1 frame/s, alarm blinking"},
+    {"calm", "112", "1 frame/s, nothing to blink"},
+    {"silent", nullptr, "no frames, nothing to blink"},
+};
+
+[[noreturn]] void writeFrames(int master, const Mode& mode)
 {
     for (int n = 0;; ++n) {
-        const QByteArray bytes = benchFrame(QStringLiteral("27.9"), n, QStringLiteral("215"), 14).toLatin1();
-        if (::write(master, bytes.constData(), size_t(bytes.size())) < 0)
-            _exit(0);
+        if (mode.status) {
+            const QByteArray bytes =
+                benchFrame(QStringLiteral("27.9"), n, QString::fromLatin1(mode.status), 14).toLatin1();
+            if (::write(master, bytes.constData(), size_t(bytes.size())) < 0)
+                _exit(0);
+        }
         ::sleep(1);
     }
 }
@@ -36,6 +55,17 @@ namespace {
 int main(int argc, char* argv[])
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const Mode* mode = &Modes[0];
+    if (argc > 2) {
+        mode = nullptr;
+        for (const Mode& m : Modes)
+            if (qstrcmp(argv[2], m.name) == 0)
+                mode = &m;
+        if (!mode) {
+            std::fprintf(stderr, "unknown mode %s: alarm, calm or silent\n", argv[2]);
+            return 2;
+        }
+    }
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -48,7 +78,7 @@ int main(int argc, char* argv[])
     // The writer is a process of its own, so its work is not counted.
     const pid_t writer = fork();
     if (writer == 0)
-        writeFrames(master);
+        writeFrames(master, *mode);
 
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -69,12 +99,11 @@ int main(int argc, char* argv[])
         const double startCpu = Bench::cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTimer::singleShot(seconds * 1000, [&, startCpu, wall] {
+        QTimer::singleShot(seconds * 1000, [&, startCpu, wall, mode] {
             const double used = Bench::cpuSeconds() - startCpu;
             const double elapsed = wall.nsecsElapsed() / 1e9;
-            std::printf(
-                "monitor connected, 1 frame/s, alarm blinking: %.3f s CPU in %.1f s = %.2f %% of one core\n",
-                used, elapsed, 100.0 * used / elapsed);
+            std::printf("monitor connected, %s: %.3f s CPU in %.1f s = %.3f %% of one core\n", mode->what,
+                        used, elapsed, 100.0 * used / elapsed);
             std::printf("last display: %s\n",
                         qPrintable(window.findChild<QLabel*>(QStringLiteral("Label14"))->text()));
             app.quit();

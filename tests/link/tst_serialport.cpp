@@ -2,9 +2,11 @@
 #include "link/serialport.h"
 #include "tests/support/ptyfixture.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void noRxCharAfterClose();
 
     void pacedWritesArriveApart();
+    void pauseNeverShorter_data();
+    void pauseNeverShorter();
 };
 
 void TestSerialPort::deviceFor_data()
@@ -315,6 +319,44 @@ void TestSerialPort::pacedWritesArriveApart()
     QVERIFY2(sorted.at(sorted.size() / 2) >= 9.5, qPrintable(shown));
     QVERIFY2(ms(arrivals.last() - arrivals.first()) >= 10.0 * double(frame.size() - 1) - 5.0,
              qPrintable(shown));
+}
+
+void TestSerialPort::pauseNeverShorter_data()
+{
+    QTest::addColumn<bool>("afterWrite");
+    QTest::addColumn<int>("busyMs"); // the caller's own work between the write and the pauses
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<int>("silenceMs"); // at least this long from the write's end
+
+    QTest::newRow("alone") << false << 0 << QList<int>{30} << 30;
+    QTest::newRow("right after a write") << true << 0 << QList<int>{30} << 30;
+    QTest::newRow("two after a write") << true << 0 << QList<int>{20, 20} << 40;
+    // Only half a millisecond of the caller's time counts as pause.
+    QTest::newRow("slow caller") << true << 25 << QList<int>{30} << 54;
+}
+
+// A pause after a write is counted from the write's end, but the line is never silent for
+// less than asked, and a pause never returns early.
+void TestSerialPort::pauseNeverShorter()
+{
+    QFETCH(bool, afterWrite);
+    QFETCH(int, busyMs);
+    QFETCH(QList<int>, pauses);
+    QFETCH(int, silenceMs);
+
+    Pty pty;
+    SerialPort port;
+    port.setPort(pty.slavePath());
+    port.open();
+    if (afterWrite)
+        port.write(QByteArrayLiteral("*"));
+    QElapsedTimer silence;
+    silence.start();
+    QThread::msleep(ulong(busyMs));
+    for (int pause : pauses)
+        port.pause(pause);
+    QVERIFY2(silence.nsecsElapsed() >= qint64(silenceMs) * 1000000,
+             qPrintable(QString::number(silence.nsecsElapsed() / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void blinking();
     void bellBlinks();
     void alarmClearedShowsAtOnce();
+    void blinkTimerSleepsWhenNothingBlinks();
+    void blinkTimerSleepsWhileOff();
     void arrowsStepThePort();
     void connectFailure();
     void placement_data();
@@ -319,6 +321,68 @@ void TestMonitorWindow::alarmClearedShowsAtOnce()
     monitor.ticks(1);
     QCOMPARE(monitor.colour("Label1"), Silver);
     QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("30.1"));
+}
+
+namespace {
+
+// Ticks between two counter values, forwards round the cycle of 29.
+int ticksBetween(int from, int to)
+{
+    return ((to - from) % 29 + 29) % 29;
+}
+
+} // namespace
+
+// Without an alarm or a blinking bell the timer stops after its tick; an alarm frame wakes
+// it with the counter moved on as far as the ticks it slept through, so the phase is kept.
+void TestMonitorWindow::blinkTimerSleepsWhenNothingBlinks()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(link.receive(frame({{17, "212"}}), "25.3"));
+    monitor.window->blinkTimer()->start();
+    QTest::qWait(100);
+    QVERIFY(monitor.window->blinkTimer()->isActive()); // an alarm keeps it going
+    QVERIFY(!monitor.window->blinkAsleep());
+
+    QVERIFY(link.receive(frame({{0, "25.4"}, {17, "112"}}), "25.4"));
+    QVERIFY(QTest::qWaitFor([&] { return monitor.window->blinkAsleep(); }, 1000));
+    QVERIFY(!monitor.window->blinkTimer()->isActive());
+    QCOMPARE(monitor.colour("Label1"), Silver); // the cleared alarm was drawn before it slept
+    const int counter = monitor.window->blinkCounter();
+    QElapsedTimer slept;
+    slept.start();
+    QTest::qWait(400);
+    QCOMPARE(monitor.window->blinkCounter(), counter);
+
+    QVERIFY(link.receive(frame({{0, "25.5"}, {17, "212"}}), "25.5"));
+    const int expected = int(slept.elapsed() / 16);
+    QVERIFY(monitor.window->blinkTimer()->isActive());
+    QVERIFY(!monitor.window->blinkAsleep());
+    // Where the timer would be had it ticked all along, give or take the frame's way in.
+    const int moved = ticksBetween(counter, monitor.window->blinkCounter());
+    QVERIFY2(ticksBetween(expected % 29, moved) <= 3 || ticksBetween(moved, expected % 29) <= 3,
+             qPrintable(QStringLiteral("moved %1, expected %2").arg(moved).arg(expected % 29)));
+    QVERIFY(QTest::qWaitFor([&] { return monitor.label("Label1")->text() == QStringLiteral("    "); }, 1000));
+    QCOMPARE(monitor.window->blinkTimer()->interval(), 16);
+}
+
+// Switched off, the timer stops once the placeholders are shown; the counter stands still
+// until the switch is on again, which wakes the timer.
+void TestMonitorWindow::blinkTimerSleepsWhileOff()
+{
+    Monitor monitor;
+    monitor.window->blinkTimer()->start();
+    QVERIFY(QTest::qWaitFor([&] { return monitor.window->blinkAsleep(); }, 1000));
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
+    QCOMPARE(monitor.window->blinkCounter(), 1);
+    QTest::qWait(100);
+    monitor.connectSwitch()->setOn(true); // the port fails to open; the switch stays on
+    QVERIFY(!monitor.window->blinkAsleep());
+    QCOMPARE(monitor.window->blinkCounter(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return monitor.window->blinkAsleep(); }, 1000));
+    QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Rozłącz z KELVOR 2"));
+    QVERIFY(monitor.window->blinkCounter() > 1);
 }
 
 // The wrapping itself is the session's; here the buttons reach it and the edit shows it.
