@@ -1,7 +1,7 @@
 #include "configurator/editorhandlers.h"
 
 #include "configurator/editoradapter.h"
-#include "configurator/editorpairs.h"
+#include "settings/editorpairs.h"
 #include "controls/gauge.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
