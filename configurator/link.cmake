@@ -2,4 +2,5 @@
 # download, clock, factory reset and the goodbye at exit.
 target_sources(kelvor_configurator PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.h ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.h ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.cpp
 )

@@ -5,6 +5,7 @@
 
 class ControllerSession;
 class Gauge;
+class HistoryRecorder;
 class Line;
 class MainForm;
 class SerialPort;
@@ -25,6 +26,8 @@ public:
     ~LinkBehaviour() override;
 
     ControllerSession& session() const { return *m_session; }
+    // Every image sent or read is kept there.
+    HistoryRecorder& history() const { return *m_history; }
 
     void connectAtSwitch();
     void disconnectAtSwitch();
@@ -63,5 +66,6 @@ private:
     Switch* m_switch;
     Gauge* m_downloadGauge;
     Gauge* m_uploadGauge;
+    HistoryRecorder* m_history;
     bool m_showingDisconnected = false;
 };
