@@ -121,6 +121,7 @@ void FileHandlers::save()
     EncodeSettings(m_image, m_editor, 1);
     writeSettingsFile(path, m_image, [this](int percent) { m_saveGauge->setProgress(percent); });
     m_saveGauge->hide();
+    Q_EMIT windowSameAsFile();
 }
 
 void FileHandlers::load()
@@ -154,4 +155,5 @@ void FileHandlers::load()
     Q_EMIT settingsFileLoaded();
     DecodeSettings(m_image, m_editor);
     m_loadGauge->hide();
+    Q_EMIT windowSameAsFile();
 }

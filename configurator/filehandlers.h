@@ -58,6 +58,8 @@ Q_SIGNALS:
     // A settings file has been read into the image and the memo; a controller read
     // still waiting for its dump is over.
     void settingsFileLoaded();
+    // The window shows what a settings file holds: it has just been saved or loaded.
+    void windowSameAsFile();
 
 private:
     void save();

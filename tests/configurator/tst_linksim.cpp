@@ -317,6 +317,9 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     QCOMPARE(history.entries().size(), 2);
     QVERIFY(w.messages.requests.isEmpty());
     w.rxSwitch()->setOn(false);
+    // The window shows what was read: closing keeps nothing more.
+    w.form.close();
+    QCOMPARE(history.entries().size(), 2);
     qunsetenv("XDG_DATA_HOME");
 }
 
