@@ -101,6 +101,11 @@ void FileHandlers::loadSettingsFile()
     Messages::guarded([this] { load(); });
 }
 
+void FileHandlers::loadSettingsFile(const QString& path)
+{
+    Messages::guarded([this, &path] { loadFrom(path); });
+}
+
 void FileHandlers::loadDefaults()
 {
     Messages::guarded([this] {
@@ -130,6 +135,11 @@ void FileHandlers::load()
     if (path.isEmpty())
         return;
     m_folder = QFileInfo(path).absolutePath();
+    loadFrom(path);
+}
+
+void FileHandlers::loadFrom(const QString& path)
+{
     m_loadGauge->setProgress(0);
     m_loadGauge->show();
     const QString previousName = m_fileLabel->text();

@@ -46,6 +46,8 @@ public:
     ~FileHandlers() override;
 
     void loadSettingsFile();
+    // Loads `path` as the load button does, without asking for a file.
+    void loadSettingsFile(const QString& path);
     void saveSettingsFile();
     void loadDefaults();
 
@@ -64,6 +66,7 @@ Q_SIGNALS:
 private:
     void save();
     void load();
+    void loadFrom(const QString& path);
     QString takeCurrentFolder();
 
     WindowEditor& m_editor;

@@ -1,0 +1,56 @@
+#include "configurator/panelmenu.h"
+
+#include "configurator/editorbehaviour.h"
+#include "configurator/filehandlers.h"
+#include "configurator/historyrecorder.h"
+#include "configurator/historywindow.h"
+#include "configurator/mainform.h"
+#include "settings/settingscodec.h"
+
+#include <QAction>
+#include <QMenu>
+
+PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
+    : QObject(parent), m_form(form), m_recorder(recorder), m_menu(new QMenu(&form))
+{
+    m_history = m_menu->addAction(QStringLiteral("Historia"));
+    m_history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_history->setShortcutContext(Qt::WindowShortcut);
+    m_report = m_menu->addAction(QStringLiteral("Raport"));
+    // The shortcut works wherever the window has the focus, the panel locked or not.
+    form.addAction(m_history);
+    connect(m_history, &QAction::triggered, this, &PanelMenu::showHistory);
+
+    QWidget* panel = form.control(QStringLiteral("GroupBox14"));
+    panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(panel, &QWidget::customContextMenuRequested, this,
+            [this, panel](const QPoint& pos) { m_menu->popup(panel->mapToGlobal(pos)); });
+}
+
+PanelMenu::~PanelMenu() = default;
+
+HistoryWindow* PanelMenu::showHistory()
+{
+    if (!m_window) {
+        const SettingsEditor& editor = m_form.behaviour().editor();
+        m_window = new HistoryWindow(
+            m_recorder.history(),
+            [&editor] {
+                SettingsImage image;
+                EncodeSettings(image, editor, 1);
+                return image;
+            },
+            &m_form);
+        m_window->setWindowFlag(Qt::Window);
+        m_window->setFont(m_form.content()->font());
+        FileHandlers& files = m_form.behaviour().files();
+        connect(m_window, &HistoryWindow::loadRequested, &files,
+                [&files](const QString& path) { files.loadSettingsFile(path); });
+    }
+    m_window->setLoadAllowed(!m_form.isConnectedState());
+    m_window->refresh();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    return m_window;
+}
