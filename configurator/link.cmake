@@ -5,4 +5,5 @@ target_sources(kelvor_configurator PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.h ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/historywindow.h ${CMAKE_CURRENT_LIST_DIR}/historywindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panelmenu.h ${CMAKE_CURRENT_LIST_DIR}/panelmenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reportpdf.h ${CMAKE_CURRENT_LIST_DIR}/reportpdf.cpp
 )

@@ -5,10 +5,17 @@
 #include "configurator/historyrecorder.h"
 #include "configurator/historywindow.h"
 #include "configurator/mainform.h"
+#include "configurator/reportpdf.h"
+#include "controls/messages.h"
 #include "settings/settingscodec.h"
+#include "settings/settingsreport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QMenu>
+#include <QStandardPaths>
 
 PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
     : QObject(parent), m_form(form), m_recorder(recorder), m_menu(new QMenu(&form))
@@ -20,6 +27,11 @@ PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
     // The shortcut works wherever the window has the focus, the panel locked or not.
     form.addAction(m_history);
     connect(m_history, &QAction::triggered, this, &PanelMenu::showHistory);
+    connect(m_report, &QAction::triggered, this, &PanelMenu::saveReport);
+    m_reportDialog = [&form](const QString& proposed) {
+        return QFileDialog::getSaveFileName(&form, QStringLiteral("Zapisz raport"), proposed,
+                                            QStringLiteral("Dokument PDF (*.pdf)"));
+    };
 
     QWidget* panel = form.control(QStringLiteral("GroupBox14"));
     panel->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -28,6 +40,32 @@ PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
 }
 
 PanelMenu::~PanelMenu() = default;
+
+QString PanelMenu::proposedReportPath(const QDateTime& when)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(
+        QStringLiteral("kelvor-ustawienia-%1.pdf").arg(when.toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+void PanelMenu::saveReport()
+{
+    const QString path = m_reportDialog(proposedReportPath(QDateTime::currentDateTime()));
+    if (!path.isEmpty())
+        writeReport(path);
+}
+
+void PanelMenu::writeReport(const QString& path)
+{
+    Messages::guarded([&] {
+        SettingsImage image;
+        EncodeSettings(image, m_form.behaviour().editor(), 1);
+        writeReportPdf(describeSettings(image), path, QFontDatabase::systemFont(QFontDatabase::GeneralFont),
+                       QDateTime::currentDateTime());
+    });
+}
 
 HistoryWindow* PanelMenu::showHistory()
 {

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   fonts-ocr-b fonts-dejavu-core fonts-liberation2
-  xvfb xauth
+  xvfb xauth poppler-utils
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
 )
 

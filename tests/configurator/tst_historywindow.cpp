@@ -8,6 +8,7 @@
 #include "configurator/panelmenu.h"
 #include "controls/spinedit.h"
 #include "settings/history.h"
+#include "settings/programmes.h"
 #include "settings/settingsreport.h"
 
 #include <QAction>
@@ -16,7 +17,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,7 +139,61 @@ private Q_SLOTS:
         QVERIFY(!window->loadButton()->isEnabled());
     }
 
+    // The report holds the window's settings under their section headings and the timer
+    // rows in use as a table, on a few pages.
+    void reportWritesTheWindowsSettings()
+    {
+        spin()->setValue(17);
+        const int j = Programmes::PerTimer + 2; // timer 2, row 3
+        m_w->editor().setValue(Programmes::onTimeEdit(j), 71500);
+        m_w->editor().setValue(Programmes::offTimeEdit(j), 83000);
+        m_w->editor().setChecked(Programmes::dayBox(j, 1), true);
+        QString proposed;
+        const QString path = m_data->filePath(QStringLiteral("raport.pdf"));
+        m_menu->setReportDialog([&](const QString& p) {
+            proposed = p;
+            return path;
+        });
+        m_menu->reportAction()->trigger();
+        QVERIFY(m_w->messages.requests.isEmpty());
+        QVERIFY(proposed.endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(QFileInfo(proposed).absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        for (const char* expected :
+             {"Ustawienia sterownika KELVOR II", "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Czas uspienia alarmów +17 +min"))));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\n *3 +07:15:00 +08:30:00 +Pn"))),
+                 qPrintable(text));
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        const auto pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
+        QVERIFY(pages.hasMatch());
+        QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
+    }
+
+    void reportFailureIsShown()
+    {
+        const QString path = m_data->filePath(QStringLiteral("no/such/folder/raport.pdf"));
+        m_menu->writeReport(path);
+        QCOMPARE(m_w->messages.requests.size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
 private:
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            qFatal("%s is missing: scripts/setup.sh installs poppler-utils", qPrintable(program));
+        QProcess p;
+        p.start(found, arguments);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
     SpinEdit* spin() const { return m_w->get<SpinEdit>("RxSpinEdit15"); }
     SettingsImage windowImage() const
     {
