@@ -1,6 +1,6 @@
 #include "configurator/editoradapter.h"
 
-#include "configurator/editorpairs.h"
+#include "settings/editorpairs.h"
 #include "settings/slotmap.h"
 
 #include "controls/radiogroup.h"

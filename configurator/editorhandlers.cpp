@@ -2,7 +2,7 @@
 #include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
-#include "configurator/editorpairs.h"
+#include "settings/editorpairs.h"
 #include "controls/gauge.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"

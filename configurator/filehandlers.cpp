@@ -102,6 +102,11 @@ void FileHandlers::loadSettingsFile()
     Messages::guarded([this] { load(); });
 }
 
+void FileHandlers::loadSettingsFile(const QString& path)
+{
+    Messages::guarded([this, &path] { loadFrom(path); });
+}
+
 void FileHandlers::loadDefaults()
 {
     Messages::guarded([this] {
@@ -122,6 +127,7 @@ void FileHandlers::save()
     EncodeSettings(m_image, m_editor, 1);
     writeSettingsFile(path, m_image, [this](int percent) { m_saveGauge->setProgress(percent); });
     m_saveGauge->hide();
+    Q_EMIT windowSameAsFile();
 }
 
 void FileHandlers::load()
@@ -130,6 +136,11 @@ void FileHandlers::load()
     if (path.isEmpty())
         return;
     m_folder = QFileInfo(path).absolutePath();
+    loadFrom(path);
+}
+
+void FileHandlers::loadFrom(const QString& path)
+{
     m_loadGauge->setProgress(0);
     m_loadGauge->show();
     const QString previousName = m_fileLabel->text();
@@ -155,4 +166,5 @@ void FileHandlers::load()
     Q_EMIT settingsFileLoaded();
     DecodeSettings(m_image, m_editor);
     m_loadGauge->hide();
+    Q_EMIT windowSameAsFile();
 }

@@ -46,6 +46,8 @@ public:
     ~FileHandlers() override;
 
     void loadSettingsFile();
+    // Loads `path` as the load button does, without asking for a file.
+    void loadSettingsFile(const QString& path);
     void saveSettingsFile();
     void loadDefaults();
 
@@ -58,10 +60,13 @@ Q_SIGNALS:
     // A settings file has been read into the image and the memo; a controller read
     // still waiting for its dump is over.
     void settingsFileLoaded();
+    // The window shows what a settings file holds: it has just been saved or loaded.
+    void windowSameAsFile();
 
 private:
     void save();
     void load();
+    void loadFrom(const QString& path);
     QString takeCurrentFolder();
 
     WindowEditor& m_editor;

@@ -1,5 +1,8 @@
 #include "configurator/linkbehaviour.h"
 
+#include "configurator/editorbehaviour.h"
+#include "configurator/filehandlers.h"
+#include "configurator/historyrecorder.h"
 #include "configurator/mainform.h"
 #include "controls/dateedit.h"
 #include "controls/gauge.h"
@@ -32,7 +35,8 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
       m_session(std::make_unique<ControllerSession>(port, line, form.image(), editor)),
       m_switch(qobject_cast<Switch*>(control(Control::ConnectionSwitch))),
       m_downloadGauge(qobject_cast<Gauge*>(control(Control::DownloadGauge))),
-      m_uploadGauge(qobject_cast<Gauge*>(control(Control::UploadGauge)))
+      m_uploadGauge(qobject_cast<Gauge*>(control(Control::UploadGauge))),
+      m_history(new HistoryRecorder(editor, this))
 {
     port.setPort(form.port());
     connect(&form, &MainForm::portChanged, this, [&port](const QString& name) { port.setPort(name); });
@@ -65,6 +69,18 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
         Messages::showError(message);
     });
     connect(session, &ControllerSession::receiveFailed, this, &Messages::showError);
+
+    connect(session, &ControllerSession::uploadSent, m_history, [this, &form] {
+        m_history->keep(form.image(), SettingsHistory::Operation::Upload);
+        m_history->rememberWindow();
+    });
+    connect(session, &ControllerSession::dumpComplete, m_history, [this, &form] {
+        m_history->keep(form.image(), SettingsHistory::Operation::Download);
+        m_history->rememberWindow();
+    });
+    connect(&form.behaviour().files(), &FileHandlers::windowSameAsFile, m_history,
+            &HistoryRecorder::rememberWindow);
+    connect(&form, &MainForm::closing, m_history, &HistoryRecorder::keepAtClose);
 }
 
 LinkBehaviour::~LinkBehaviour()

@@ -7,6 +7,7 @@
 
 class ControllerSession;
 class Gauge;
+class HistoryRecorder;
 class Line;
 class MainForm;
 class SerialPort;
@@ -27,6 +28,8 @@ public:
     ~LinkBehaviour() override;
 
     ControllerSession& session() const { return *m_session; }
+    // Every image sent or read is kept there.
+    HistoryRecorder& history() const { return *m_history; }
 
     void connectAtSwitch();
     void disconnectAtSwitch();
@@ -64,5 +67,6 @@ private:
     Switch* m_switch;
     Gauge* m_downloadGauge;
     Gauge* m_uploadGauge;
+    HistoryRecorder* m_history;
     bool m_showingDisconnected = false;
 };

@@ -1,6 +1,7 @@
 #include "configurator/editorbehaviour.h"
 #include "configurator/linkbehaviour.h"
 #include "configurator/mainform.h"
+#include "configurator/panelmenu.h"
 #include "configurator/startup.h"
 #include "controls/messages.h"
 #include "link/serialport.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     // A loaded settings file ends a controller read that is still waiting.
     QObject::connect(&form.behaviour(), &EditorBehaviour::settingsFileLoaded, &link,
                      &LinkBehaviour::endReadRequest);
+    PanelMenu panelMenu(form, link.history());
 
     form.startUp(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
     if (!portChoice.isEmpty())

@@ -20,6 +20,7 @@ expected=(
   /usr/bin/Kelvor
   /usr/bin/monitor
   /usr/bin/kelvor-sim
+  /usr/bin/kelvor-settings
   /usr/share/applications/io.github.kelvor.Kelvor.desktop
   /usr/share/applications/io.github.kelvor.Monitor.desktop
   /usr/share/icons/hicolor/scalable/apps/io.github.kelvor.Kelvor.svg
@@ -29,6 +30,7 @@ expected=(
   /usr/share/man/man1/Kelvor.1.gz
   /usr/share/man/man1/monitor.1.gz
   /usr/share/man/man1/kelvor-sim.1.gz
+  /usr/share/man/man1/kelvor-settings.1.gz
   /usr/share/doc/kelvor/copyright
   /usr/share/doc/kelvor/changelog.gz
 )

@@ -9,7 +9,7 @@ packages=(
   dbus-daemon
   fonts-ocr-b fonts-dejavu-core fonts-liberation2
   libmosquitto-dev mosquitto mosquitto-clients
-  xvfb xauth
+  xvfb xauth poppler-utils
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
 )
 

@@ -1,6 +1,6 @@
 # The link driven from the window: schedules recorded through the line, the real port
 # over pseudo-terminals, and the controller simulator.
-foreach(name tst_linkschedules tst_linkport)
+foreach(name tst_linkschedules tst_linkport tst_historyrecorder tst_historywindow)
   kelvor_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
     ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty)
 endforeach()

@@ -2,12 +2,16 @@
 
 #include "tests/configurator/tst_linkwindow.h"
 
+#include "configurator/historyrecorder.h"
+#include "settings/history.h"
 #include "settings/programmes.h"
+#include "settings/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -199,6 +203,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void uploadThenReadBack();
+    void historyKeepsWhatWasSentAndRead();
     void randomStatesRoundTrip_data();
     void randomStatesRoundTrip();
     void clockSyncReachesController();
@@ -255,6 +260,67 @@ void TestLinkSim::uploadThenReadBack()
     QCOMPARE(w.encoded(), sent);
     QVERIFY(w.messages.requests.isEmpty());
     w.rxSwitch()->setOn(false);
+}
+
+namespace {
+
+// The newest history file, slot for slot against the image.
+QString differenceToNewest(SettingsHistory& history, const SettingsImage& image)
+{
+    const auto entries = history.entries();
+    if (entries.isEmpty())
+        return QStringLiteral("nothing kept");
+    const QStringList lines = readSettingsLines(entries.first().path, {});
+    if (lines.size() != SettingsFile::LineCount)
+        return QStringLiteral("%1 lines").arg(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) != image.slot(i + 1))
+            return QStringLiteral("slot %1: %2 kept, %3 in the image")
+                .arg(i + 1)
+                .arg(lines.at(i), image.slot(i + 1));
+    }
+    return {};
+}
+
+} // namespace
+
+void TestLinkSim::historyKeepsWhatWasSentAndRead()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    LinkWindow w;
+    w.usePort(m_port);
+    SettingsHistory& history = w.link->history().history();
+    QCOMPARE(history.folder(), data.path() + QStringLiteral("/kelvor/history"));
+    w.editor().setValue(Programmes::offTimeEdit(7), 123456);
+    QVERIFY(w.switchOn());
+    w.link->sendSettings();
+    const SettingsImage sent = w.form.image();
+    QCOMPARE(history.entries().size(), 1);
+    QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Upload);
+    QCOMPARE(differenceToNewest(history, sent), QString());
+
+    // The download is kept as received (the controller writes its numbers its own way).
+    w.editor().setValue(Programmes::offTimeEdit(7), 0);
+    QVERIFY(w.switchOn());
+    w.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
+    QCOMPARE(history.entries().size(), 2);
+    QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Download);
+    QCOMPARE(differenceToNewest(history, w.form.image()), QString());
+    QCOMPARE(w.editor().value(Programmes::offTimeEdit(7)), 123456);
+
+    // The same image read again is not kept twice.
+    QVERIFY(w.switchOn());
+    w.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
+    QCOMPARE(history.entries().size(), 2);
+    QVERIFY(w.messages.requests.isEmpty());
+    w.rxSwitch()->setOn(false);
+    // The window shows what was read: closing keeps nothing more.
+    w.form.close();
+    QCOMPARE(history.entries().size(), 2);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 void TestLinkSim::randomStatesRoundTrip_data()

@@ -6,7 +6,7 @@
 // The pH band is left to the KH, as the window computes it.
 
 #include "configurator/editoradapter.h"
-#include "configurator/editorpairs.h"
+#include "settings/editorpairs.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
 #include "settings/programmes.h"

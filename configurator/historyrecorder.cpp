@@ -1,0 +1,63 @@
+#include "configurator/historyrecorder.h"
+
+#include "controls/messages.h"
+#include "core/errors.h"
+#include "settings/settingscodec.h"
+
+#include <QTimer>
+#include <cstdio>
+
+HistoryRecorder::HistoryRecorder(const SettingsEditor& editor, QObject* parent)
+    : QObject(parent), m_editor(editor), m_remembered(windowImage())
+{
+}
+
+SettingsImage HistoryRecorder::windowImage() const
+{
+    SettingsImage image;
+    EncodeSettings(image, m_editor, 1);
+    return image;
+}
+
+bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operation operation)
+{
+    try {
+        m_history.keep(image, operation, QDateTime::currentDateTime());
+        return true;
+    } catch (const KelvorError& e) {
+        if (m_reported)
+            return false;
+        m_reported = true;
+        const QString text = QStringLiteral("Nie udało się zapisać ustawień w historii (%1): %2")
+                                 .arg(m_history.folder(), e.text());
+        if (operation == SettingsHistory::Operation::AtClose) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+            return false;
+        }
+        // After the upload or download has ended: the box must not hold up the line.
+        QTimer::singleShot(0, this, [text] { Messages::showError(text); });
+        return false;
+    }
+}
+
+void HistoryRecorder::keep(const SettingsImage& image, SettingsHistory::Operation operation)
+{
+    write(image, operation);
+}
+
+void HistoryRecorder::rememberWindow()
+{
+    m_remembered = windowImage();
+}
+
+void HistoryRecorder::keepAtClose()
+{
+    const SettingsImage now = windowImage();
+    for (int i = 1; i < SettingsImage::SlotCount; ++i) {
+        if (now.slot(i) != m_remembered.slot(i)) {
+            if (write(now, SettingsHistory::Operation::AtClose))
+                m_remembered = now;
+            return;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/history.h"
+#include "settings/settingsimage.h"
+
+#include <QObject>
+
+class SettingsEditor;
+
+// Keeps the images sent and read in the history, and at close what the window shows when it
+// differs from the last image saved, loaded, sent or read. A failure to write never stops
+// what called it: it is reported once per run, after the caller has finished; at close
+// only on stderr, so that closing never waits for an answer.
+class HistoryRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `editor` is the window's; what it shows now is the first image to compare against.
+    explicit HistoryRecorder(const SettingsEditor& editor, QObject* parent = nullptr);
+
+    SettingsHistory& history() { return m_history; }
+    void keep(const SettingsImage& image, SettingsHistory::Operation operation);
+
+    // What the window shows now was saved, loaded, sent or read.
+    void rememberWindow();
+    // Keeps what the window shows when it differs from the image remembered last.
+    void keepAtClose();
+
+private:
+    SettingsImage windowImage() const;
+    bool write(const SettingsImage& image, SettingsHistory::Operation operation);
+
+    const SettingsEditor& m_editor;
+    SettingsHistory m_history;
+    SettingsImage m_remembered;
+    bool m_reported = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class HistoryRecorder;
+class HistoryWindow;
+class MainForm;
+class QAction;
+class QDateTime;
+class QMenu;
+
+// The control panel's context menu: "Historia" (also Ctrl+H anywhere in the window)
+// and "Raport".
+class PanelMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent = nullptr);
+    ~PanelMenu() override;
+
+    QMenu* menu() const { return m_menu; }
+    QAction* historyAction() const { return m_history; }
+    QAction* reportAction() const { return m_report; }
+    // Opens (or raises) the history window.
+    HistoryWindow* showHistory();
+    // Asks where to write the report, proposing a name in the documents folder, and writes it.
+    void saveReport();
+    // Writes the window's settings as a PDF report; errors are shown.
+    void writeReport(const QString& path);
+    // The save dialog: given the proposed path, the chosen one or "" when cancelled.
+    void setReportDialog(std::function<QString(const QString&)> dialog)
+    {
+        m_reportDialog = std::move(dialog);
+    }
+    static QString proposedReportPath(const QDateTime& when);
+
+private:
+    MainForm& m_form;
+    HistoryRecorder& m_recorder;
+    QMenu* m_menu;
+    QAction* m_history;
+    QAction* m_report;
+    HistoryWindow* m_window = nullptr;
+    std::function<QString(const QString&)> m_reportDialog;
+};

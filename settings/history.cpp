@@ -1,0 +1,113 @@
+#include "settings/history.h"
+
+#include "core/errors.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr const char* Names[] = {"upload", "download", "at-close"};
+constexpr const char* TimeFormat = "yyyy-MM-dd_HH-mm-ss";
+
+const QRegularExpression& namePattern()
+{
+    // A second copy in the same second gets "-2", "-3", ...
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)_(upload|download|at-close)(?:-\d+)?\.kvr$)"));
+    return re;
+}
+
+QStringList keptNames(const QString& folder)
+{
+    QStringList names;
+    const QStringList all = QDir(folder).entryList({QStringLiteral("*.kvr")}, QDir::Files, QDir::Name);
+    for (const QString& n : all) {
+        if (namePattern().match(n).hasMatch())
+            names.append(n);
+    }
+    // Same-second copies sort by their number, after the first.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() && a.left(19) == b.left(19) ? a.size() < b.size() : a < b;
+    });
+    return names;
+}
+
+bool sameAsFile(const SettingsImage& image, const QString& path)
+{
+    try {
+        const QStringList lines = readSettingsLines(path, {});
+        if (lines.size() != SettingsFile::LineCount)
+            return false;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i) != image.slot(i + 1))
+                return false;
+        }
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString SettingsHistory::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kelvor/history");
+}
+
+QString SettingsHistory::operationName(Operation operation)
+{
+    return QString::fromLatin1(Names[int(operation)]);
+}
+
+SettingsHistory::SettingsHistory(const QString& folder, int limit)
+    : m_folder(folder), m_limit(std::max(1, limit))
+{
+}
+
+QList<SettingsHistory::Entry> SettingsHistory::entries() const
+{
+    QList<Entry> out;
+    const QStringList names = keptNames(m_folder);
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        const QRegularExpressionMatch m = namePattern().match(*it);
+        Entry e;
+        e.path = QDir(m_folder).filePath(*it);
+        e.time = QDateTime::fromString(m.captured(1), QLatin1String(TimeFormat));
+        for (int op = 0; op < int(std::size(Names)); ++op) {
+            if (m.captured(2) == QLatin1String(Names[op]))
+                e.operation = Operation(op);
+        }
+        out.append(e);
+    }
+    return out;
+}
+
+QString SettingsHistory::keep(const SettingsImage& image, Operation operation, const QDateTime& when)
+{
+    const QStringList names = keptNames(m_folder);
+    if (!names.isEmpty() && sameAsFile(image, QDir(m_folder).filePath(names.last())))
+        return {};
+    if (!QDir().mkpath(m_folder))
+        throw FileError::accessDenied();
+    const QString stem = when.toString(QLatin1String(TimeFormat)) + u'_' + operationName(operation);
+    QString path = QDir(m_folder).filePath(stem + QStringLiteral(".kvr"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(m_folder).filePath(stem + u'-' + QString::number(n) + QStringLiteral(".kvr"));
+    writeSettingsFile(path, image, {});
+    dropOldest();
+    return path;
+}
+
+void SettingsHistory::dropOldest()
+{
+    const QStringList names = keptNames(m_folder);
+    // The newest is last and the limit is at least 1: it never goes.
+    for (qsizetype i = 0; i + m_limit < names.size(); ++i)
+        QFile::remove(QDir(m_folder).filePath(names.at(i)));
+}

@@ -1,0 +1,211 @@
+// The history window opened from the control panel: the kept images, what the selected
+// one differs in from the window, and loading it back as a settings file is loaded.
+
+#include "tests/configurator/tst_linkwindow.h"
+
+#include "configurator/historyrecorder.h"
+#include "configurator/historywindow.h"
+#include "configurator/panelmenu.h"
+#include "controls/spinedit.h"
+#include "settings/history.h"
+#include "settings/programmes.h"
+#include "settings/settingsreport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHistoryWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", m_data->path().toUtf8());
+        m_w = std::make_unique<LinkWindow>();
+        m_menu = std::make_unique<PanelMenu>(m_w->form, m_w->link->history());
+    }
+    void cleanup()
+    {
+        m_menu.reset();
+        m_w.reset();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void menuOffersHistoryAndReport()
+    {
+        QStringList texts;
+        for (QAction* a : m_menu->menu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Historia"), QStringLiteral("Raport")}));
+        QCOMPARE(m_menu->historyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+        QVERIFY(m_w->form.actions().contains(m_menu->historyAction()));
+        QCOMPARE(m_w->get("GroupBox14")->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+
+    // Newest first, each with its time and operation; the differences are the selected
+    // image's against the window, by the window's labels.
+    void listsKeptImagesAndTheirDifferences()
+    {
+        SettingsHistory& history = m_w->link->history().history();
+        const QDateTime t0(QDate(2026, 3, 1), QTime(14, 5, 9));
+        history.keep(windowImage(), SettingsHistory::Operation::Upload, t0);
+        spin()->setValue(12);
+        history.keep(windowImage(), SettingsHistory::Operation::Download, t0.addSecs(60));
+        spin()->setValue(30);
+
+        HistoryWindow* window = m_menu->showHistory();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->list()->count(), 2);
+        QCOMPARE(window->list()->item(0)->text(),
+                 QStringLiteral("2026-03-01  14:06:09   odczytane ze sterownika"));
+        QCOMPARE(window->list()->item(1)->text(),
+                 QStringLiteral("2026-03-01  14:05:09   wysłane do sterownika"));
+        QCOMPARE(window->list()->currentRow(), 0);
+        QCOMPARE(window->differences()->toPlainText(),
+                 QStringLiteral("7. Ustawienia / Czas uspienia alarmów: 12 min -> 30 min"));
+
+        window->list()->setCurrentRow(1);
+        const QString differences = window->differences()->toPlainText();
+        QVERIFY2(differences.contains(QStringLiteral("Czas uspienia alarmów: ")), qPrintable(differences));
+        QVERIFY(!differences.contains(QStringLiteral("-> 12 min")));
+    }
+
+    // "Wczytaj" goes the load button's way: the window takes the image and shows the
+    // file's name; nothing is left to differ.
+    void loadPutsTheImageIntoTheWindow()
+    {
+        SettingsHistory& history = m_w->link->history().history();
+        spin()->setValue(12);
+        const QString path =
+            history.keep(windowImage(), SettingsHistory::Operation::Upload, QDateTime::currentDateTime());
+        spin()->setValue(30);
+
+        HistoryWindow* window = m_menu->showHistory();
+        QVERIFY(window->loadButton()->isEnabled());
+        QTest::mouseClick(window->loadButton(), Qt::LeftButton);
+        QCOMPARE(spin()->value(), 12);
+        QCOMPARE(m_w->get<QLabel>("RxLabel1")->text(), QFileInfo(path).fileName());
+        QCOMPARE(window->differences()->toPlainText(), QString());
+        QVERIFY(m_w->messages.requests.isEmpty());
+    }
+
+    // What cannot be read is said so, and cannot be loaded; connected, nothing loads.
+    void loadRefusedWhereItWouldFail_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("damaged file") << true << false;
+        QTest::newRow("connected") << false << true;
+    }
+
+    void loadRefusedWhereItWouldFail()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, connected);
+        SettingsHistory& history = m_w->link->history().history();
+        const QString path =
+            history.keep(windowImage(), SettingsHistory::Operation::AtClose, QDateTime::currentDateTime());
+        if (damaged) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("1\n2\n");
+        }
+        m_w->form.setConnectedState(connected);
+        HistoryWindow* window = m_menu->showHistory();
+        QCOMPARE(window->loadButton()->isEnabled(), false);
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text(),
+                 damaged ? QStringLiteral("Nie można odczytać tych ustawień.")
+                         : QStringLiteral("Takie same jak ustawienia w oknie."));
+        m_w->form.setConnectedState(false);
+    }
+
+    void emptyHistorySaysSo()
+    {
+        HistoryWindow* window = m_menu->showHistory();
+        QCOMPARE(window->list()->count(), 0);
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text(),
+                 QStringLiteral("Historia jest pusta."));
+        QVERIFY(!window->loadButton()->isEnabled());
+    }
+
+    // The report holds the window's settings under their section headings and the timer
+    // rows in use as a table, on a few pages.
+    void reportWritesTheWindowsSettings()
+    {
+        spin()->setValue(17);
+        const int j = Programmes::PerTimer + 2; // timer 2, row 3
+        m_w->editor().setValue(Programmes::onTimeEdit(j), 71500);
+        m_w->editor().setValue(Programmes::offTimeEdit(j), 83000);
+        m_w->editor().setChecked(Programmes::dayBox(j, 1), true);
+        QString proposed;
+        const QString path = m_data->filePath(QStringLiteral("raport.pdf"));
+        m_menu->setReportDialog([&](const QString& p) {
+            proposed = p;
+            return path;
+        });
+        m_menu->reportAction()->trigger();
+        QVERIFY(m_w->messages.requests.isEmpty());
+        QVERIFY(proposed.endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(QFileInfo(proposed).absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        for (const char* expected :
+             {"Ustawienia sterownika KELVOR II", "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Czas uspienia alarmów +17 +min"))));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\n *3 +07:15:00 +08:30:00 +Pn"))),
+                 qPrintable(text));
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        const auto pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
+        QVERIFY(pages.hasMatch());
+        QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
+    }
+
+    void reportFailureIsShown()
+    {
+        const QString path = m_data->filePath(QStringLiteral("no/such/folder/raport.pdf"));
+        m_menu->writeReport(path);
+        QCOMPARE(m_w->messages.requests.size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+private:
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            qFatal("%s is missing: scripts/setup.sh installs poppler-utils", qPrintable(program));
+        QProcess p;
+        p.start(found, arguments);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    SpinEdit* spin() const { return m_w->get<SpinEdit>("RxSpinEdit15"); }
+    SettingsImage windowImage() const
+    {
+        SettingsImage image;
+        EncodeSettings(image, m_w->editor(), 1);
+        return image;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<LinkWindow> m_w;
+    std::unique_ptr<PanelMenu> m_menu;
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"

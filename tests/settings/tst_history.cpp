@@ -1,0 +1,132 @@
+#include "core/errors.h"
+#include "settings/defaults.h"
+#include "settings/history.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+SettingsImage imageWith(int slot, const QString& text)
+{
+    SettingsImage image;
+    fillDefaultImage(image);
+    image.setSlot(slot, text);
+    return image;
+}
+
+QDateTime at(int second)
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 0)).addSecs(second);
+}
+
+bool sameSlots(const QString& path, const SettingsImage& image)
+{
+    const QStringList lines = readSettingsLines(path, {});
+    if (lines.size() != SettingsFile::LineCount)
+        return false;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) != image.slot(i + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keepsNamedByTimeAndOperation();
+    void skipsAnImageEqualToTheNewest();
+    void limitDropsTheOldestNeverTheNewest();
+    void failureLeavesTheKeptFiles();
+    void defaultFolderFollowsXdgDataHome();
+};
+
+void TestHistory::keepsNamedByTimeAndOperation()
+{
+    QTemporaryDir dir;
+    SettingsHistory history(dir.filePath(QStringLiteral("h/sub")));
+    const SettingsImage sent = imageWith(14, QStringLiteral("11"));
+    const QString path = history.keep(sent, SettingsHistory::Operation::Upload, at(9));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("2026-03-01_14-05-09_upload.kvr"));
+    QVERIFY(sameSlots(path, sent));
+    // Same second, other image: a second file, listed as newer.
+    const QString second =
+        history.keep(imageWith(14, QStringLiteral("12")), SettingsHistory::Operation::AtClose, at(9));
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("2026-03-01_14-05-09_at-close.kvr"));
+    const QString third =
+        history.keep(imageWith(14, QStringLiteral("13")), SettingsHistory::Operation::AtClose, at(9));
+    QCOMPARE(QFileInfo(third).fileName(), QStringLiteral("2026-03-01_14-05-09_at-close-2.kvr"));
+    const auto entries = history.entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).path, third);
+    QCOMPARE(entries.at(2).operation, SettingsHistory::Operation::Upload);
+    QCOMPARE(entries.at(2).time, at(9));
+}
+
+void TestHistory::skipsAnImageEqualToTheNewest()
+{
+    QTemporaryDir dir;
+    SettingsHistory history(dir.path());
+    const SettingsImage a = imageWith(14, QStringLiteral("11"));
+    const SettingsImage b = imageWith(14, QStringLiteral("12"));
+    QVERIFY(!history.keep(a, SettingsHistory::Operation::Upload, at(0)).isEmpty());
+    QVERIFY(history.keep(a, SettingsHistory::Operation::Download, at(1)).isEmpty());
+    QVERIFY(!history.keep(b, SettingsHistory::Operation::Upload, at(2)).isEmpty());
+    // Equal to an older one but not to the newest: kept again.
+    QVERIFY(!history.keep(a, SettingsHistory::Operation::Download, at(3)).isEmpty());
+    QCOMPARE(history.entries().size(), 3);
+}
+
+void TestHistory::limitDropsTheOldestNeverTheNewest()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly));
+    SettingsHistory history(dir.path(), 3);
+    QStringList kept;
+    for (int i = 0; i < 5; ++i)
+        kept.append(
+            history.keep(imageWith(14, QString::number(i)), SettingsHistory::Operation::Upload, at(i)));
+    const auto entries = history.entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).path, kept.at(4));
+    QCOMPARE(entries.at(2).path, kept.at(2));
+    QVERIFY(!QFile::exists(kept.at(0)));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("notes.txt")))); // not one of ours
+
+    SettingsHistory one(dir.path(), 0); // a limit below one still keeps the newest
+    const QString newest =
+        one.keep(imageWith(14, QStringLiteral("9")), SettingsHistory::Operation::Upload, at(9));
+    QCOMPARE(one.entries().size(), 1);
+    QCOMPARE(one.entries().at(0).path, newest);
+}
+
+void TestHistory::failureLeavesTheKeptFiles()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsHistory history(dir.filePath(QStringLiteral("file/history")));
+    QVERIFY_THROWS_EXCEPTION(FileError, history.keep(imageWith(14, QStringLiteral("1")),
+                                                     SettingsHistory::Operation::Upload, at(0)));
+    QVERIFY(history.entries().isEmpty());
+}
+
+void TestHistory::defaultFolderFollowsXdgDataHome()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    QCOMPARE(SettingsHistory::defaultFolder(), dir.path() + QStringLiteral("/kelvor/history"));
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
