@@ -16,7 +16,7 @@ namespace {
 
 const ProgramInfo Program{QStringLiteral("Kelvor"),
                           QStringLiteral("Configurator of the KELVOR II aquarium controller."),
-                          QStringLiteral("configurator")};
+                          QStringLiteral("configurator"), {}};
 
 } // namespace
 

@@ -290,6 +290,7 @@ void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize&
 {
     // What came before a bad line stays set; the window stays on the screen.
     const QString name = reading.placement.portName;
+    showPortName(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
     showPort(name);
     const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;

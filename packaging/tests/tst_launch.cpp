@@ -12,7 +12,7 @@
 namespace {
 
 const ProgramInfo Program{QStringLiteral("Kelvor"), QStringLiteral("Configurator."),
-                          QStringLiteral("configurator")};
+                          QStringLiteral("configurator"), {}};
 
 // Sets or clears an environment variable for one scope.
 class EnvironmentValue
