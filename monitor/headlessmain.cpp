@@ -22,5 +22,8 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "monitor: " << error << '\n';
         return 2;
     }
+    // Qt's own event loop instead of GLib's: sockets and timers behave the same, and GLib's
+    // loop keeps pages of its library resident for nothing.
+    qputenv("QT_NO_GLIB", "1");
     return runHeadless(argc, argv, headless);
 }
