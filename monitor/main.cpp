@@ -1,27 +1,46 @@
 #include "link/serialport.h"
 #include "monitor/headless.h"
+#include "monitor/monitorprogram.h"
 #include "monitor/monitorwindow.h"
-#include "packaging/launch/launchoptions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
 
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
 namespace {
 
-ProgramInfo program()
+// Hands a headless run to the small program next to this executable, with the arguments
+// unchanged and without a shell. Returns only when that program cannot be started; the
+// run then goes on in this process, with the same behaviour and more memory.
+void execHeadlessProgram(char* argv[])
 {
-    return {QStringLiteral("monitor"), QStringLiteral("Live monitor of the KELVOR II aquarium controller."),
-            QStringLiteral("monitor"), HeadlessOptions::helpText()};
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    std::string path(self, size_t(length));
+    path.erase(path.rfind('/') + 1);
+    path += HeadlessProgramName;
+    ::execv(path.c_str(), argv);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            execHeadlessProgram(argv);
+    }
+
     // Answered before any window or display is needed.
     QString portChoice;
-    if (const auto exitCode = handleCommandLine(program(), argc, argv, &portChoice))
+    if (const auto exitCode = handleCommandLine(monitorProgram(), argc, argv, &portChoice))
         return *exitCode;
 
     QStringList arguments;

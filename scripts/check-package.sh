@@ -19,6 +19,7 @@ echo "Package: $deb"
 expected=(
   /usr/bin/Kelvor
   /usr/bin/monitor
+  /usr/bin/kelvor-monitor-headless
   /usr/bin/kelvor-sim
   /usr/bin/kelvor-settings
   /usr/share/applications/io.github.kelvor.Kelvor.desktop
@@ -29,9 +30,10 @@ expected=(
   /usr/share/metainfo/io.github.kelvor.Monitor.metainfo.xml
   /usr/share/man/man1/Kelvor.1.gz
   /usr/share/man/man1/monitor.1.gz
+  /usr/share/man/man1/kelvor-monitor-headless.1.gz
   /usr/share/man/man1/kelvor-sim.1.gz
   /usr/share/man/man1/kelvor-settings.1.gz
-  /lib/systemd/system/kelvor-monitor@.service
+  /usr/lib/systemd/system/kelvor-monitor@.service
   /usr/share/doc/kelvor/copyright
   /usr/share/doc/kelvor/changelog.gz
 )
@@ -71,6 +73,9 @@ for program in Kelvor monitor; do
   grep -q "^$program " <<<"$out" && grep -q '^License GPL-3.0-or-later' <<<"$out" ||
     fail "$program --version printed: $out"
 done
+# monitor --headless runs on as the small program next to it, which answers as monitor.
+out=$(/usr/bin/kelvor-monitor-headless --version)
+grep -q '^monitor ' <<<"$out" || fail "kelvor-monitor-headless --version printed: $out"
 sim_out="$work/sim.out"
 /usr/bin/kelvor-sim >"$sim_out" 2>&1 &
 sim=$!

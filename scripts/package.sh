@@ -15,7 +15,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DKELVOR_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Kelvor monitor kelvor-sim kelvor-settings kelvor_package_files
+cmake --build "$build" -j "$(nproc)" --target Kelvor monitor kelvor-monitor-headless kelvor-sim kelvor-settings kelvor_package_files
 rm -f "$build"/package/kelvor_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/package/kelvor_*.deb)

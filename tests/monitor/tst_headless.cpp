@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 
@@ -180,14 +181,23 @@ void TestHeadless::vanishedPortIsLoggedAgain()
 
 void TestHeadless::terminationFinishesTheLog_data()
 {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("options"); // before --port
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    const QString monitor = QStringLiteral(MONITOR_PROGRAM);
+    const QString headless = QStringLiteral(HEADLESS_PROGRAM);
+    QTest::newRow("monitor, SIGTERM") << monitor << QStringList{"--headless"} << int(SIGTERM);
+    QTest::newRow("monitor, SIGINT") << monitor << QStringList{"--headless"} << int(SIGINT);
+    // As the service starts it.
+    QTest::newRow("headless program, SIGTERM") << headless << QStringList{} << int(SIGTERM);
 }
 
-// The real program, without any display.
+// The real program, without any display. `monitor --headless` runs on as the small
+// headless program, in the same process.
 void TestHeadless::terminationFinishesTheLog()
 {
+    QFETCH(QString, program);
+    QFETCH(QStringList, options);
     QFETCH(int, signalNumber);
 
     QTemporaryDir dir;
@@ -198,12 +208,14 @@ void TestHeadless::terminationFinishesTheLog()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     monitor.setProcessEnvironment(environment);
-    monitor.start(QStringLiteral(MONITOR_PROGRAM),
-                  {"--headless", "--port", controller.path(), "--log-dir", dir.filePath("logs")});
+    monitor.start(program,
+                  options + QStringList{"--port", controller.path(), "--log-dir", dir.filePath("logs")});
     QVERIFY(monitor.waitForStarted());
     QDir logs(dir.filePath(QStringLiteral("logs")));
     QByteArray said;
     QTRY_VERIFY2((said += monitor.readAllStandardError()).contains("open"), said.constData());
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(monitor.processId())).canonicalFilePath(),
+             QFileInfo(QStringLiteral(HEADLESS_PROGRAM)).canonicalFilePath());
     controller.send(frame());
     QTRY_COMPARE(logs.entryList(QDir::Files).size(), 1);
     QVERIFY(!logs.entryList(QDir::Files).first().contains(QStringLiteral("}    ")));
