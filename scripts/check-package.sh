@@ -33,7 +33,7 @@ expected=(
   /usr/share/man/man1/kelvor-monitor-headless.1.gz
   /usr/share/man/man1/kelvor-sim.1.gz
   /usr/share/man/man1/kelvor-settings.1.gz
-  /usr/lib/systemd/system/kelvor-monitor@.service
+  /lib/systemd/system/kelvor-monitor@.service
   /usr/share/doc/kelvor/copyright
   /usr/share/doc/kelvor/changelog.gz
 )
