@@ -213,7 +213,8 @@ void MonitorWindow::buildControls()
         palette.setColor(QPalette::Window, MonitorPictures::displayColour());
         palette.setColor(QPalette::WindowText, MonitorPictures::silver());
         label->setPalette(palette);
-        label->adjustSize();
+        // Sized once the display font is known: measuring in the window's font first
+        // would load a face that no display text is drawn in.
         return label;
     };
     m_temperatureLabel = display(Control::TemperatureLabel, TemperaturePlace, TemperaturePlaceholder);
