@@ -23,8 +23,8 @@ namespace StartupBench {
 class ExposeWatch : public QObject
 {
 public:
-    ExposeWatch(const QElapsedTimer& sinceMain, qint64 built, int widgets)
-        : m_sinceMain(sinceMain), m_built(built), m_widgets(widgets)
+    ExposeWatch(const QElapsedTimer& sinceMain, qint64 built, int widgets, QWidget* window)
+        : m_sinceMain(sinceMain), m_built(built), m_widgets(widgets), m_window(window)
     {
     }
 
@@ -35,6 +35,10 @@ public:
             std::printf("shown %lld %lld %d\n", static_cast<long long>(m_sinceMain.nsecsElapsed() / 1000),
                         static_cast<long long>(m_built), m_widgets);
             std::fflush(stdout);
+            // A picture of what was shown, to check a change kept the look.
+            const QString grab = qEnvironmentVariable("KELVOR_BENCH_GRAB");
+            if (!grab.isEmpty() && m_window)
+                m_window->grab().save(grab);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return false;
@@ -44,6 +48,7 @@ private:
     const QElapsedTimer& m_sinceMain;
     qint64 m_built;
     int m_widgets;
+    QWidget* m_window;
     bool m_done = false;
 };
 
@@ -66,7 +71,7 @@ inline int runKind(const QElapsedTimer& sinceMain, const Kind& kind, int argumen
     const qint64 built = build.nsecsElapsed() / 1000;
     const int widgets = int(window->findChildren<QWidget*>().size());
     window->winId();
-    ExposeWatch watch(sinceMain, built, widgets);
+    ExposeWatch watch(sinceMain, built, widgets, window.get());
     window->windowHandle()->installEventFilter(&watch);
     window->show();
     return qApp->exec();
@@ -107,8 +112,9 @@ inline double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
-// Usage: <program> [rounds]. The first kind is the one under test; the second is the
-// reference its ratio is judged against; any further kinds are printed for scale.
+// Usage: <program> [rounds]; KELVOR_BENCH_GRAB=file.png <program> --child <kind> 0 saves what was shown. The
+// first kind is the one under test; the second is the reference its ratio is judged against; any further
+// kinds are printed for scale.
 inline int main(int argc, char** argv, const std::vector<Kind>& kinds, double target)
 {
     QElapsedTimer sinceMain;

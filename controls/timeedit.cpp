@@ -1,6 +1,8 @@
 #include "controls/timeedit.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QValidator>
 #include <limits>
 
@@ -26,6 +28,28 @@ public:
 private:
     const int& m_limit;
 };
+
+// Text widths by font and text. The configurator's grids hold hundreds of edits showing
+// the same few texts in one font; a font added to the application may change what a
+// font resolves to, so the widths are measured again after that.
+int textWidth(const QFont& font, const QString& text)
+{
+    static QHash<QFont, QHash<QString, int>> widths;
+    static const bool watching = [] {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { widths.clear(); });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    constexpr int MaxTexts = 256; // a typed entry makes a new text at every key
+    QHash<QString, int>& forFont = widths[font];
+    const auto found = forFont.constFind(text);
+    if (found != forFont.cend())
+        return *found;
+    if (forFont.size() >= MaxTexts)
+        forFont.clear();
+    return *forFont.insert(text, QFontMetrics(font).horizontalAdvance(text));
+}
 
 qint64 parseEntry(const QString& entry)
 {
@@ -238,7 +262,7 @@ void TimeEdit::fitText()
 {
     // "00:00:00" in a bold font only just fits the grid's 57 pixels: where it does
     // not, the text may use the inner padding rather than lose its first digit.
-    const int needed = fontMetrics().horizontalAdvance(text()) + 12;
+    const int needed = textWidth(font(), text()) + 12;
     const int margin = needed > width() ? -2 : 0;
     if (textMargins().left() != margin)
         setTextMargins(margin, 0, margin, 0);

@@ -42,6 +42,11 @@ constexpr int DesignedWidth = 425;
 constexpr int DesignedHeight = 158;
 const QPoint DesignedPlace(366, 231);
 constexpr int DisplayPitch = 13;
+const QPoint TemperaturePlace(40, 42);
+const QPoint ClockPlace(160, 42);
+const QPoint PhPlace(40, 72);
+const QPoint OutputsPlace(160, 72);
+constexpr int MaxKeptSizes = 64; // the clock makes a new text every second
 
 // The designer's names of the controls: tests, the layout and the placement of every
 // control know them, so they stay; the code speaks of what each one does.
@@ -208,13 +213,14 @@ void MonitorWindow::buildControls()
         palette.setColor(QPalette::Window, MonitorPictures::displayColour());
         palette.setColor(QPalette::WindowText, MonitorPictures::silver());
         label->setPalette(palette);
-        label->adjustSize();
+        // Sized once the display font is known: measuring in the window's font first
+        // would load a face that no display text is drawn in.
         return label;
     };
-    m_temperatureLabel = display(Control::TemperatureLabel, QPoint(40, 42), TemperaturePlaceholder);
-    m_clockLabel = display(Control::ClockLabel, QPoint(160, 42), ClockPlaceholder);
-    m_phLabel = display(Control::PhLabel, QPoint(40, 72), PhPlaceholder);
-    m_outputsLabel = display(Control::OutputsLabel, QPoint(160, 72), StripPlaceholder);
+    m_temperatureLabel = display(Control::TemperatureLabel, TemperaturePlace, TemperaturePlaceholder);
+    m_clockLabel = display(Control::ClockLabel, ClockPlace, ClockPlaceholder);
+    m_phLabel = display(Control::PhLabel, PhPlace, PhPlaceholder);
+    m_outputsLabel = display(Control::OutputsLabel, OutputsPlace, StripPlaceholder);
 
     m_logFolderIcon = named(new ClickablePicture(this), Control::LogFolderIcon);
     m_logFolderIcon->setGeometry(370, 5, 25, 25);
@@ -372,6 +378,7 @@ void MonitorWindow::registerFont()
     const int advance = QFontMetrics(font).horizontalAdvance(u'0');
     if (advance > DisplayPitch)
         font.setLetterSpacing(QFont::AbsoluteSpacing, DisplayPitch - advance);
+    m_displaySizes.clear();
     for (QLabel* label : {m_temperatureLabel, m_phLabel, m_outputsLabel, m_clockLabel}) {
         label->setFont(font);
         label->adjustSize();
@@ -504,9 +511,9 @@ void MonitorWindow::blinkTick()
     const bool blankPhase = m_blinkCounter <= BlankPhase;
     const MonitorState& state = m_session.state();
     if (state.bellBlink == 1) {
-        m_bellPicture->setVisible(blankPhase);
-        m_dotPicture->setVisible(false);
-        m_blankPicture->setVisible(false);
+        showPicture(m_bellPicture, blankPhase);
+        showPicture(m_dotPicture, false);
+        showPicture(m_blankPicture, false);
     }
     const struct
     {
@@ -520,10 +527,18 @@ void MonitorWindow::blinkTick()
         if (value.alarm == 1)
             setText(value.label, blankPhase ? QStringLiteral("    ") : value.text);
     }
-    m_temperatureLabel->move(40, 42);
-    m_phLabel->move(40, 72);
-    m_outputsLabel->move(160, 72);
-    m_clockLabel->move(160, 42);
+    const struct
+    {
+        QLabel* label;
+        QPoint place;
+    } places[] = {{m_temperatureLabel, TemperaturePlace},
+                  {m_phLabel, PhPlace},
+                  {m_outputsLabel, OutputsPlace},
+                  {m_clockLabel, ClockPlace}};
+    for (const auto& [label, place] : places) {
+        if (label->pos() != place)
+            label->move(place);
+    }
     setHint(DisconnectHint);
 }
 
@@ -582,12 +597,29 @@ void MonitorWindow::openLogFolder()
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_environment.directory));
 }
 
+// The four display labels share one font and frame, so a text's size is measured once:
+// a blinking value alternates between two texts many times a second.
 void MonitorWindow::setText(QLabel* label, const QString& text)
 {
     if (label->text() == text)
         return;
     label->setText(text);
+    const auto kept = m_displaySizes.constFind(text);
+    if (kept != m_displaySizes.cend()) {
+        label->resize(*kept);
+        return;
+    }
     label->adjustSize();
+    if (m_displaySizes.size() >= MaxKeptSizes)
+        m_displaySizes.clear();
+    m_displaySizes.insert(text, label->size());
+}
+
+// A picture already showing (or hidden) is left alone: no event, no repaint.
+void MonitorWindow::showPicture(QLabel* picture, bool shown)
+{
+    if (picture->isHidden() == shown)
+        picture->setVisible(shown);
 }
 
 void MonitorWindow::setColour(QLabel* label, const QColor& colour)

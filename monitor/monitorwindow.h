@@ -6,6 +6,7 @@
 #include "monitor/statusframe.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QSize>
 #include <QWidget>
@@ -99,7 +100,8 @@ private:
     void wakeBlink();
     void setHint(const QString& hint);
 
-    static void setText(QLabel* label, const QString& text);
+    void setText(QLabel* label, const QString& text);
+    static void showPicture(QLabel* picture, bool shown);
     static void setColour(QLabel* label, const QColor& colour);
 
     MonitorEnvironment m_environment;
@@ -107,8 +109,9 @@ private:
     MonitorSession m_session;
     int m_blinkCounter = 1;
     bool m_blinkAsleep = false;
-    bool m_blinkSleptOn = false; // the switch when it fell asleep: the counter runs only while on
-    QElapsedTimer m_blinkSleep;  // since the last tick before the timer slept
+    bool m_blinkSleptOn = false;          // the switch when it fell asleep: the counter runs only while on
+    QElapsedTimer m_blinkSleep;           // since the last tick before the timer slept
+    QHash<QString, QSize> m_displaySizes; // a display label's size for each text shown
 
     QWidget* m_displayPanel = nullptr;
     QLabel* m_backgroundPicture = nullptr;
