@@ -95,15 +95,12 @@ int main(int argc, char* argv[])
     QTest::qWait(500);
 
     for (const bool flat : {false, true}) {
-        int master = -1;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        BenchPty pty;
+        if (!openBenchPty(pty))
             return 1;
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        const QString slavePath = QString::fromLocal8Bit(ptsname(master));
+        const int master = pty.master;
+        const int slave = pty.slave;
+        const QString slavePath = pty.slavePath;
 
         QProcess subscriber;
         int received = 0;

@@ -66,15 +66,11 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    BenchPty pty;
+    if (!openBenchPty(pty))
         return 1;
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    const QString slavePath = QString::fromLocal8Bit(ptsname(master));
+    const int master = pty.master;
+    const QString slavePath = pty.slavePath;
     // The writer is a process of its own, so its work is not counted.
     const pid_t writer = fork();
     if (writer == 0)
