@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString Caption = QStringLiteral("Monitor pracy KELVOR II");
@@ -149,20 +151,18 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
 
     m_blinkTimer = named(new QTimer(this), Control::BlinkTimer);
     m_blinkTimer->setInterval(BlinkInterval);
-    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
-        // The first tick after a wake-up may come early to keep the phase; the rest keep time.
-        if (m_blinkTimer->interval() != BlinkInterval)
-            m_blinkTimer->setInterval(BlinkInterval);
-        blinkTick();
-        if (blinkIdle())
-            sleepBlink();
-    });
+    // Ticks land on a 16 ms time line even when several are taken at once; a coarse timer
+    // could fire a long stride early.
+    m_blinkTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_blinkTimer, &QTimer::timeout, this, &MonitorWindow::blinkTimeout);
 
     m_notifier = std::make_unique<AlarmNotifier>();
     m_notifier->setEnabled(AlarmNotifier::storedEnabled());
     m_displayPanel->installEventFilter(this);
 
     startUp();
+    m_blinkClock.start();
+    m_blinkDue = BlinkInterval;
     m_blinkTimer->start();
 }
 
@@ -474,26 +474,65 @@ bool MonitorWindow::blinkIdle() const
            m_connectSwitch->toolTip() == DisconnectHint;
 }
 
+namespace {
+
+// Between two phase changes a tick changes nothing a user sees.
+int ticksToPhaseChange(int counter)
+{
+    return counter <= BlankPhase ? BlankPhase + 1 - counter : BlinkCycle + 1 - counter;
+}
+
+} // namespace
+
+// The timer's stride stands for the ticks it skipped: the counter moves by all of them.
+void MonitorWindow::blinkTimeout()
+{
+    // A tick long overdue (a busy loop, a timer started from outside) begins a new time
+    // line instead of catching up.
+    const qint64 now = m_blinkClock.elapsed();
+    m_blinkLastTick = now - m_blinkDue <= BlinkInterval ? m_blinkDue : now;
+    if (m_connectSwitch->isOn())
+        m_blinkCounter = (m_blinkCounter - 1 + m_blinkStride - 1) % BlinkCycle + 1;
+    blinkTick();
+    if (blinkIdle())
+        sleepBlink();
+    else
+        scheduleBlink(ticksToPhaseChange(m_blinkCounter));
+}
+
+// The next tick is due `ticks` ticks after the last one.
+void MonitorWindow::scheduleBlink(int ticks)
+{
+    m_blinkStride = ticks;
+    m_blinkSleptOn = m_connectSwitch->isOn();
+    m_blinkDue = m_blinkLastTick + qint64(ticks) * BlinkInterval;
+    m_blinkTimer->start(int(std::max<qint64>(0, m_blinkDue - m_blinkClock.elapsed())));
+}
+
 // Only the timer's own ticks put it to sleep: a timer stopped from outside stays stopped.
 void MonitorWindow::sleepBlink()
 {
     m_blinkTimer->stop();
     m_blinkAsleep = true;
+    m_blinkStride = 1;
     m_blinkSleptOn = m_connectSwitch->isOn();
-    m_blinkSleep.start();
 }
 
-// The counter moves on as if the timer had ticked all along (it stands still while the
-// switch is off; switching wakes the timer first), and the next tick keeps the phase.
+// Something changed: the counter moves on as if the timer had ticked all along (it stands
+// still while the switch is off; switching wakes the timer first), and the next tick
+// comes where it would have come.
 void MonitorWindow::wakeBlink()
 {
-    if (!m_blinkAsleep)
+    if (!m_blinkAsleep && m_blinkStride == 1)
         return;
-    m_blinkAsleep = false;
-    const qint64 slept = m_blinkSleep.elapsed();
+    qint64 passed = (m_blinkClock.elapsed() - m_blinkLastTick) / BlinkInterval;
+    if (!m_blinkAsleep)
+        passed = std::min<qint64>(passed, m_blinkStride - 1); // the stride's own tick is still to come
     if (m_blinkSleptOn)
-        m_blinkCounter = int((m_blinkCounter - 1 + slept / BlinkInterval) % BlinkCycle) + 1;
-    m_blinkTimer->start(int(BlinkInterval - slept % BlinkInterval));
+        m_blinkCounter = int((m_blinkCounter - 1 + passed) % BlinkCycle) + 1;
+    m_blinkLastTick += passed * BlinkInterval;
+    m_blinkAsleep = false;
+    scheduleBlink(1);
 }
 
 void MonitorWindow::blinkTick()

@@ -96,6 +96,8 @@ private:
     void openLogFolder();
 
     bool blinkIdle() const;
+    void blinkTimeout();
+    void scheduleBlink(int ticks);
     void sleepBlink();
     void wakeBlink();
     void setHint(const QString& hint);
@@ -109,8 +111,11 @@ private:
     MonitorSession m_session;
     int m_blinkCounter = 1;
     bool m_blinkAsleep = false;
-    bool m_blinkSleptOn = false;          // the switch when it fell asleep: the counter runs only while on
-    QElapsedTimer m_blinkSleep;           // since the last tick before the timer slept
+    bool m_blinkSleptOn = false; // the switch when it fell asleep: the counter runs only while on
+    int m_blinkStride = 1;       // ticks that the timer's next timeout stands for
+    QElapsedTimer m_blinkClock;  // the time line that ticks are due on, every 16 ms
+    qint64 m_blinkLastTick = 0;  // when the last tick was due
+    qint64 m_blinkDue = 0;       // when the next one is
     QHash<QString, QSize> m_displaySizes; // a display label's size for each text shown
 
     QWidget* m_displayPanel = nullptr;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <pty.h>
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void alarmClearedShowsAtOnce();
     void blinkTimerSleepsWhenNothingBlinks();
     void blinkTimerSleepsWhileOff();
+    void blinkTimerWakesAtPhaseChanges();
     void arrowsStepThePort();
     void connectFailure();
     void placement_data();
@@ -364,7 +367,49 @@ void TestMonitorWindow::blinkTimerSleepsWhenNothingBlinks()
     QVERIFY2(ticksBetween(expected % 29, moved) <= 3 || ticksBetween(moved, expected % 29) <= 3,
              qPrintable(QStringLiteral("moved %1, expected %2").arg(moved).arg(expected % 29)));
     QVERIFY(QTest::qWaitFor([&] { return monitor.label("Label1")->text() == QStringLiteral("    "); }, 1000));
-    QCOMPARE(monitor.window->blinkTimer()->interval(), 16);
+    // In the blank phase the next tick due is the one that shows the text again.
+    const int counter16 = monitor.window->blinkCounter() + monitor.window->blinkTimer()->interval() / 16;
+    QVERIFY2(counter16 >= 15 && counter16 <= 16, qPrintable(QString::number(counter16)));
+}
+
+// While a value blinks, the timer wakes only where the phase changes, and a user sees the
+// same phases as from a tick every 16 ms: 15 ticks blank, 14 ticks shown.
+void TestMonitorWindow::blinkTimerWakesAtPhaseChanges()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    QVERIFY(link.receive(frame({{17, "212"}}), "25.3"));
+    int timeouts = 0;
+    connect(monitor.window->blinkTimer(), &QTimer::timeout, this, [&] { ++timeouts; });
+    QList<QPair<qint64, QString>> seen; // when the temperature's text changed, and to what
+    QElapsedTimer clock;
+    clock.start();
+    QString last = monitor.label("Label1")->text();
+    monitor.window->blinkTimer()->start();
+    while (clock.elapsed() < 2000) {
+        QTest::qWait(1);
+        const QString text = monitor.label("Label1")->text();
+        if (text != last)
+            seen.append({clock.elapsed(), text});
+        last = text;
+    }
+    QVERIFY2(timeouts <= 12, qPrintable(QString::number(timeouts))); // 2 s of 16 ms ticks would be 125
+    QVERIFY2(seen.size() >= 7, qPrintable(QString::number(seen.size())));
+    QList<qint64> shownFor, blankFor; // how long each phase lasted, from one change to the next
+    for (int i = 1; i < seen.size(); ++i) {
+        const bool blank = seen.at(i).second == QStringLiteral("    ");
+        QCOMPARE(seen.at(i).second, blank ? QStringLiteral("    ") : QStringLiteral("25.3"));
+        QCOMPARE(blank, seen.at(i - 1).second == QStringLiteral("25.3"));
+        (blank ? shownFor : blankFor).append(seen.at(i).first - seen.at(i - 1).first);
+    }
+    // Medians, so one late wake-up on a busy machine does not decide it: shown 14 ticks,
+    // blank 15 ticks.
+    const auto median = [](QList<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    QVERIFY2(qAbs(median(shownFor) - 14 * 16) <= 8, qPrintable(QString::number(median(shownFor))));
+    QVERIFY2(qAbs(median(blankFor) - 15 * 16) <= 8, qPrintable(QString::number(median(blankFor))));
 }
 
 // Switched off, the timer stops once the placeholders are shown; the counter stands still
