@@ -169,7 +169,8 @@ Schedule slotStream(SettingsImage& image)
     for (int i = 0; i < SettingsImage::SlotCount; ++i) {
         const QString filled = zeroFilled(image.slot(i));
         image.setSlot(i, filled);
-        s.write(filled.toLatin1()).pause(SlotPause).progress(100 * i / (SettingsImage::SlotCount - 1));
+        // The gauge is painted within the pause that follows the write, not after it.
+        s.write(filled.toLatin1()).progress(100 * i / (SettingsImage::SlotCount - 1)).pause(SlotPause);
     }
     return s;
 }

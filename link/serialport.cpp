@@ -148,6 +148,8 @@ bool SerialPort::isConnected() const
 #ifdef Q_OS_UNIX
 namespace {
 
+constexpr qint64 WakeLatencyNs = 80000;
+
 qint64 monotonicNs()
 {
     timespec now{};
@@ -232,8 +234,14 @@ void SerialPort::pause(int milliseconds)
     const qint64 now = monotonicNs();
     const qint64 start = writeEnded >= 0 ? std::max(writeEnded, now - 500000) : now;
     const qint64 deadline = start + qint64(milliseconds) * 1000000;
-    timespec until{time_t(deadline / 1000000000), long(deadline % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // A sleeping thread wakes some 50 us late even without slack (more in a virtual
+    // machine): the last stretch is waited out on the clock instead, a few per cent of a
+    // core for the length of an upload.
+    const qint64 wake = deadline - WakeLatencyNs;
+    timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
+    while (wake > now && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    while (monotonicNs() < deadline) {
     }
     if (slack > 0)
         prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,6 +27,14 @@ namespace {
 // 18 paced characters of the announcement, 1 ms after each of the 2048 slots, the goodbye.
 constexpr int MandatedPauseMs = 18 * 10 + 2048 * 1 + (17 * 10 + 100);
 constexpr int Runs = 5;
+
+// CPU time of the calling thread: the upload runs on the window's thread.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The controller's end: reads whatever arrives so the port never waits for room.
 class Drain
@@ -105,23 +114,26 @@ int main(int argc, char** argv)
         }
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         link.sendSettings();
         const qint64 elapsed = timer.elapsed();
+        const double cpu = threadCpuMs() - cpuBefore;
         if (port.isConnected() || !errors.isEmpty()) {
             out << "upload did not end cleanly: " << errors.join(u"; ") << "\n";
             return 1;
         }
         const double ratio = double(elapsed) / MandatedPauseMs;
         ratios << ratio;
-        out << QStringLiteral("run %1: %2 ms for %3 ms of mandated pauses, ratio %4\n")
+        out << QStringLiteral("run %1: %2 ms for %3 ms of mandated pauses, ratio %4, %5 ms of CPU\n")
                    .arg(run + 1)
                    .arg(elapsed)
                    .arg(MandatedPauseMs)
-                   .arg(ratio, 0, 'f', 3);
+                   .arg(ratio, 0, 'f', 3)
+                   .arg(cpu, 0, 'f', 0);
         out.flush();
     }
     std::sort(ratios.begin(), ratios.end());
-    out << QStringLiteral("upload ratio: best %1, median %2, worst %3 (aim below 1.10)\n")
+    out << QStringLiteral("upload ratio: best %1, median %2, worst %3 (target at most 1.02)\n")
                .arg(ratios.first(), 0, 'f', 3)
                .arg(ratios.at(ratios.size() / 2), 0, 'f', 3)
                .arg(ratios.last(), 0, 'f', 3);

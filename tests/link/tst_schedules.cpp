@@ -174,16 +174,16 @@ void TestSchedules::slotStreamOfDefaultImage()
     QCOMPARE(bytes.mid(3 * 22, 6), QByteArray("006095"));
     QCOMPARE(bytes.right(3), QByteArray("000"));
 
-    // Every slot: one write of three characters, 1 ms, then the gauge value.
+    // Every slot: one write of three characters, the gauge value, then 1 ms.
     QList<int> progress;
     const QList<ScheduleStep>& steps = stream.steps();
     QCOMPARE(steps.size(), 3 * 2048);
     for (int i = 0; i < 2048; ++i) {
         QCOMPARE(steps.at(3 * i).kind, ScheduleStep::Write);
         QCOMPARE(steps.at(3 * i).data.size(), 3);
-        QCOMPARE(steps.at(3 * i + 1), (ScheduleStep{ScheduleStep::Pause, {}, 1}));
-        QCOMPARE(steps.at(3 * i + 2).kind, ScheduleStep::Progress);
-        progress << steps.at(3 * i + 2).value;
+        QCOMPARE(steps.at(3 * i + 1).kind, ScheduleStep::Progress);
+        QCOMPARE(steps.at(3 * i + 2), (ScheduleStep{ScheduleStep::Pause, {}, 1}));
+        progress << steps.at(3 * i + 1).value;
         // The filled text goes back into the image.
         QCOMPARE(image.slot(i).toLatin1(), steps.at(3 * i).data);
     }
