@@ -24,6 +24,7 @@ SectionBox::SectionBox(QWidget* parent) : QGroupBox(parent) {}
 void SectionBox::setCaptionColor(const QColor& color)
 {
     m_captionColor = color;
+    m_captionPaletteKey = 0;
     update();
 }
 
@@ -35,10 +36,17 @@ void SectionBox::initStyleOption(QStyleOptionGroupBox* option) const
     // Styles differ in the role they draw the title with; set both, in every state,
     // so a locked section still shows whose it is.
     option->textColor = m_captionColor;
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        option->palette.setColor(group, QPalette::WindowText, m_captionColor);
-        option->palette.setColor(group, QPalette::Text, m_captionColor);
+    // A group box asks for its options on every child added or polished, thousands of
+    // times at start: the coloured palette is made again only when the box's changes.
+    if (option->palette.cacheKey() != m_captionPaletteKey) {
+        m_captionPaletteKey = option->palette.cacheKey();
+        m_captionPalette = option->palette;
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            m_captionPalette.setColor(group, QPalette::WindowText, m_captionColor);
+            m_captionPalette.setColor(group, QPalette::Text, m_captionColor);
+        }
     }
+    option->palette = m_captionPalette;
 }
 
 namespace {
@@ -557,10 +565,9 @@ private:
             return gauge;
         }
         case Kind::Time: {
-            auto* edit = new TimeEdit(parent);
+            auto* edit = new TimeEdit(QString::fromLatin1(row.format), parent);
             edit->setMinValue(row.minValue);
             edit->setMaxValue(row.maxValue);
-            edit->setDisplayFormat(QString::fromLatin1(row.format));
             if (row.start != edit->value())
                 edit->setValue(row.start);
             return edit;
@@ -663,11 +670,10 @@ private:
         number->setGeometry(QRect(QPoint(5, 32 + y), textSize(number)));
 
         auto timeEdit = [&](const QString& name, int x, const char* hint) {
-            auto* edit = new TimeEdit(parent);
+            // Made with its format, so its text is laid out once. A new edit holds 0.
+            auto* edit = new TimeEdit(QStringLiteral("00:00:00"), parent);
             edit->setObjectName(name);
-            // The bound first: each later call redraws the text. A new edit holds 0.
             edit->setMaxValue(235959);
-            edit->setDisplayFormat(QStringLiteral("00:00:00"));
             edit->setToolTip(QString::fromUtf8(hint));
             edit->setGeometry(x, 30 + y, 57, 21);
             m_controls.insert(name, edit);

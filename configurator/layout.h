@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGroupBox>
 #include <QHash>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -22,6 +23,9 @@ protected:
 
 private:
     QColor m_captionColor;
+    // The box's palette with the caption colour, made once per palette the box has.
+    mutable QPalette m_captionPalette;
+    mutable qint64 m_captionPaletteKey = 0;
 };
 
 namespace Layout {

@@ -84,8 +84,10 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(777, 1607);
-    m_controls = Layout::build(m_content);
+    // In place before its controls are made: reparenting it afterwards would resolve the
+    // palette and font of all of them again.
     m_scrollArea->setWidget(m_content);
+    m_controls = Layout::build(m_content);
     placePictures();
     m_portHint = control(Control::PortNameEdit)->toolTip();
 
@@ -125,8 +127,6 @@ QWidget* MainForm::control(const QString& name) const
 
 void MainForm::placePictures()
 {
-    control<QLabel>(Control::UnlockedBanner)->setPixmap(Pictures::banner(true));
-    control<QLabel>(Control::LockedBanner)->setPixmap(Pictures::banner(false));
     for (const PanelButton& entry : PanelButtons) {
         auto* button = control<PictureButton>(entry.button);
         button->setPicture(Pictures::glyph(entry.glyph, button->size()));
@@ -140,6 +140,10 @@ void MainForm::placePictures()
 void MainForm::setConnectedState(bool connected)
 {
     m_connected = connected;
+    // Each banner is drawn the first time it is shown: most starts never connect.
+    auto* shownBanner = control<QLabel>(connected ? Control::UnlockedBanner : Control::LockedBanner);
+    if (shownBanner->pixmap().isNull())
+        shownBanner->setPixmap(Pictures::banner(connected));
     control(Control::UnlockedBanner)->setVisible(connected);
     control(Control::LockedBanner)->setVisible(!connected);
     for (Control port : PortSelection)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStaticText>
 
 namespace {
 
@@ -40,15 +41,20 @@ void drawLed(QPainter& p, QPointF centre, const QColor& colour, bool lit)
 
 void drawGlowingText(QPainter& p, const QRectF& rect, const QString& text, const QColor& colour, bool lit)
 {
+    // Laid out once, drawn five times.
+    QStaticText laidOut(text);
+    laidOut.prepare(QTransform(), p.font());
+    const QSizeF size = laidOut.size();
+    const QPointF at(rect.left(), rect.top() + (rect.height() - size.height()) / 2);
     if (lit) {
         QColor glow = colour;
         glow.setAlpha(60);
         p.setPen(glow);
         for (QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            p.drawText(rect.translated(d), Qt::AlignVCenter | Qt::AlignLeft, text);
+            p.drawStaticText(at + d, laidOut);
     }
     p.setPen(colour);
-    p.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.drawStaticText(at, laidOut);
 }
 
 // A transparent picture of `size` in the screen's device pixels, so it stays sharp

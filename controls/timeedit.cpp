@@ -59,8 +59,13 @@ qint64 parseEntry(const QString& entry)
 }
 } // namespace
 
-TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent)
+TimeEdit::TimeEdit(QWidget* parent) : TimeEdit(QStringLiteral("00:00"), parent)
 {
+}
+
+TimeEdit::TimeEdit(const QString& format, QWidget* parent) : QLineEdit(parent)
+{
+    takeFormat(format);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A validator rather than QLineEdit's own limit: that limit would also cut
     // the formatted display and a longer number set by the program.
@@ -73,10 +78,15 @@ TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent)
 
 void TimeEdit::setDisplayFormat(const QString& format)
 {
+    takeFormat(format);
+    refreshDisplay();
+}
+
+void TimeEdit::takeFormat(const QString& format)
+{
     m_format = format;
     setMaxLength(int(format.count(QLatin1Char('0'))));
     m_fields = int(format.count(QLatin1Char(':'))) + 1;
-    refreshDisplay();
 }
 
 QString TimeEdit::displayFormat() const

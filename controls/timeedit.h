@@ -19,6 +19,8 @@ class TimeEdit : public QLineEdit
     Q_OBJECT
 public:
     explicit TimeEdit(QWidget* parent = nullptr);
+    // The same as setDisplayFormat(format) after construction, with the text laid out once.
+    explicit TimeEdit(const QString& format, QWidget* parent = nullptr);
 
     // "00:00" or "00:00:00": each 0 is one digit with leading zeros, ":" is literal.
     void setDisplayFormat(const QString& format);
@@ -60,6 +62,7 @@ private:
     QString format(qint64 value) const;
     void setEntry(const QString& entry);
     void applyBounds();
+    void takeFormat(const QString& format);
     void finishTyping();
     void refreshDisplay();
     void fitText();

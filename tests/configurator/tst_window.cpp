@@ -435,15 +435,30 @@ private Q_SLOTS:
                 QProxyStyle::drawComplexControl(control, o, p, w);
             }
         };
-        auto* recorder = new Recorder;
-        group->setStyle(recorder);
-        group->grab();
-        group->setStyle(nullptr);
-        QVERIFY(recorder->option);
-        const QStyleOptionGroupBox option = *recorder->option;
-        delete recorder;
-        QCOMPARE(option.textColor, caption);
-        QCOMPARE(option.palette.color(QPalette::Disabled, QPalette::WindowText), caption);
+        const auto record = [&] {
+            auto* recorder = new Recorder;
+            group->setStyle(recorder);
+            group->grab();
+            group->setStyle(nullptr);
+            const std::optional<QStyleOptionGroupBox> option = recorder->option;
+            delete recorder;
+            return option;
+        };
+        const std::optional<QStyleOptionGroupBox> option = record();
+        QVERIFY(option);
+        QCOMPARE(option->textColor, caption);
+        QCOMPARE(option->palette.color(QPalette::Disabled, QPalette::WindowText), caption);
+
+        // A palette changed later reaches the style, the caption colour with it.
+        const QPalette before = group->palette();
+        QPalette changed = before;
+        changed.setColor(QPalette::Window, QColor(1, 2, 3));
+        group->setPalette(changed);
+        const std::optional<QStyleOptionGroupBox> later = record();
+        group->setPalette(before);
+        QVERIFY(later);
+        QCOMPARE(later->palette.color(QPalette::Window), QColor(1, 2, 3));
+        QCOMPARE(later->palette.color(QPalette::Disabled, QPalette::WindowText), caption);
     }
 
     void fonts()
@@ -613,10 +628,15 @@ private Q_SLOTS:
         QVERIFY(panel->isAncestorOf(m_form->content()->childAt(QPoint(560, 70))));
     }
 
+    // Each banner has its picture by the time it is shown.
     void banners()
     {
         auto* lit = m_form->control<QLabel>(QStringLiteral("Image1"));
         auto* unlit = m_form->control<QLabel>(QStringLiteral("Image2"));
+        QVERIFY(!m_form->isConnectedState());
+        QCOMPARE(unlit->pixmap().deviceIndependentSize().toSize(), QSize(769, 30));
+        m_form->setConnectedState(true);
+        m_form->setConnectedState(false);
         QCOMPARE(lit->pixmap().deviceIndependentSize().toSize(), QSize(769, 30));
         QCOMPARE(unlit->pixmap().deviceIndependentSize().toSize(), QSize(769, 30));
         QVERIFY(lit->pixmap().toImage() != unlit->pixmap().toImage());

@@ -14,11 +14,9 @@ struct Window
 
     explicit Window(const QString& format = QStringLiteral("00:00"), int min = 0, int max = 2359)
     {
-        edit = new TimeEdit(&window);
+        edit = new TimeEdit(format, &window); // as the configurator makes them
         elsewhere = new QLineEdit(&window);
         edit->setGeometry(8, 8, 57, 21);
-        elsewhere->setGeometry(8, 40, 57, 21);
-        edit->setDisplayFormat(format);
         edit->setMaxValue(max);
         edit->setMinValue(min);
         window.show();
@@ -51,6 +49,8 @@ class TestTimeEdit : public QObject
 private Q_SLOTS:
     void display_data();
     void display();
+    void madeWithFormat_data();
+    void madeWithFormat();
     void displaySwitchesWithFocus();
     void setValueHeld_data();
     void setValueHeld();
@@ -95,6 +95,36 @@ void TestTimeEdit::display()
     QCOMPARE(edit.formattedText(), shown);
     QCOMPARE(edit.text(), shown); // not focused: the formatted display
     QCOMPARE(edit.entryText(), QString::number(value));
+}
+
+void TestTimeEdit::madeWithFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    QTest::newRow("hours and minutes") << "00:00" << 2359 << 1875;
+    QTest::newRow("with seconds") << "00:00:00" << 235959 << 7099;
+    QTest::newRow("unbounded") << "00:00:00" << 0 << 7099;
+}
+
+// Made with its format, an edit is the same as one given the format afterwards.
+void TestTimeEdit::madeWithFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(int, max);
+    QFETCH(int, value);
+    TimeEdit made(format);
+    TimeEdit given;
+    given.setDisplayFormat(format);
+    QCOMPARE(made.text(), given.text());
+    QCOMPARE(made.displayFormat(), format);
+    QCOMPARE(made.maxLength(), given.maxLength());
+    for (TimeEdit* edit : {&made, &given}) {
+        edit->setMaxValue(max);
+        edit->setValue(value);
+    }
+    QCOMPARE(made.text(), given.text());
+    QCOMPARE(made.value(), given.value());
 }
 
 void TestTimeEdit::displaySwitchesWithFocus()
