@@ -649,15 +649,17 @@ private:
         return widget;
     }
 
-    // A label's size for its text, measured once per text and font: the grids repeat
-    // the same few hundred times.
-    QSize textSize(QLabel* label)
+    // A grid label in one of the looks, sized to its text. Sizes are measured once per
+    // text and look: the grids repeat the same few texts hundreds of times.
+    void addGridLabel(const QString& text, Look look, QPoint at, QWidget* parent)
     {
-        const QString key = label->font().key() + label->text();
+        auto* label = new QLabel(text, parent);
+        label->setFont(m_fonts[int(look)]);
+        const QString key = QString::number(int(look)) + u'|' + text;
         auto found = m_textSizes.constFind(key);
         if (found == m_textSizes.cend())
             found = m_textSizes.insert(key, label->sizeHint());
-        return *found;
+        label->setGeometry(QRect(at, *found));
     }
 
     void createProgramme(int j)
@@ -665,9 +667,7 @@ private:
         QWidget* parent = m_controls.value(QLatin1String(TimerBoxes[Programmes::timerOf(j)].name));
         const int y = 24 * Programmes::rowOf(j);
 
-        auto* number = new QLabel(QString::number(Programmes::rowOf(j) + 1) + u'.', parent);
-        number->setFont(m_fonts[int(Look::Bold13)]);
-        number->setGeometry(QRect(QPoint(5, 32 + y), textSize(number)));
+        addGridLabel(QString::number(Programmes::rowOf(j) + 1) + u'.', Look::Bold13, QPoint(5, 32 + y), parent);
 
         auto timeEdit = [&](const QString& name, int x, const char* hint) {
             // Made with its format, so its text is laid out once. A new edit holds 0.
@@ -679,9 +679,7 @@ private:
             m_controls.insert(name, edit);
         };
         timeEdit(Programmes::onTimeEdit(j), 24, HintOnTime);
-        auto* minus = new QLabel(QStringLiteral("-"), parent);
-        minus->setFont(m_fonts[int(Look::Bold16)]);
-        minus->setGeometry(QRect(QPoint(81, 29 + y), textSize(minus)));
+        addGridLabel(QStringLiteral("-"), Look::Bold16, QPoint(81, 29 + y), parent);
         timeEdit(Programmes::offTimeEdit(j), 88, HintOffTime);
 
         // A button outside any group searches all its siblings whenever it is unchecked;

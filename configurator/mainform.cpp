@@ -127,12 +127,15 @@ QWidget* MainForm::control(const QString& name) const
 
 void MainForm::placePictures()
 {
+    // Drawn when first painted: the buttons under the covers and on the clock panel are
+    // not seen until connected.
     for (const PanelButton& entry : PanelButtons) {
         auto* button = control<PictureButton>(entry.button);
-        button->setPicture(Pictures::glyph(entry.glyph, button->size()));
+        button->setPictureSource([glyph = entry.glyph, size = button->size()] { return Pictures::glyph(glyph, size); });
         if (entry.cover) {
             auto* cover = control<PictureButton>(*entry.cover);
-            cover->setPicture(Pictures::glyph(entry.glyph, cover->size(), true));
+            cover->setPictureSource(
+                [glyph = entry.glyph, size = cover->size()] { return Pictures::glyph(glyph, size, true); });
         }
     }
 }

@@ -14,19 +14,37 @@ PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent)
 
 void PictureButton::setPicture(const QPixmap& picture)
 {
+    m_source = nullptr;
     m_picture = picture;
     update();
 }
 
+void PictureButton::setPictureSource(std::function<QPixmap()> source)
+{
+    m_source = std::move(source);
+    m_picture = QPixmap();
+    update();
+}
+
+const QPixmap& PictureButton::resolvedPicture() const
+{
+    if (m_source) {
+        m_picture = m_source();
+        m_source = nullptr;
+    }
+    return m_picture;
+}
+
 QPixmap PictureButton::picture() const
 {
-    return m_picture;
+    return resolvedPicture();
 }
 
 QSize PictureButton::sizeHint() const
 {
-    if (!m_picture.isNull())
-        return m_picture.deviceIndependentSize().toSize() + QSize(4, 4);
+    const QPixmap& picture = resolvedPicture();
+    if (!picture.isNull())
+        return picture.deviceIndependentSize().toSize() + QSize(4, 4);
     return fontMetrics().size(Qt::TextShowMnemonic, text()) + QSize(8, 6);
 }
 
@@ -55,12 +73,13 @@ void PictureButton::paintEvent(QPaintEvent*)
     }
     // A pressed button's content moves one pixel down and right, as on a real key.
     const QRect content = sunken ? rect().translated(1, 1) : rect();
-    if (!m_picture.isNull()) {
-        QPixmap shown = m_picture;
+    const QPixmap& picture = resolvedPicture();
+    if (!picture.isNull()) {
+        QPixmap shown = picture;
         if (!isEnabled()) {
             QStyleOption option;
             option.initFrom(this);
-            shown = style()->generatedIconPixmap(QIcon::Disabled, m_picture, &option);
+            shown = style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
         }
         const QSize size = shown.deviceIndependentSize().toSize();
         p.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size, content), shown);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+#include <functional>
+
 // A flat button showing a picture and no caption (or a short caption such as "<").
 // Cover buttons are picture buttons without a handler lying over another one.
 // It never takes the focus, so an edit being typed in keeps its text while the
@@ -14,6 +16,9 @@ public:
     explicit PictureButton(QWidget* parent = nullptr);
 
     void setPicture(const QPixmap& picture);
+    // The picture is drawn by `source` when first needed (painted, asked for or measured):
+    // a button that stays hidden costs nothing at start.
+    void setPictureSource(std::function<QPixmap()> source);
     QPixmap picture() const;
 
     QSize sizeHint() const override;
@@ -23,5 +28,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QPixmap m_picture;
+    const QPixmap& resolvedPicture() const;
+
+    mutable QPixmap m_picture;
+    mutable std::function<QPixmap()> m_source;
 };
