@@ -1,4 +1,4 @@
-// Time from process start to the window shown (its first expose): the Kelvor window
+// Time from process start to the window shown (its first frame painted): the Kelvor window
 // against a bare window holding as many plain line edits and check boxes in a scroll
 // area, and against an empty window for scale. Run without arguments (or with a number
 // of rounds): it starts itself as a child for each kind and prints the medians and the

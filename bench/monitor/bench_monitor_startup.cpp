@@ -1,11 +1,12 @@
-// Time from process start to the monitor's window shown (its first expose), against a
-// bare window of the same size started the same way. Run without arguments (or with a
+// Time from process start to the monitor's window shown (its first frame painted), against
+// a bare window of the same size started the same way. Run without arguments (or with a
 // number of rounds); use the platform under test, e.g. xvfb-run or QT_QPA_PLATFORM=offscreen.
 
 #include "bench/startupbench.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -40,9 +41,19 @@ std::unique_ptr<QWidget> bare(int)
     return window;
 }
 
+// For scale: the bare window with one line of text, which starts the font system that
+// the monitor's texts need and the bare window never does.
+std::unique_ptr<QWidget> text(int)
+{
+    auto window = bare(0);
+    auto* label = new QLabel(QStringLiteral("KELVOR II"), window.get());
+    label->move(8, 8);
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return StartupBench::main(argc, argv, {{"monitor", monitor}, {"bare", bare}}, 1.3);
+    return StartupBench::main(argc, argv, {{"monitor", monitor}, {"bare", bare}, {"text", text}}, 1.3);
 }
