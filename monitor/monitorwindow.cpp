@@ -253,12 +253,15 @@ void MonitorWindow::buildControls()
     connect(m_portUpButton, &QAbstractButton::clicked, &m_session, &MonitorSession::stepPortUp);
     connect(m_portDownButton, &QAbstractButton::clicked, &m_session, &MonitorSession::stepPortDown);
 
-    m_portNameEdit = named(new QLineEdit(QStringLiteral("COM1"), this), Control::PortNameEdit);
+    // Given its bold face before it joins the window: a line edit lays its text out in each
+    // face it is given, and the window's regular face is drawn nowhere else.
+    QFont bold = font();
+    bold.setBold(true);
+    m_portNameEdit = named(new QLineEdit(QStringLiteral("COM1")), Control::PortNameEdit);
+    m_portNameEdit->setFont(bold);
+    m_portNameEdit->setParent(this);
     m_portNameEdit->setGeometry(368, 56, 49, 21);
     m_portNameEdit->setReadOnly(true);
-    QFont bold = m_portNameEdit->font();
-    bold.setBold(true);
-    m_portNameEdit->setFont(bold);
     m_portNameEdit->setToolTip(PortHint);
 
     m_connectSwitch = named(new Switch(this), Control::ConnectSwitch);
