@@ -111,7 +111,7 @@ private:
     MonitorSession m_session;
     int m_blinkCounter = 1;
     bool m_blinkAsleep = false;
-    bool m_blinkSleptOn = false; // the switch when it fell asleep: the counter runs only while on
+    bool m_blinkSleptOn = false; // the switch when the timer was last set: the counter runs only while on
     int m_blinkStride = 1;       // ticks that the timer's next timeout stands for
     QElapsedTimer m_blinkClock;  // the time line that ticks are due on, every 16 ms
     qint64 m_blinkLastTick = 0;  // when the last tick was due

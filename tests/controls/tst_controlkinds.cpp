@@ -123,6 +123,7 @@ private Q_SLOTS:
     void dateEditWeekendsMarked();
     void dateEditCalendarFromKeyboard();
     void pictureButtonClicks();
+    void pictureButtonDrawsItsPictureWhenNeeded();
     void pictureButtonLeavesTypingAlone();
 };
 
@@ -533,6 +534,45 @@ void TestControlKinds::pictureButtonClicks()
     QCOMPARE(clicked.count(), 1);
     // Disabled, the picture is shown greyed.
     QVERIFY(button->grab().toImage().pixelColor(20, 20) != enabledCentre);
+}
+
+// A picture from a source is drawn once, when the button is first painted or asked; a
+// hidden button never draws it.
+void TestControlKinds::pictureButtonDrawsItsPictureWhenNeeded()
+{
+    QWidget window;
+    int drawn = 0;
+    const auto source = [&drawn] {
+        ++drawn;
+        QPixmap picture(24, 24);
+        picture.fill(QColor(0, 0, 200));
+        return picture;
+    };
+    auto* shown = new PictureButton(&window);
+    shown->setGeometry(8, 8, 41, 41);
+    shown->setPictureSource(source);
+    auto* hidden = new PictureButton(&window);
+    hidden->setGeometry(60, 8, 41, 41);
+    hidden->setPictureSource(source);
+    hidden->hide();
+    QCOMPARE(drawn, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(drawn, 1);
+    QCOMPARE(shown->grab().toImage().pixelColor(20, 20), QColor(0, 0, 200));
+    QCOMPARE(hidden->picture().size(), QSize(24, 24)); // asked for: drawn now
+    QCOMPARE(drawn, 2);
+    shown->update();
+    QCOMPARE(shown->picture().size(), QSize(24, 24));
+    QCOMPARE(drawn, 2);
+    // A picture set directly replaces a source not yet drawn.
+    auto* replaced = new PictureButton(&window);
+    replaced->setPictureSource(source);
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    replaced->setPicture(red);
+    QCOMPARE(replaced->picture().size(), QSize(8, 8));
+    QCOMPARE(drawn, 2);
 }
 
 void TestControlKinds::pictureButtonLeavesTypingAlone()
