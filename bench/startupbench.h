@@ -4,6 +4,8 @@
 // once per kind of window and round, each child reports its first expose and ends, and
 // the parent prints the medians and each kind's ratio to the reference kind.
 
+#include "controls/fontwarmup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace StartupBench {
@@ -84,6 +87,7 @@ struct Kind
     const char* name;
     Build build;
     bool takesWidgetCount = false; // gets the first kind's widget count as its argument
+    bool warmsUpFonts = false;     // starts the font configuration early, as the program does
 };
 
 // The child's side: time from main() to the first expose, the window built in between.
@@ -193,10 +197,17 @@ inline int main(int argc, char** argv, const std::vector<Kind>& kinds, double ta
     QElapsedTimer sinceMain;
     sinceMain.start();
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
-        QApplication app(argc, argv);
-        for (const Kind& kind : kinds)
-            if (qstrcmp(argv[2], kind.name) == 0)
-                return runKind(sinceMain, kind, atoi(argv[3]));
+        for (const Kind& kind : kinds) {
+            if (qstrcmp(argv[2], kind.name) != 0)
+                continue;
+            std::optional<FontWarmUp> fonts;
+            if (kind.warmsUpFonts)
+                fonts.emplace();
+            QApplication app(argc, argv);
+            if (fonts)
+                fonts->wait();
+            return runKind(sinceMain, kind, atoi(argv[3]));
+        }
         return 2;
     }
 

@@ -37,7 +37,9 @@ void SectionBox::initStyleOption(QStyleOptionGroupBox* option) const
     // so a locked section still shows whose it is.
     option->textColor = m_captionColor;
     // A group box asks for its options on every child added or polished, thousands of
-    // times at start: the coloured palette is made again only when the box's changes.
+    // times at start: the coloured palette is made again only when the box's changes. The
+    // colour group (locked or not) is the option's own, not shared with the palette's key.
+    const QPalette::ColorGroup group = option->palette.currentColorGroup();
     if (option->palette.cacheKey() != m_captionPaletteKey) {
         m_captionPaletteKey = option->palette.cacheKey();
         m_captionPalette = option->palette;
@@ -47,6 +49,7 @@ void SectionBox::initStyleOption(QStyleOptionGroupBox* option) const
         }
     }
     option->palette = m_captionPalette;
+    option->palette.setCurrentColorGroup(group);
 }
 
 namespace {

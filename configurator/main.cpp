@@ -3,6 +3,7 @@
 #include "configurator/mainform.h"
 #include "configurator/panelmenu.h"
 #include "configurator/startup.h"
+#include "controls/fontwarmup.h"
 #include "controls/messages.h"
 #include "link/serialport.h"
 #include "packaging/launch/launchoptions.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv)
     if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice))
         return *exitCode;
 
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());
 

@@ -1,3 +1,4 @@
+#include "controls/fontwarmup.h"
 #include "link/serialport.h"
 #include "monitor/headless.h"
 #include "monitor/monitorprogram.h"
@@ -56,7 +57,9 @@ int main(int argc, char* argv[])
     if (headless.headless)
         return runHeadless(argc, argv, headless);
 
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     QApplication::setApplicationName(QStringLiteral("Monitor pracy KELVOR II"));
     QApplication::setApplicationDisplayName(QStringLiteral("Monitor pracy KELVOR II"));
     SerialPort port;

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   dbus-daemon
-  fonts-ocr-b fonts-dejavu-core fonts-liberation2
+  libfontconfig-dev fonts-ocr-b fonts-dejavu-core fonts-liberation2
   libmosquitto-dev mosquitto mosquitto-clients
   xvfb xauth poppler-utils
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool

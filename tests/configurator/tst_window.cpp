@@ -448,6 +448,12 @@ private Q_SLOTS:
         QVERIFY(option);
         QCOMPARE(option->textColor, caption);
         QCOMPARE(option->palette.color(QPalette::Disabled, QPalette::WindowText), caption);
+        // Frame and background in the box's own state: the colour group of a plain option.
+        QStyleOption plain;
+        plain.initFrom(group);
+        QCOMPARE(option->palette.currentColorGroup(), plain.palette.currentColorGroup());
+        QCOMPARE(option->palette.color(QPalette::Dark), plain.palette.color(QPalette::Dark));
+        QCOMPARE(option->palette.color(QPalette::Window), plain.palette.color(QPalette::Window));
 
         // A palette changed later reaches the style, the caption colour with it.
         const QPalette before = group->palette();
