@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -79,6 +81,47 @@ private:
     std::atomic<int> m_bytes = 0;
 };
 
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What this machine allows at best: the slot stream's 2,048 writes, each followed by 1 ms,
+// played by a bare loop on the same pseudo-terminal. Waiting on the clock throughout is the
+// floor of any pacing; a plain sleep is what pacing costs without care. Ratio to 2,048 ms.
+double bareSlotLoop(const QString& path, bool waitOnClock)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    constexpr int Slots = 2048;
+    const qint64 start = monotonicNs();
+    for (int i = 0; i < Slots; ++i) {
+        if (::write(fd, "000", 3) != 3)
+            break;
+        const qint64 deadline = monotonicNs() + 1000000;
+        if (waitOnClock) {
+            while (monotonicNs() < deadline) {
+            }
+        } else {
+            const timespec pause{0, 1000000};
+            clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
+        }
+    }
+    const double ratio = double(monotonicNs() - start) / (Slots * 1e6);
+    prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);
+    ::close(fd);
+    return ratio;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,5 +180,9 @@ int main(int argc, char** argv)
                .arg(ratios.first(), 0, 'f', 3)
                .arg(ratios.at(ratios.size() / 2), 0, 'f', 3)
                .arg(ratios.last(), 0, 'f', 3);
+    out << QStringLiteral("this machine, 2,048 writes each followed by 1 ms: %1 waiting on the clock (the floor), "
+                          "%2 sleeping\n")
+               .arg(bareSlotLoop(controller.path(), true), 0, 'f', 3)
+               .arg(bareSlotLoop(controller.path(), false), 0, 'f', 3);
     return 0;
 }
