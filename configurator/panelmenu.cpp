@@ -11,6 +11,7 @@
 #include "settings/settingsreport.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -33,13 +34,26 @@ PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
                                             QStringLiteral("Dokument PDF (*.pdf)"));
     };
 
-    QWidget* panel = form.control(QStringLiteral("GroupBox14"));
-    panel->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(panel, &QWidget::customContextMenuRequested, this,
-            [this, panel](const QPoint& pos) { m_menu->popup(panel->mapToGlobal(pos)); });
+    // Watched rather than given a custom menu policy: the panel is disabled while the switch
+    // is off, and a disabled widget never asks for its menu, yet the history is most useful
+    // then, when an image can be loaded into the window. Its buttons are watched too: a
+    // disabled button swallows the click instead of passing it to the panel.
+    m_panel = form.control(QStringLiteral("GroupBox14"));
+    m_panel->installEventFilter(this);
+    for (QWidget* child : m_panel->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 PanelMenu::~PanelMenu() = default;
+
+bool PanelMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 QString PanelMenu::proposedReportPath(const QDateTime& when)
 {

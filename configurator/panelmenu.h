@@ -10,9 +10,10 @@ class MainForm;
 class QAction;
 class QDateTime;
 class QMenu;
+class QWidget;
 
-// The control panel's context menu: "Historia" (also Ctrl+H anywhere in the window)
-// and "Raport".
+// The control panel's context menu, connected or not: "Historia" (also Ctrl+H anywhere
+// in the window) and "Raport".
 class PanelMenu : public QObject
 {
     Q_OBJECT
@@ -37,9 +38,13 @@ public:
     }
     static QString proposedReportPath(const QDateTime& when);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MainForm& m_form;
     HistoryRecorder& m_recorder;
+    QWidget* m_panel;
     QMenu* m_menu;
     QAction* m_history;
     QAction* m_report;

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +51,44 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{QStringLiteral("Historia"), QStringLiteral("Raport")}));
         QCOMPARE(m_menu->historyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
         QVERIFY(m_w->form.actions().contains(m_menu->historyAction()));
-        QCOMPARE(m_w->get("GroupBox14")->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+
+    // A right click on the control panel opens the menu whether the switch is on or off (the
+    // panel is disabled while off), over the panel itself, a label or a button; elsewhere it
+    // does not.
+    void rightClickOpensMenuOverPanel_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("off, panel") << false << "GroupBox14" << QPoint(381, 104) << true;
+        QTest::newRow("off, label") << false << "Label327" << QPoint(4, 4) << true;
+        QTest::newRow("off, cover button") << false << "SpeedButton10" << QPoint(20, 20) << true;
+        QTest::newRow("on, panel") << true << "GroupBox14" << QPoint(381, 104) << true;
+        QTest::newRow("on, label") << true << "Label327" << QPoint(4, 4) << true;
+        QTest::newRow("on, button") << true << "SpeedButton1" << QPoint(20, 20) << true;
+        QTest::newRow("off, another section") << false << "GroupBox3" << QPoint(4, 20) << false;
+    }
+    void rightClickOpensMenuOverPanel()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QString, target);
+        QFETCH(QPoint, at);
+        QFETCH(bool, opens);
+        m_w->form.setConnectedState(connected);
+        m_w->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_w->form));
+        QWidget* widget = m_w->get(target.toUtf8().constData());
+        QCOMPARE(m_w->get("GroupBox14")->isEnabled(), connected);
+        // Scrolled into view, so the click lands on the widget and not on the frame around it.
+        m_w->form.findChild<QScrollArea*>()->ensureWidgetVisible(widget);
+        QCOMPARE(widget->childAt(at), nullptr);
+        // Through the window, as the display server delivers it: the window turns the press
+        // into the menu request for the widget under the pointer.
+        QTest::mouseClick(m_w->form.windowHandle(), Qt::RightButton, {}, widget->mapTo(&m_w->form, at));
+        QCOMPARE(m_menu->menu()->isVisible(), opens);
+        m_menu->menu()->hide();
     }
 
     // Newest first, each with its time and operation; the differences are the selected
