@@ -500,6 +500,8 @@ public:
                           .flags = Disabled,
                           .textColor = Navy}));
         }
+        for (QWidget* widget : std::as_const(m_disabled))
+            widget->setEnabled(false);
         return m_controls;
     }
 
@@ -645,7 +647,7 @@ private:
             group->setItemIndex(-1);
         }
         if (row.flags & Disabled)
-            widget->setEnabled(false);
+            m_disabled.append(widget);
         if (row.flags & Hidden)
             widget->hide();
         m_controls.insert(widget->objectName(), widget);
@@ -705,6 +707,7 @@ private:
     QHash<QRgb, QPalette> m_palettes;
     QHash<QString, QWidget*> m_controls;
     QHash<QString, QSize> m_textSizes;
+    QList<QWidget*> m_disabled;
 };
 
 } // namespace
