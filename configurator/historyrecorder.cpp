@@ -22,7 +22,7 @@ SettingsImage HistoryRecorder::windowImage() const
 bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operation operation)
 {
     try {
-        m_history.keep(image, operation, QDateTime::currentDateTime());
+        m_history.keep(image, operation, m_clock->now());
         return true;
     } catch (const KelvorError& e) {
         if (m_reported)

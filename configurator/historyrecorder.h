@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/clock.h"
 #include "settings/history.h"
 #include "settings/settingsimage.h"
 
 #include <QObject>
+#include <memory>
 
 class SettingsEditor;
 
@@ -20,6 +22,9 @@ public:
     explicit HistoryRecorder(const SettingsEditor& editor, QObject* parent = nullptr);
 
     SettingsHistory& history() { return m_history; }
+    // Where the time of a kept image (and of a report) comes from; tests give a fixed one.
+    void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
+    const Clock& clock() const { return *m_clock; }
     void keep(const SettingsImage& image, SettingsHistory::Operation operation);
 
     // What the window shows now was saved, loaded, sent or read.
@@ -32,6 +37,7 @@ private:
     bool write(const SettingsImage& image, SettingsHistory::Operation operation);
 
     const SettingsEditor& m_editor;
+    std::unique_ptr<Clock> m_clock = std::make_unique<SystemClock>();
     SettingsHistory m_history;
     SettingsImage m_remembered;
     bool m_reported = false;

@@ -66,7 +66,7 @@ QString PanelMenu::proposedReportPath(const QDateTime& when)
 
 void PanelMenu::saveReport()
 {
-    const QString path = m_reportDialog(proposedReportPath(QDateTime::currentDateTime()));
+    const QString path = m_reportDialog(proposedReportPath(m_recorder.clock().now()));
     if (!path.isEmpty())
         writeReport(path);
 }
@@ -77,7 +77,7 @@ void PanelMenu::writeReport(const QString& path)
         SettingsImage image;
         EncodeSettings(image, m_form.behaviour().editor(), 1);
         writeReportPdf(describeSettings(image), path, QFontDatabase::systemFont(QFontDatabase::GeneralFont),
-                       QDateTime::currentDateTime());
+                       m_recorder.clock().now());
     });
 }
 

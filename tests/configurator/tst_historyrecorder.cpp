@@ -65,6 +65,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, steps);
         QFETCH(bool, kept);
         LinkWindow w;
+        const QDateTime now(QDate(2026, 12, 16), QTime(14, 5, 9));
+        w.link->history().setClock(std::make_unique<FixedClock>(now));
         const QString file = m_data->filePath(QStringLiteral("set.kvr"));
         w.behaviour.files().setDialogs(std::make_unique<FixedDialogs>(file));
         for (int step : steps) {
@@ -92,6 +94,7 @@ private Q_SLOTS:
         if (!kept)
             return;
         QCOMPARE(entries.first().operation, SettingsHistory::Operation::AtClose);
+        QCOMPARE(entries.first().time, now);
         const QStringList lines = readSettingsLines(entries.first().path, {});
         QCOMPARE(lines.size(), SettingsImage::SlotCount - 1);
         for (int i = 0; i < lines.size(); ++i)

@@ -181,6 +181,9 @@ private Q_SLOTS:
     // rows in use as a table, on a few pages.
     void reportWritesTheWindowsSettings()
     {
+        // Wednesday 16 December 2026, 14:05:09.
+        m_w->link->history().setClock(
+            std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
         spin()->setValue(17);
         const int j = Programmes::PerTimer + 2; // timer 2, row 3
         m_w->editor().setValue(Programmes::onTimeEdit(j), 71500);
@@ -194,14 +197,14 @@ private Q_SLOTS:
         });
         m_menu->reportAction()->trigger();
         QVERIFY(m_w->messages.requests.isEmpty());
-        QVERIFY(proposed.endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("kelvor-ustawienia-2026-12-16.pdf"));
         QCOMPARE(QFileInfo(proposed).absolutePath(),
                  QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
 
         const QString text =
             run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         for (const char* expected :
-             {"Ustawienia sterownika KELVOR II", "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
+             {"Ustawienia sterownika KELVOR II", "Raport z 2026-12-16 14:05", "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Czas uspienia alarmów +17 +min"))));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\n *3 +07:15:00 +08:30:00 +Pn"))),
