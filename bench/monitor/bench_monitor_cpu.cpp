@@ -3,6 +3,8 @@
 //   alarm:  one frame a second with a temperature alarm and a blinking bell (the default)
 //   calm:   one frame a second, nothing to blink
 //   silent: no frames at all
+//   bare:   for scale, no monitor: a bare window of its size blinks one text and one picture
+//           at the monitor's blink phases (224 ms off, 240 ms on)
 #include "bench/benchutil.h"
 #include "bench/monitor/benchframes.h"
 #include "controls/switch.h"
@@ -13,9 +15,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <pty.h>
 #include <sys/wait.h>
@@ -35,7 +40,38 @@ constexpr Mode Modes[] = {
     {"alarm", "215", "1 frame/s, alarm blinking"},
     {"calm", "112", "1 frame/s, nothing to blink"},
     {"silent", nullptr, "no frames, nothing to blink"},
+    {"bare", nullptr, "bare window blinking a text and a picture"},
 };
+
+// What blinking costs on this machine without the monitor: a window of the monitor's size,
+// one large text and one picture shown and hidden on the monitor's phases.
+std::unique_ptr<QWidget> bareBlinker()
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(425, 158);
+    auto* text = new QLabel(QStringLiteral("27.9\u00b0C"), window.get());
+    QFont font = text->font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    text->setFont(font);
+    text->setGeometry(10, 10, 200, 60);
+    QPixmap bell(32, 32);
+    bell.fill(Qt::red);
+    auto* picture = new QLabel(window.get());
+    picture->setPixmap(bell);
+    picture->setGeometry(250, 20, 32, 32);
+    auto* timer = new QTimer(window.get());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, window.get(), [text, picture, timer] {
+        const bool show = !text->isVisible();
+        text->setVisible(show);
+        picture->setVisible(show);
+        timer->start(show ? 240 : 224);
+    });
+    timer->start(240);
+    return window;
+}
 
 [[noreturn]] void writeFrames(int master, const Mode& mode)
 {
@@ -62,7 +98,7 @@ int main(int argc, char* argv[])
             if (qstrcmp(argv[2], m.name) == 0)
                 mode = &m;
         if (!mode) {
-            std::fprintf(stderr, "unknown mode %s: alarm, calm or silent\n", argv[2]);
+            std::fprintf(stderr, "unknown mode %s: alarm, calm, silent or bare\n", argv[2]);
             return 2;
         }
     }
@@ -87,9 +123,16 @@ int main(int argc, char* argv[])
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = dir.path();
-    MonitorWindow window(port, environment);
-    window.show();
-    window.findChild<Switch*>(QStringLiteral("RxSwitch1"))->setOn(true);
+    std::unique_ptr<QWidget> bare;
+    std::unique_ptr<MonitorWindow> window;
+    if (qstrcmp(mode->name, "bare") == 0) {
+        bare = bareBlinker();
+        bare->show();
+    } else {
+        window = std::make_unique<MonitorWindow>(port, environment);
+        window->show();
+        window->findChild<Switch*>(QStringLiteral("RxSwitch1"))->setOn(true);
+    }
 
     QTimer::singleShot(1000, [&] {
         const double startCpu = Bench::cpuSeconds();
@@ -98,10 +141,11 @@ int main(int argc, char* argv[])
         QTimer::singleShot(seconds * 1000, [&, startCpu, wall, mode] {
             const double used = Bench::cpuSeconds() - startCpu;
             const double elapsed = wall.nsecsElapsed() / 1e9;
-            std::printf("monitor connected, %s: %.3f s CPU in %.1f s = %.3f %% of one core\n", mode->what,
+            std::printf("%s%s: %.3f s CPU in %.1f s = %.3f %% of one core\n", bare ? "" : "monitor connected, ", mode->what,
                         used, elapsed, 100.0 * used / elapsed);
-            std::printf("last display: %s\n",
-                        qPrintable(window.findChild<QLabel*>(QStringLiteral("Label14"))->text()));
+            if (window)
+                std::printf("last display: %s\n",
+                            qPrintable(window->findChild<QLabel*>(QStringLiteral("Label14"))->text()));
             app.quit();
         });
     });
