@@ -379,37 +379,37 @@ void TestMonitorWindow::blinkTimerWakesAtPhaseChanges()
     Connected link;
     Monitor& monitor = link.monitor;
     QVERIFY(link.receive(frame({{17, "212"}}), "25.3"));
-    int timeouts = 0;
-    connect(monitor.window->blinkTimer(), &QTimer::timeout, this, [&] { ++timeouts; });
-    QList<QPair<qint64, QString>> seen; // when the temperature's text changed, and to what
+    QTimer* timer = monitor.window->blinkTimer();
+    // At each wake-up, after the window's own handler: the text it left and when it asked
+    // to be woken next. The due times lie on the 16 ms time line whatever the lateness of
+    // a wake-up on a busy machine, so they show the phases the program keeps.
+    QList<QPair<qint64, QString>> wakes;
     QElapsedTimer clock;
     clock.start();
-    QString last = monitor.label("Label1")->text();
-    monitor.window->blinkTimer()->start();
-    while (clock.elapsed() < 2000) {
-        QTest::qWait(1);
-        const QString text = monitor.label("Label1")->text();
-        if (text != last)
-            seen.append({clock.elapsed(), text});
-        last = text;
+    connect(timer, &QTimer::timeout, this, [&] {
+        wakes.append({clock.elapsed() + timer->remainingTime(), monitor.label("Label1")->text()});
+    });
+    timer->start();
+    QTest::qWait(2000);
+    QVERIFY2(wakes.size() <= 12, qPrintable(QString::number(wakes.size()))); // 16 ms ticks would be 125
+    QVERIFY2(wakes.size() >= 6, qPrintable(QString::number(wakes.size())));
+    QList<qint64> shownFor, blankFor; // from the wake-up that began a phase to the one that ends it
+    for (int i = 1; i < wakes.size(); ++i) {
+        const bool blank = wakes.at(i).second == QStringLiteral("    ");
+        QCOMPARE(wakes.at(i).second, blank ? QStringLiteral("    ") : QStringLiteral("25.3"));
+        QCOMPARE(blank, wakes.at(i - 1).second == QStringLiteral("25.3")); // every wake-up changes it
+        if (i >= 2)
+            (blank ? blankFor : shownFor).append(wakes.at(i).first - wakes.at(i - 1).first);
     }
-    QVERIFY2(timeouts <= 12, qPrintable(QString::number(timeouts))); // 2 s of 16 ms ticks would be 125
-    QVERIFY2(seen.size() >= 7, qPrintable(QString::number(seen.size())));
-    QList<qint64> shownFor, blankFor; // how long each phase lasted, from one change to the next
-    for (int i = 1; i < seen.size(); ++i) {
-        const bool blank = seen.at(i).second == QStringLiteral("    ");
-        QCOMPARE(seen.at(i).second, blank ? QStringLiteral("    ") : QStringLiteral("25.3"));
-        QCOMPARE(blank, seen.at(i - 1).second == QStringLiteral("25.3"));
-        (blank ? shownFor : blankFor).append(seen.at(i).first - seen.at(i - 1).first);
-    }
-    // Medians, so one late wake-up on a busy machine does not decide it: shown 14 ticks,
-    // blank 15 ticks.
+    // Medians, so that a wake-up late by more than a tick, which restarts the time line,
+    // does not decide it: shown 14 ticks, blank 15 ticks.
     const auto median = [](QList<qint64> values) {
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);
     };
-    QVERIFY2(qAbs(median(shownFor) - 14 * 16) <= 8, qPrintable(QString::number(median(shownFor))));
-    QVERIFY2(qAbs(median(blankFor) - 15 * 16) <= 8, qPrintable(QString::number(median(blankFor))));
+    QVERIFY(!shownFor.isEmpty() && !blankFor.isEmpty());
+    QVERIFY2(qAbs(median(shownFor) - 14 * 16) <= 3, qPrintable(QString::number(median(shownFor))));
+    QVERIFY2(qAbs(median(blankFor) - 15 * 16) <= 3, qPrintable(QString::number(median(blankFor))));
 }
 
 // Switched off, the timer stops once the placeholders are shown; the counter stands still
