@@ -300,8 +300,11 @@ void ChartWindow::setTimeRange(qint64 from, qint64 to)
     m_timeAxis->setFormat(span <= DayMsecs       ? QStringLiteral("HH:mm")
                           : span <= 8 * DayMsecs ? QStringLiteral("dd.MM HH:mm")
                                                  : QStringLiteral("dd.MM.yyyy"));
+    // A new range is announced by the axis, which redraws; the same range is not.
+    const bool same = timeRange() == std::pair{from, to};
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    redraw();
+    if (same)
+        redraw();
 }
 
 // What is drawn follows the time shown and the pixels across it; the values' axes stay.
