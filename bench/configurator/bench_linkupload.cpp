@@ -81,13 +81,6 @@ private:
     std::atomic<int> m_bytes = 0;
 };
 
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // What this machine allows at best: the slot stream's 2,048 writes, each followed by 1 ms,
 // played by a bare loop on the same pseudo-terminal. Waiting on the clock throughout is the
 // floor of any pacing; a plain sleep is what pacing costs without care. Ratio to 2,048 ms.
@@ -103,20 +96,21 @@ double bareSlotLoop(const QString& path, bool waitOnClock)
     const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     constexpr int Slots = 2048;
-    const qint64 start = monotonicNs();
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < Slots; ++i) {
         if (::write(fd, "000", 3) != 3)
             break;
-        const qint64 deadline = monotonicNs() + 1000000;
+        const qint64 deadline = clock.nsecsElapsed() + 1000000;
         if (waitOnClock) {
-            while (monotonicNs() < deadline) {
+            while (clock.nsecsElapsed() < deadline) {
             }
         } else {
             const timespec pause{0, 1000000};
             clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
         }
     }
-    const double ratio = double(monotonicNs() - start) / (Slots * 1e6);
+    const double ratio = double(clock.nsecsElapsed()) / (Slots * 1e6);
     prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);
     ::close(fd);
     return ratio;

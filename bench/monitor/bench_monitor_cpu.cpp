@@ -48,7 +48,7 @@ constexpr Mode Modes[] = {
 std::unique_ptr<QWidget> bareBlinker()
 {
     auto window = std::make_unique<QWidget>();
-    window->resize(425, 158);
+    window->setFixedSize(MonitorWindow::ClientSize);
     auto* text = new QLabel(QStringLiteral("27.9\u00b0C"), window.get());
     QFont font = text->font();
     font.setPixelSize(40);
