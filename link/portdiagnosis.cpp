@@ -1,5 +1,7 @@
 #include "link/portdiagnosis.h"
 
+#include "link/portlist.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,6 +20,16 @@ namespace {
 QString quoted(const QString& text)
 {
     return QStringLiteral("„%1”").arg(text);
+}
+
+// Named only for a device that is missing: asking the system for every port costs more
+// than the rest of the diagnosis.
+QStringList presentPortNames()
+{
+    QStringList names;
+    for (const PortList::Port& port : PortList::present())
+        names << port.name;
+    return names;
 }
 
 #ifdef Q_OS_UNIX
@@ -144,19 +156,20 @@ QList<Holder> holders(const QString& device, int ownFd)
     return found;
 }
 
-Facts examine(const QString& device, const QStringList& presentPorts)
+Facts examine(const QString& device)
 {
     Facts facts;
     facts.device = device;
-    facts.presentPorts = presentPorts;
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st
     {
     };
     facts.exists = ::stat(path.constData(), &st) == 0;
-    if (!facts.exists)
+    if (!facts.exists) {
+        facts.presentPorts = presentPortNames();
         return facts;
+    }
     facts.accessible = ::access(path.constData(), R_OK | W_OK) == 0;
     facts.holders = holders(device);
     if (const group* owner = ::getgrgid(st.st_gid)) {
@@ -177,6 +190,8 @@ Facts examine(const QString& device, const QStringList& presentPorts)
 #else
     facts.exists = QFile::exists(device);
     facts.accessible = true;
+    if (!facts.exists)
+        facts.presentPorts = presentPortNames();
 #endif
     return facts;
 }

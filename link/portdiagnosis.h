@@ -37,7 +37,8 @@ QString explain(const Facts& facts);
 // (the holder of its master) is no competitor and is left out.
 QList<Holder> holders(const QString& device, int ownFd = -1);
 
-// Looks at the device, its group, the user and /proc.
-Facts examine(const QString& device, const QStringList& presentPorts);
+// Looks at the device, its group, the user and /proc; a missing device gets the ports
+// present instead.
+Facts examine(const QString& device);
 
 } // namespace PortDiagnosis

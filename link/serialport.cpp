@@ -1,7 +1,6 @@
 #include "link/serialport.h"
 
 #include "link/portdiagnosis.h"
-#include "link/portlist.h"
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -113,10 +112,17 @@ void SerialPort::open()
     // /proc, so that no two programs silently share the frames.
     const int fd = int(m_port->handle());
     ::ioctl(fd, TIOCEXCL);
-    if (!PortDiagnosis::holders(device, fd).isEmpty()) {
+    const QList<PortDiagnosis::Holder> others = PortDiagnosis::holders(device, fd);
+    if (!others.isEmpty()) {
         m_port->close();
         m_port->clearError();
-        refuse(EBUSY, device);
+        // What was just found is the diagnosis: no second look through /proc.
+        PortDiagnosis::Facts busy;
+        busy.device = device;
+        busy.exists = true;
+        busy.accessible = true;
+        busy.holders = others;
+        throw SerialError::cannotOpen(EBUSY, PortDiagnosis::explain(busy));
     }
 #endif
     // A pseudo-terminal or a bare adapter refuses modem control; that is no reason to fail.
@@ -288,10 +294,7 @@ void SerialPort::notify()
 
 void SerialPort::refuse(int code, const QString& device)
 {
-    QStringList present;
-    for (const PortList::Port& port : PortList::present())
-        present << port.name;
-    throw SerialError::cannotOpen(code, PortDiagnosis::explain(PortDiagnosis::examine(device, present)));
+    throw SerialError::cannotOpen(code, PortDiagnosis::explain(PortDiagnosis::examine(device)));
 }
 
 int SerialPort::systemErrorCode(int savedErrno) const
