@@ -195,7 +195,10 @@ void HeadlessMonitor::openPort()
 {
     if (m_stopped || m_session->isConnected())
         return;
-    if (m_session->connectPort()) {
+    m_opening = true;
+    const bool opened = m_session->connectPort();
+    m_opening = false;
+    if (opened) {
         m_retryTimer->stop();
         m_session->setLogging(true);
         Q_EMIT message(
@@ -222,10 +225,11 @@ void HeadlessMonitor::sessionError(const QString& text)
 {
     if (text == MonitorSession::deviceLostMessage())
         return; // said in English by portClosed()
-    const bool openFailure = m_retryTimer->isActive() || !m_session->isConnected();
-    if (openFailure && m_portTroubleReported)
+    // The session says why the port would not open while it is being opened; anything said
+    // later, such as a log that could not be finished when the port went away, is its own.
+    if (m_opening && m_portTroubleReported)
         return; // one line per outage, not one per attempt
-    if (openFailure) {
+    if (m_opening) {
         m_portTroubleReported = true;
         Q_EMIT message(QStringLiteral("port %1: %2; trying again every %3 s")
                            .arg(m_options.port, text)

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<MqttPublisher> m_publisher;
     QTimer* m_retryTimer;
     bool m_portTroubleReported = false;
+    bool m_opening = false; // an error now is the port refusing to open
     bool m_stopped = false;
 };
 

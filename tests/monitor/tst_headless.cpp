@@ -1,10 +1,12 @@
 #include "controls/switch.h"
+#include "core/errors.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
 #include "tests/monitor/headlessfixture.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void commandLine();
     void logIsTheWindowsLog();
     void vanishedPortIsLoggedAgain();
+    void logNotFinishedWhenPortVanishesIsSaid();
     void terminationFinishesTheLog_data();
     void terminationFinishesTheLog();
 };
@@ -177,6 +180,22 @@ void TestHeadless::vanishedPortIsLoggedAgain()
     run.monitor->stop();
     for (const QString& name : run.logs())
         QVERIFY2(name.contains(QStringLiteral("}    ")), qPrintable(name));
+}
+
+// The port going away finishes the log; when that fails, the failure is said, not taken
+// for one more failed attempt to open the port.
+void TestHeadless::logNotFinishedWhenPortVanishesIsSaid()
+{
+    HeadlessRun run;
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame(), "25.3"));
+    QCOMPARE(run.logs().size(), 1);
+    QVERIFY(QFile::remove(run.dir.filePath(QStringLiteral("logs/")) + run.logs().first()));
+
+    run.controller.unplug();
+    QTRY_VERIFY(run.saidSomething(QStringLiteral("went away")));
+    QTRY_VERIFY2(run.saidSomething(FileError::fromErrno(ENOENT).text()),
+                 qPrintable(run.messages->isEmpty() ? QString() : run.messages->last().at(0).toString()));
 }
 
 void TestHeadless::terminationFinishesTheLog_data()
