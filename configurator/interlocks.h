@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <vector>
 

@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <array>
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
+#include <utility>
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
-#include <utility>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>

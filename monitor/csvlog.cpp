@@ -180,7 +180,7 @@ QString CsvLog::row(const MonitorState& state, const QTime& time, bool withSecon
     QString text =
         clock + u';' + safeCell(withComma(state.temperatureText, 2)) + u';' +
         safeCell(withComma(state.phText, 1)) + u';' +
-        (state.temperatureAlarm == 1 || state.phAlarm == 1 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        (state.alarmOn() ? QStringLiteral("ON") : QStringLiteral("OFF"));
     for (const QString& letter : state.letters)
         text += letter == u"-" ? QStringLiteral(";0") : QStringLiteral(";1");
     return text;

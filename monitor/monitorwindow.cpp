@@ -134,8 +134,8 @@ void ClickablePicture::mousePressEvent(QMouseEvent* event)
 
 MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environment, QWidget* parent)
     : QWidget(parent), m_environment(environment),
-      m_session(port, environment.directory, environment.clock ? *environment.clock : m_systemClock,
-                environment.locale)
+      m_clock(environment.clock ? *environment.clock : m_systemClock),
+      m_session(port, environment.directory, m_clock, environment.locale)
 {
     named(this, Control::Window);
     setWindowTitle(Caption);
@@ -280,16 +280,16 @@ void MonitorWindow::bindSession()
     connect(&m_session, &MonitorSession::frameDecoded, this, [this](const FrameDisplay& display) {
         const MonitorState& state = m_session.state();
         m_notifier->observe(state, display.clock);
+        if (!m_chartWindow)
+            return;
         bool temperatureRead = false;
         bool phRead = false;
         const float temperature = state.temperatureText.toFloat(&temperatureRead);
         const float ph = state.phText.toFloat(&phRead);
         // A frame may pass its test with text that is no number ("2x.5"); the chart skips it.
-        if (m_chartWindow && temperatureRead && phRead) {
-            const Clock& clock = m_environment.clock ? *m_environment.clock : m_systemClock;
-            m_chartWindow->addSample({clock.now().toMSecsSinceEpoch(), temperature, ph,
-                                      state.temperatureAlarm == 1 || state.phAlarm == 1});
-        }
+        if (temperatureRead && phRead)
+            m_chartWindow->addSample({m_clock.now().toMSecsSinceEpoch(), temperature, ph,
+                                      state.alarmOn()});
     });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
     // The field shows a short form of a path; the hint and the placement file the whole.

@@ -108,6 +108,7 @@ private:
 
     MonitorEnvironment m_environment;
     SystemClock m_systemClock;
+    const Clock& m_clock; // the environment's, else the PC's
     MonitorSession m_session;
     int m_blinkCounter = 1;
     bool m_blinkAsleep = false;

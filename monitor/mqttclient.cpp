@@ -64,7 +64,7 @@ MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QO
     mosquitto_connect_callback_set(m_mosq, &MqttClient::connectCallback);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::disconnectCallback);
     if (!m_endpoint.user.isEmpty()) {
-        const QByteArray password = m_endpoint.password;
+        const QByteArray& password = m_endpoint.password;
         mosquitto_username_pw_set(m_mosq, m_endpoint.user.toUtf8().constData(),
                                   password.isEmpty() ? nullptr : password.constData());
     }

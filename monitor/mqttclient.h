@@ -71,7 +71,6 @@ private:
     QTimer* m_retryTimer;
     int m_retryDelay = FirstRetryDelay;
     bool m_connected = false;
-    bool m_everStarted = false;
     bool m_stopping = false;
     bool m_lossReported = false;
 };

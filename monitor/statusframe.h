@@ -67,6 +67,9 @@ struct MonitorState
     int bellBlink = 0;
     QString minuteKey;         // "hh:mm" of the last valid frame
     QString previousMinuteKey; // the minute key when the buffer was last cleared
+
+    // Either alarm is on: the log's alarm column and the chart's alarm periods.
+    bool alarmOn() const { return temperatureAlarm == 1 || phAlarm == 1; }
 };
 
 enum class DayNight
