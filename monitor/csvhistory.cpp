@@ -8,11 +8,29 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
-#include <map>
+#include <limits>
 
 namespace {
 
 constexpr int FieldCount = 14;
+constexpr qint64 MinuteMsecs = 60 * 1000;
+constexpr qint64 DayMsecs = 24 * 60 * MinuteMsecs;
+constexpr qint64 JulianDayOfEpoch = 2440588; // 1970-01-01
+// Far more changes of a zone's offset than a day can hold: the searches below end long
+// before, and stop here whatever a zone's data says.
+constexpr int MostStretches = 32;
+
+qint64 floorMod(qint64 value, qint64 divisor)
+{
+    const qint64 rest = value % divisor;
+    return rest < 0 ? rest + divisor : rest;
+}
+
+// A clock reading as msecs since 1970-01-01 00:00 read as if it were UTC.
+qint64 readingOf(const QDate& date, const QTime& time)
+{
+    return (date.toJulianDay() - JulianDayOfEpoch) * DayMsecs + time.msecsSinceStartOfDay();
+}
 
 struct Field
 {
@@ -20,21 +38,37 @@ struct Field
     const char* end;
 };
 
+// A number as the log writes it: a sign, digits and a decimal comma; never an exponent,
+// an infinity or "nan", which from_chars would take.
 bool readNumber(const Field& field, float& value)
 {
-    // The log writes a decimal comma; from_chars knows only the point and no locale.
     char text[16];
     const auto length = field.end - field.begin;
     if (length <= 0 || length >= qsizetype(sizeof text))
         return false;
-    std::copy(field.begin, field.end, text);
-    std::replace(text, text + length, ',', '.');
-    const auto [end, error] = std::from_chars(text, text + length, value);
-    return error == std::errc() && end == text + length;
+    int digits = 0;
+    int separators = 0;
+    for (const char* p = field.begin; p < field.end; ++p) {
+        if (*p >= '0' && *p <= '9')
+            ++digits;
+        else if (*p == ',' || *p == '.')
+            ++separators;
+        else if (!(p == field.begin && (*p == '-' || *p == '+')))
+            return false;
+    }
+    if (digits == 0 || separators > 1)
+        return false;
+    // from_chars knows only the point, and no leading "+".
+    const char* begin = *field.begin == '+' ? field.begin + 1 : field.begin;
+    const auto size = field.end - begin;
+    std::copy(begin, field.end, text);
+    std::replace(text, text + size, ',', '.');
+    const auto [end, error] = std::from_chars(text, text + size, value);
+    return error == std::errc() && end == text + size;
 }
 
 // "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits.
-bool readTime(const Field& field, int& secondsOfDay)
+bool readTime(const Field& field, int& secondsOfDay, bool& withSeconds)
 {
     int parts[3] = {0, 0, 0};
     int count = 0;
@@ -58,11 +92,12 @@ bool readTime(const Field& field, int& secondsOfDay)
     if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
         return false;
     secondsOfDay = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    withSeconds = count == 3;
     return true;
 }
 
 // One row; false when it is not a whole row of the log.
-bool readRow(const char* begin, const char* end, int& secondsOfDay, HistorySample& sample)
+bool readRow(const char* begin, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
 {
     Field fields[FieldCount];
     int count = 0;
@@ -77,7 +112,7 @@ bool readRow(const char* begin, const char* end, int& secondsOfDay, HistorySampl
             start = p + 1;
         }
     }
-    if (count != FieldCount || !readTime(fields[0], secondsOfDay) ||
+    if (count != FieldCount || !readTime(fields[0], secondsOfDay, withSeconds) ||
         !readNumber(fields[1], sample.temperature) || !readNumber(fields[2], sample.ph))
         return false;
     const QByteArrayView alarm(fields[3].begin, fields[3].end - fields[3].begin);
@@ -94,7 +129,59 @@ bool readRow(const char* begin, const char* end, int& secondsOfDay, HistorySampl
 
 } // namespace
 
-CsvHistory::CsvHistory(const QLocale& locale) : m_locale(locale)
+RowDating::RowDating(const QTimeZone& zone, const QDate& date, const QTime& time) : m_zone(zone)
+{
+    // The first moment at which the clock reads the name's time or later.
+    const qint64 reading = readingOf(date, time);
+    qint64 at = reading - DayMsecs; // before any zone's clock reads it
+    for (int i = 0; i < MostStretches; ++i) {
+        const Stretch& stretch = stretchAt(at);
+        m_created = std::max(at, reading - stretch.offset);
+        if (m_created < stretch.until)
+            break;
+        at = stretch.until;
+    }
+    m_last = m_created;
+}
+
+qint64 RowDating::next(int secondsOfDay, bool withSeconds)
+{
+    qint64 at = m_last;
+    // A row without seconds may have been written in the same minute as the row above.
+    if (!withSeconds)
+        at -= floorMod(m_last + stretchAt(m_last).offset, MinuteMsecs);
+    const qint64 wanted = qint64(secondsOfDay) * 1000;
+    for (int i = 0; i < MostStretches; ++i) {
+        const Stretch& stretch = stretchAt(at);
+        // While the offset holds, the clock runs with UTC.
+        m_last = at + floorMod(wanted - (at + stretch.offset), DayMsecs);
+        if (m_last < stretch.until)
+            break;
+        at = stretch.until;
+    }
+    return m_last;
+}
+
+const RowDating::Stretch& RowDating::stretchAt(qint64 msecs)
+{
+    if (m_haveStretch && msecs >= m_stretch.from && msecs < m_stretch.until)
+        return m_stretch;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    m_stretch = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                 qint64(m_zone.offsetFromUtc(at)) * 1000};
+    if (m_zone.hasTransitions()) {
+        const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        if (next.atUtc.isValid())
+            m_stretch.until = std::max(next.atUtc.toMSecsSinceEpoch(), msecs + 1);
+        const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
+        if (previous.atUtc.isValid())
+            m_stretch.from = std::min(previous.atUtc.toMSecsSinceEpoch(), msecs);
+    }
+    m_haveStretch = true;
+    return m_stretch;
+}
+
+CsvHistory::CsvHistory(const QLocale& locale, const QTimeZone& zone) : m_locale(locale), m_zone(zone)
 {
     // The log's name holds the short date with what a file name cannot hold turned into
     // "-"; the same change to the format reads it back.
@@ -113,10 +200,12 @@ QDateTime CsvHistory::creationTime(const QString& fileName) const
     // A two-digit year reads as 19xx; the logs are younger than that.
     if (!m_fileDateFormat.contains(QStringLiteral("yyyy")) && date.year() < 1970)
         date = date.addYears(100);
+    if (date.year() < 1 || date.year() > 9999)
+        return {};
     const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HHmmss"));
     if (!time.isValid())
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into) const
@@ -125,25 +214,16 @@ bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into)
     if (!created.isValid())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const QByteArray header = CsvLog::header();
-    if (!bytes.startsWith(header))
-        return false;
+    return file.open(QIODevice::ReadOnly) && readLog(file.readAll(), created, into);
+}
 
-    // Local midnights are looked up once a day, not once a row.
-    std::map<int, qint64> midnights;
-    auto midnight = [&](int day) {
-        auto it = midnights.find(day);
-        if (it == midnights.end())
-            it = midnights
-                     .emplace(day, QDateTime(created.date().addDays(day), QTime(0, 0)).toMSecsSinceEpoch())
-                     .first;
-        return it->second;
-    };
-    int day = 0;
-    int previous = created.time().msecsSinceStartOfDay() / 1000;
+bool CsvHistory::readLog(const QByteArray& bytes, const QDateTime& created,
+                         std::vector<HistorySample>& into) const
+{
+    const QByteArray header = CsvLog::header();
+    if (!created.isValid() || !bytes.startsWith(header))
+        return false;
+    RowDating dating(m_zone, created.date(), created.time());
     const char* p = bytes.constData() + header.size();
     const char* const end = bytes.constData() + bytes.size();
     while (p < end) {
@@ -154,11 +234,9 @@ bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into)
         // A row cut short (a copy that stopped early) fails to read and is left out.
         HistorySample sample;
         int secondsOfDay = 0;
-        if (readRow(p, rowEnd, secondsOfDay, sample)) {
-            if (secondsOfDay < previous)
-                ++day;
-            previous = secondsOfDay;
-            sample.msecs = midnight(day) + qint64(secondsOfDay) * 1000;
+        bool withSeconds = false;
+        if (readRow(p, rowEnd, secondsOfDay, withSeconds, sample)) {
+            sample.msecs = dating.next(secondsOfDay, withSeconds);
             into.push_back(sample);
         }
         p = lineEnd == end ? end : lineEnd + 1;

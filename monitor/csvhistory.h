@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <vector>
 
 // One row of a monitor log, or one live frame: when, what, and whether an alarm was on.
 struct HistorySample
 {
-    qint64 msecs = 0; // since the epoch, local time as the log holds it
+    qint64 msecs = 0; // since the epoch
     float temperature = 0;
     float ph = 0;
     bool alarm = false;
@@ -22,22 +24,64 @@ struct HistoryReading
     QStringList skipped; // file names (without the folder) that could not be read
 };
 
-// Reads the monitor's own CSV logs back. A log holds only the PC's time of day in its
-// rows; the day comes from the file name the log was given when it was created, and a
-// time earlier than the row before it means midnight has passed.
+// When each row of one log was written. A row holds only the PC's time of day: to the
+// second in the first row, to the minute after it. The rows were written in time order
+// after the moment in the log's name, so each row is the first moment, not before the row
+// above it, at which the PC's clock read the row's time; a row stands for its whole minute
+// (or second), so a row of the same minute as the row above is not a day later. The clock's
+// own turns are followed through the time zone: midnight, and summer time, whose hour put
+// back in autumn is no new day.
+class RowDating
+{
+public:
+    // `date` and `time` as the log's name gives them, on the PC's clock in `zone`.
+    RowDating(const QTimeZone& zone, const QDate& date, const QTime& time);
+
+    // The moment (msecs since the epoch) at which the PC's clock first read the name's time;
+    // for a time that clock skipped, the moment it jumped past it.
+    qint64 created() const { return m_created; }
+    // The moment of the next row, written at `secondsOfDay` on the PC's clock, with or
+    // without its seconds.
+    qint64 next(int secondsOfDay, bool withSeconds);
+
+private:
+    // A stretch of time over which the zone's offset from UTC does not change.
+    struct Stretch
+    {
+        qint64 from = 0;
+        qint64 until = 0;  // the next change, excluded
+        qint64 offset = 0; // msecs
+    };
+    const Stretch& stretchAt(qint64 msecs);
+
+    QTimeZone m_zone;
+    Stretch m_stretch;
+    bool m_haveStretch = false;
+    qint64 m_created = 0;
+    qint64 m_last = 0; // the row above, or the creation
+};
+
+// Reads the monitor's own CSV logs back: the day of each row comes from the log's name,
+// its moment from RowDating.
 class CsvHistory
 {
 public:
-    explicit CsvHistory(const QLocale& locale = QLocale::system());
+    explicit CsvHistory(const QLocale& locale = QLocale::system(),
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // Every "*.csv" of the folder; a file that is not one of our logs is skipped.
     HistoryReading readFolder(const QString& directory) const;
     // One file appended to `into`; false when the file is not a readable log.
     bool readFile(const QString& path, std::vector<HistorySample>& into) const;
-    // When the log was created, from its name; invalid when the name does not tell.
+    // A log's bytes appended to `into`; `created` is the reading of its name.
+    bool readLog(const QByteArray& bytes, const QDateTime& created, std::vector<HistorySample>& into) const;
+    // The PC's clock reading in the log's name, when the log was created: its date() and
+    // time() as written (held as UTC, so that no zone's rule changes them); invalid when
+    // the name does not tell.
     QDateTime creationTime(const QString& fileName) const;
 
 private:
     QLocale m_locale;
+    QTimeZone m_zone;
     QString m_fileDateFormat;
 };

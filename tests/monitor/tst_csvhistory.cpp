@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void folderSkipsAndSorts();
     void readsWhatTheLogWrote_data();
     void readsWhatTheLogWrote();
+    void datesRows_data();
+    void datesRows();
     void reductionKeepsEveryExtreme_data();
     void reductionKeepsEveryExtreme();
     void reductionOfFewSamplesKeepsAll();
@@ -77,6 +80,13 @@ void TestCsvHistory::readsFile_data()
         << "12.03.2024 {235810}.csv" << header + Row0 + Row1 + Row2.chopped(2) << true << three;
     QTest::newRow("bad row in between is left out")
         << "12.03.2024 {235810}.csv" << header + Row0 + "23:59;x;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" + Row2
+        << true << QList<qint64>{three[0], three[2]};
+    QTest::newRow("numbers the log never writes are left out")
+        << "12.03.2024 {235810}.csv"
+        << header + Row0 + "23:59;inf;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" +
+               "23:59;25,3;nan;OFF;1;0;1;0;0;0;1;0;1;0\r\n" + "23:59;2e1;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" +
+               "23:59;25,3,1;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" + "23:59;-;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n" +
+               Row2
         << true << QList<qint64>{three[0], three[2]};
     QTest::newRow("header only") << "12.03.2024 {235810}.csv" << header << true << QList<qint64>{};
     QTest::newRow("empty file") << "12.03.2024 {235810}.csv" << QByteArray() << false << QList<qint64>{};
@@ -175,6 +185,95 @@ void TestCsvHistory::readsWhatTheLogWrote()
     QCOMPARE(reading.samples[1].temperature, 31.0f);
     QCOMPARE(reading.samples[1].ph, 6.5f);
     QCOMPARE(reading.samples[1].alarm, true);
+}
+
+// The rows hold only the PC's time of day; each is dated the first moment, not before the
+// row above, at which the PC's clock read it. The controller's clock decides only where in
+// the PC's minute its minute turns, and so when a row is written.
+void TestCsvHistory::datesRows_data()
+{
+    QTest::addColumn<QString>("created"); // the name's date and time
+    QTest::addColumn<QString>("rows");    // the rows' times
+    QTest::addColumn<QString>("moments"); // when they were written, in Warsaw
+
+    QTest::newRow("controller 20 s ahead: its minute turns within the creation minute")
+        << "12.03.2024 {101530}"
+        << "10:15:30 10:15 10:16 10:17"
+        << "2024-03-12T10:15:30+01:00 2024-03-12T10:15:00+01:00 2024-03-12T10:16:00+01:00 "
+           "2024-03-12T10:17:00+01:00";
+    QTest::newRow("controller 20 s behind: its minute turns in the next PC minute")
+        << "12.03.2024 {101530}"
+        << "10:15:30 10:16 10:17"
+        << "2024-03-12T10:15:30+01:00 2024-03-12T10:16:00+01:00 2024-03-12T10:17:00+01:00";
+    QTest::newRow("first row a second after the name, in the next minute")
+        << "12.03.2024 {101559}"
+        << "10:16:00 10:16 10:17"
+        << "2024-03-12T10:16:00+01:00 2024-03-12T10:16:00+01:00 2024-03-12T10:17:00+01:00";
+    QTest::newRow("created in the last second of a day")
+        << "12.03.2024 {235959}"
+        << "00:00:00 00:00 00:01"
+        << "2024-03-13T00:00:00+01:00 2024-03-13T00:00:00+01:00 2024-03-13T00:01:00+01:00";
+    QTest::newRow("midnight") << "12.03.2024 {235810}"
+                              << "23:58:10 23:59 00:00 00:01"
+                              << "2024-03-12T23:58:10+01:00 2024-03-12T23:59:00+01:00 "
+                                 "2024-03-13T00:00:00+01:00 2024-03-13T00:01:00+01:00";
+    QTest::newRow("midnight after a minute turned within the creation minute")
+        << "12.03.2024 {235930}"
+        << "23:59:30 23:59 00:00"
+        << "2024-03-12T23:59:30+01:00 2024-03-12T23:59:00+01:00 2024-03-13T00:00:00+01:00";
+    QTest::newRow("controller's clock fast: two rows in one PC minute, at midnight")
+        << "12.03.2024 {235840}"
+        << "23:58:40 23:59 23:59 00:00 00:00 00:01"
+        << "2024-03-12T23:58:40+01:00 2024-03-12T23:59:00+01:00 2024-03-12T23:59:00+01:00 "
+           "2024-03-13T00:00:00+01:00 2024-03-13T00:00:00+01:00 2024-03-13T00:01:00+01:00";
+    QTest::newRow("controller's clock slow: a PC minute skipped at midnight")
+        << "12.03.2024 {235840}"
+        << "23:58:40 00:00 00:01"
+        << "2024-03-12T23:58:40+01:00 2024-03-13T00:00:00+01:00 2024-03-13T00:01:00+01:00";
+    QTest::newRow("three midnights, with pauses in the frames")
+        << "12.03.2024 {220000}"
+        << "22:00:00 23:59 00:00 12:00 23:59 00:00 12:00 23:59 00:01"
+        << "2024-03-12T22:00:00+01:00 2024-03-12T23:59:00+01:00 2024-03-13T00:00:00+01:00 "
+           "2024-03-13T12:00:00+01:00 2024-03-13T23:59:00+01:00 2024-03-14T00:00:00+01:00 "
+           "2024-03-14T12:00:00+01:00 2024-03-14T23:59:00+01:00 2024-03-15T00:01:00+01:00";
+    QTest::newRow("the same minute after a pause is the same day")
+        << "12.03.2024 {101530}"
+        << "10:15:30 10:16 10:16"
+        << "2024-03-12T10:15:30+01:00 2024-03-12T10:16:00+01:00 2024-03-12T10:16:00+01:00";
+    QTest::newRow("summer time begins: the hour skipped")
+        << "31.03.2024 {015910}"
+        << "01:59:10 01:59 03:00 03:01"
+        << "2024-03-31T01:59:10+01:00 2024-03-31T01:59:00+01:00 2024-03-31T03:00:00+02:00 "
+           "2024-03-31T03:01:00+02:00";
+    QTest::newRow("summer time ends: the hour put back is no new day")
+        << "27.10.2024 {025830}"
+        << "02:58:30 02:59 02:00 02:01 03:00 00:00"
+        << "2024-10-27T02:58:30+02:00 2024-10-27T02:59:00+02:00 2024-10-27T02:00:00+01:00 "
+           "2024-10-27T02:01:00+01:00 2024-10-27T03:00:00+01:00 2024-10-28T00:00:00+01:00";
+    QTest::newRow("created in the hour put back: its first pass")
+        << "27.10.2024 {023000}"
+        << "02:30:00 02:31"
+        << "2024-10-27T02:30:00+02:00 2024-10-27T02:31:00+02:00";
+}
+
+void TestCsvHistory::datesRows()
+{
+    QFETCH(QString, created);
+    QFETCH(QString, rows);
+    QFETCH(QString, moments);
+    QTemporaryDir dir;
+    QByteArray bytes = CsvLog::header();
+    for (const QString& time : rows.split(u' '))
+        bytes += time.toLatin1() + ";25,3;7,02;OFF;1;0;1;0;0;0;1;0;1;0\r\n";
+    const QString path = dir.filePath(created + ".csv");
+    QVERIFY(write(path, bytes));
+
+    std::vector<HistorySample> samples;
+    QVERIFY(CsvHistory(Polish, QTimeZone("Europe/Warsaw")).readFile(path, samples));
+    QStringList got;
+    for (const HistorySample& s : samples)
+        got << QDateTime::fromMSecsSinceEpoch(s.msecs, QTimeZone("Europe/Warsaw")).toString(Qt::ISODate);
+    QCOMPARE(got.join(u' '), moments);
 }
 
 void TestCsvHistory::reductionKeepsEveryExtreme_data()
