@@ -21,7 +21,7 @@ struct HistorySample
 struct HistoryReading
 {
     std::vector<HistorySample> samples;
-    QStringList skipped; // file names (without the folder) that could not be read
+    QStringList skipped; // names (without the folder) of what could not be read as a log
 };
 
 // When each row of one log was written. A row holds only the PC's time of day: to the
@@ -66,12 +66,19 @@ private:
 class CsvHistory
 {
 public:
+    // The most a log file may hold: a day at one row a second is 86,400 rows, 3.8 MB at the
+    // 44 bytes of a row as the monitor writes it, 6.2 MB at 72 (longer numbers and time
+    // separators); 16 MiB leaves room beyond that. At the usual one row a minute it holds
+    // some 380,000 rows, eight months of one log.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
     explicit CsvHistory(const QLocale& locale = QLocale::system(),
                         const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-    // Every "*.csv" of the folder; a file that is not one of our logs is skipped.
+    // Every "*.csv" of the folder; whatever is not a readable log is skipped and named.
     HistoryReading readFolder(const QString& directory) const;
-    // One file appended to `into`; false when the file is not a readable log.
+    // One file appended to `into`; false when it is not a regular file of a readable size
+    // holding a log.
     bool readFile(const QString& path, std::vector<HistorySample>& into) const;
     // A log's bytes appended to `into`; `created` is the reading of its name.
     bool readLog(const QByteArray& bytes, const QDateTime& created, std::vector<HistorySample>& into) const;

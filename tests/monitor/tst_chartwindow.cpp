@@ -6,6 +6,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +24,115 @@ qint64 at(int h, int m)
     return QDateTime(QDate(2024, 3, 12), QTime(h, m)).toMSecsSinceEpoch();
 }
 
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What lies in the log folder under a log's name.
+enum class Entry
+{
+    LinkToZero,
+    Fifo,
+    LinkToFifo,
+    Folder,
+    SparseHuge,
+    OverLimit,
+    AtLimit,
+    LinkLoop,
+    DanglingLink,
+    LinkToLog,
+};
+
+QByteArray otherLog()
+{
+    return CsvLog::header() + "09:00:00;26,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n";
+}
+
+bool make(Entry entry, const QString& path, const QTemporaryDir& dir)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (entry) {
+    case Entry::LinkToZero:
+        return QFile::link("/dev/zero", path);
+    case Entry::Fifo:
+        return ::mkfifo(name.constData(), 0600) == 0;
+    case Entry::LinkToFifo:
+        return ::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0 &&
+               QFile::link(dir.filePath("fifo"), path);
+    case Entry::Folder:
+        return QDir().mkdir(path);
+    case Entry::SparseHuge:
+        return write(path, otherLog()) && QFile::resize(path, 40LL << 30);
+    case Entry::OverLimit:
+        return write(path, otherLog()) && QFile::resize(path, CsvHistory::MaxFileBytes + 1);
+    case Entry::AtLimit:
+        return write(path, otherLog()) && QFile::resize(path, CsvHistory::MaxFileBytes);
+    case Entry::LinkLoop:
+        return QFile::link(path, path);
+    case Entry::DanglingLink:
+        return QFile::link(dir.filePath("gone.csv"), path);
+    case Entry::LinkToLog:
+        return write(dir.filePath("log"), otherLog()) && QFile::link(dir.filePath("log"), path);
+    }
+    return false;
+}
+
+// Opens every FIFO of the folder for writing unless released in time, so that a reader
+// waiting on one goes on and the test can fail instead of hanging.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString& folder)
+        : m_thread([this, folder] {
+              std::unique_lock lock(m_mutex);
+              if (m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_done; }))
+                  return;
+              for (const QString& name :
+                   {QStringLiteral("fifo"), QStringLiteral("13.03.2024 {080000}.csv")}) {
+                  const int fd =
+                      ::open(QFile::encodeName(folder + u'/' + name).constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      m_blocked = true;
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~FifoWatchdog() { release(); }
+    bool release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_released.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_blocked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_done = false;
+    std::atomic<bool> m_blocked = false;
+    std::thread m_thread;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Entry)
 
 class TestChartWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void historyAndSkippedFiles();
+    void skipsWhatIsNotALog_data();
+    void skipsWhatIsNotALog();
     void rangeButtons_data();
     void rangeButtons();
     void liveSamplesFollowTheNewest();
@@ -64,6 +173,42 @@ void TestChartWindow::historyAndSkippedFiles()
     for (const QPointF& p : window.temperatureSeries()->points())
         peak = peak || (qint64(p.x()) == at(9, 1) && qFuzzyCompare(p.y(), 31.5));
     QVERIFY(peak);
+}
+
+// Only a regular file of a log's size is read; anything else named like a log is named as
+// skipped, without waiting on it or reading more than a log can hold.
+void TestChartWindow::skipsWhatIsNotALog_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("link to /dev/zero") << Entry::LinkToZero << false;
+    QTest::newRow("FIFO") << Entry::Fifo << false;
+    QTest::newRow("link to a FIFO") << Entry::LinkToFifo << false;
+    QTest::newRow("folder") << Entry::Folder << false;
+    QTest::newRow("sparse file of 40 GB") << Entry::SparseHuge << false;
+    QTest::newRow("log a byte over the limit") << Entry::OverLimit << false;
+    QTest::newRow("link loop") << Entry::LinkLoop << false;
+    QTest::newRow("dangling link") << Entry::DanglingLink << false;
+    QTest::newRow("log at the limit") << Entry::AtLimit << true;
+    QTest::newRow("link to a log") << Entry::LinkToLog << true;
+}
+
+void TestChartWindow::skipsWhatIsNotALog()
+{
+    QFETCH(Entry, entry);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    QVERIFY(write(dir.filePath("12.03.2024 {080000}.csv"),
+                  CsvLog::header() + "08:00:00;25,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n"));
+    const QString name = QStringLiteral("13.03.2024 {080000}.csv");
+    QVERIFY(make(entry, dir.filePath(name), dir));
+
+    FifoWatchdog watchdog(dir.path());
+    ChartWindow window;
+    window.loadHistory(dir.path(), Polish);
+    QVERIFY2(!watchdog.release(), "the chart waited on a FIFO");
+    QCOMPARE(window.samples().size(), std::size_t(read ? 2 : 1));
+    QCOMPARE(window.statusText().contains(name), !read);
 }
 
 void TestChartWindow::rangeButtons_data()
