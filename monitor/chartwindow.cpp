@@ -12,12 +12,16 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr qint64 HourMsecs = 60LL * 60 * 1000;
 constexpr qint64 DayMsecs = 24 * HourMsecs;
 constexpr double WheelStep = 0.8; // one notch in; its inverse out
+// Zooming out stops at four centuries: wider than any log, and well inside what a date can
+// label, so the time's arithmetic cannot overflow however often the wheel turns.
+constexpr qint64 WidestSpan = 400 * 365 * DayMsecs;
 const QColor TemperatureColour(214, 88, 40);
 const QColor PhColour(40, 110, 200);
 const QColor AlarmShade(255, 0, 0, 48);
@@ -50,6 +54,15 @@ QString decimal(double value, int decimals)
     return QString::number(value, 'f', decimals).replace(u'.', u',');
 }
 
+// A time from the chart's coordinates, held to [from, to]; the middle when it is no number
+// (a chart without a plot area yet).
+qint64 timeWithin(double x, qint64 from, qint64 to)
+{
+    if (!std::isfinite(x))
+        return from + (to - from) / 2;
+    return qint64(std::clamp(x, double(from), double(to)));
+}
+
 } // namespace
 
 void ChartView::setAlarmPeriods(std::vector<SeriesReduction::Period> periods)
@@ -65,7 +78,9 @@ void ChartView::wheelEvent(QWheelEvent* event)
         return QChartView::wheelEvent(event);
     const QPointF value = chart()->mapToValue(chart()->mapFromScene(mapToScene(event->position().toPoint())),
                                               chart()->series().first());
-    window->zoomTime(event->angleDelta().y() > 0 ? WheelStep : 1 / WheelStep, qint64(value.x()));
+    const auto [from, to] = window->timeRange();
+    window->zoomTime(event->angleDelta().y() > 0 ? WheelStep : 1 / WheelStep,
+                     timeWithin(value.x(), from, to));
     event->accept();
 }
 
@@ -287,6 +302,11 @@ void ChartWindow::zoomTime(double factor, qint64 centre)
 {
     const auto [from, to] = timeRange();
     centre = std::clamp(centre, from, to);
+    if (factor > 1) {
+        if (to - from >= WidestSpan)
+            return;
+        factor = std::min(factor, double(WidestSpan) / double(to - from));
+    }
     const qint64 newFrom = centre - qint64(double(centre - from) * factor);
     const qint64 newTo = centre + qint64(double(to - centre) * factor);
     if (newTo - newFrom < 60 * 1000)
@@ -343,7 +363,8 @@ void ChartWindow::fitValues()
 
 void ChartWindow::showPointer(const QPointF& value)
 {
-    const qint64 at = qint64(value.x());
+    const auto [from, to] = timeRange();
+    const qint64 at = timeWithin(value.x(), from, to);
     const auto next = std::lower_bound(m_samples.begin(), m_samples.end(), at,
                                        [](const HistorySample& s, qint64 t) { return s.msecs < t; });
     if (m_samples.empty())

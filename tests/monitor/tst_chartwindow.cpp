@@ -1,11 +1,16 @@
 #include "monitor/chartwindow.h"
 #include "monitor/csvlog.h"
 
+#include <QApplication>
+#include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
@@ -136,6 +141,7 @@ private Q_SLOTS:
     void rangeButtons_data();
     void rangeButtons();
     void liveSamplesFollowTheNewest();
+    void wheelOutStaysBounded();
 };
 
 void TestChartWindow::historyAndSkippedFiles()
@@ -249,6 +255,48 @@ void TestChartWindow::liveSamplesFollowTheNewest()
     window.addSample({at(10, 6), 26, 7, false});
     QCOMPARE(window.timeRange(), held);
     QCOMPARE(window.samples().size(), std::size_t(3));
+}
+
+// However often the wheel turns out, the time axis keeps a valid range of bounded width
+// and labels every tick.
+void TestChartWindow::wheelOutStaysBounded()
+{
+    ChartWindow window;
+    window.setSamples({{at(6, 0), 25, 7, false}, {at(11, 0), 26, 7.1f, false}});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* axis = qobject_cast<QDateTimeAxis*>(window.chart()->axes(Qt::Horizontal).first());
+    QVERIFY(axis);
+    const auto labels = [&] {
+        QStringList texts;
+        for (const QGraphicsItem* item : window.chart()->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && text->y() > window.chart()->plotArea().bottom() &&
+                text->toPlainText() != axis->titleText())
+                texts << text->toPlainText();
+        }
+        return texts;
+    };
+    // Left, middle and right of the plot.
+    const QRectF plot = window.chart()->plotArea();
+    for (const qreal x : {plot.left() + 1, plot.center().x(), plot.right() - 1}) {
+        const QPointF position =
+            window.view()->mapFromScene(window.chart()->mapToScene(QPointF(x, plot.center().y())));
+        for (int notch = 0; notch < 200; ++notch) {
+            QWheelEvent wheel(position, window.view()->viewport()->mapToGlobal(position), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.view()->viewport(), &wheel);
+        }
+        QCoreApplication::processEvents();
+        const auto [from, to] = window.timeRange();
+        QVERIFY(axis->min().isValid() && axis->max().isValid());
+        QVERIFY2(to - from > 100 * 365 * 24 * Hour && to - from <= 1000LL * 366 * 24 * Hour,
+                 qPrintable(QString::number(to - from)));
+        const QStringList texts = labels();
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'|')));
+        for (const QString& text : texts)
+            QVERIFY2(QDate::fromString(text, axis->format()).isValid(), qPrintable(texts.join(u'|')));
+    }
 }
 
 QTEST_MAIN(TestChartWindow)
