@@ -1,5 +1,6 @@
 #include "link/portdiagnosis.h"
 
+#include "core/printabletext.h"
 #include "link/portlist.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 
 QString quoted(const QString& text)
 {
-    return QStringLiteral("„%1”").arg(text);
+    return QStringLiteral("„%1”").arg(printableText(text));
 }
 
 // Named only for a device that is missing: asking the system for every port costs more
@@ -58,30 +59,33 @@ bool isMasterOf(const QString& fdinfo, int index)
 
 } // namespace
 
+// Every name in the text comes from outside (the command line, the system, a process that
+// named itself) and is made printable: none may break a line of the explanation.
 QString explain(const Facts& facts)
 {
+    const QString device = printableText(facts.device);
     QStringList lines;
     if (!facts.exists) {
         lines << QStringLiteral(
                      "Port %1 nie istnieje: adapter nie jest podłączony albo nazwa portu jest błędna.")
-                     .arg(facts.device);
+                     .arg(device);
         lines << (facts.presentPorts.isEmpty()
                       ? QStringLiteral("W komputerze nie ma teraz żadnego portu szeregowego.")
                       : QStringLiteral("Dostępne porty: %1.")
-                            .arg(facts.presentPorts.join(QStringLiteral(", "))));
+                            .arg(printableText(facts.presentPorts.join(QStringLiteral(", ")))));
         return lines.join(u'\n');
     }
     if (!facts.holders.isEmpty()) {
         QStringList names;
         for (const Holder& holder : facts.holders)
-            names << QStringLiteral("%1 (PID %2)").arg(holder.program).arg(holder.pid);
+            names << QStringLiteral("%1 (PID %2)").arg(printableText(holder.program)).arg(holder.pid);
         lines << QStringLiteral("Port %1 jest zajęty przez inny program: %2.")
-                     .arg(facts.device, names.join(QStringLiteral(", ")));
+                     .arg(device, names.join(QStringLiteral(", ")));
         lines << QStringLiteral("Zamknij ten program i połącz ponownie.");
         return lines.join(u'\n');
     }
     if (!facts.accessible) {
-        lines << QStringLiteral("Brak uprawnień do portu %1.").arg(facts.device);
+        lines << QStringLiteral("Brak uprawnień do portu %1.").arg(device);
         if (facts.group.isEmpty())
             return lines.join(u'\n');
         if (facts.sessionInGroup) {
@@ -96,8 +100,8 @@ QString explain(const Facts& facts)
         } else {
             lines << QStringLiteral("Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
                          .arg(quoted(facts.group), quoted(facts.user));
-            lines
-                << QStringLiteral("Dodaj go poleceniem: sudo usermod -aG %1 %2").arg(facts.group, facts.user);
+            lines << QStringLiteral("Dodaj go poleceniem: sudo usermod -aG %1 %2")
+                         .arg(printableText(facts.group), printableText(facts.user));
             lines << QStringLiteral(
                 "i zaloguj się ponownie: nowa grupa obowiązuje dopiero po ponownym zalogowaniu.");
         }

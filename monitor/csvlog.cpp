@@ -9,6 +9,9 @@
 #include <QStringEncoder>
 #include <cerrno>
 #include <cstdio>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -51,6 +54,29 @@ void writeWhole(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
     else
         QFile::resize(path, sizeBefore);
     throw error;
+}
+
+constexpr int MaxNameCopies = 99;
+
+// False with errno set, EEXIST when `to` is taken.
+bool renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    errno = 0;
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first.
+#endif
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+    errno = 0;
+    return std::rename(source.constData(), target.constData()) == 0;
 }
 
 QString twoDigits(int n)
@@ -162,13 +188,19 @@ void CsvLog::stopStep()
 {
     const QFileInfo info(m_logName);
     // Only the file's own name loses ".csv"; a folder called "x.csv" must stay where it is.
-    const QString newName = info.path() + u'/' + info.fileName().remove(QStringLiteral(".csv")) +
-                            QStringLiteral("    ") + stamp(m_clock.now());
+    const QString base = info.path() + u'/' + info.fileName().remove(QStringLiteral(".csv")) +
+                         QStringLiteral("    ") + stamp(m_clock.now());
     // A failed rename is reported once; retrying at every frame would only repeat the error.
     m_finished = true;
-    errno = 0;
-    if (std::rename(QFile::encodeName(m_logName).constData(), QFile::encodeName(newName).constData()) != 0)
-        throw FileError::fromErrno(errno);
+    // Two logs begun and ended within the same seconds (a service writing new files after
+    // write errors) would share a name: the later one gets a number rather than replacing
+    // the earlier.
+    QString newName = base;
+    for (int copy = 2; !renameWithoutReplacing(m_logName, newName); ++copy) {
+        if (errno != EEXIST || copy > MaxNameCopies)
+            throw FileError::fromErrno(errno);
+        newName = base.chopped(4) + QStringLiteral(" (%1).csv").arg(copy);
+    }
     m_logName = newName;
 }
 

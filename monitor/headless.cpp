@@ -1,5 +1,6 @@
 #include "monitor/headless.h"
 
+#include "core/printabletext.h"
 #include "link/serialport.h"
 #include "monitor/mqttclient.h"
 #include "monitor/mqttpublisher.h"
@@ -12,8 +13,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,28 +44,16 @@ const ValueOption ValueOptions[] = {
 
 const char* const PasswordVariable = "KELVOR_MQTT_PASSWORD";
 
-void writeLine(const QString& line)
+QString systemError(int code)
 {
-    QTextStream err(stderr);
-    err << "monitor: " << line << '\n';
-    err.flush();
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QByteArray readPassword(const HeadlessOptions& options, QString* error)
+// An error of the session (Polish, for the window's box) may run over several lines; the
+// service says it on one.
+QString oneLine(const QString& text)
 {
-    if (!options.mqttPasswordFile.isEmpty()) {
-        QFile file(options.mqttPasswordFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read the password file %1: %2")
-                         .arg(options.mqttPasswordFile, file.errorString());
-            return {};
-        }
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    }
-    return qgetenv(PasswordVariable);
+    return text.split(u'\n', Qt::SkipEmptyParts).join(u' ');
 }
 
 } // namespace
@@ -104,7 +97,7 @@ bool HeadlessOptions::parse(const QStringList& arguments, HeadlessOptions* optio
         options->name = QFileInfo(options->port).fileName();
     if (!MqttPublisher::isValidName(options->name)) {
         *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
-                     .arg(options->name);
+                     .arg(printableText(options->name));
         return false;
     }
     if (options->mqttUrl.isEmpty() &&
@@ -117,6 +110,74 @@ bool HeadlessOptions::parse(const QStringList& arguments, HeadlessOptions* optio
         return false;
     if (options->logDirectory.isEmpty())
         options->logDirectory = QDir::currentPath();
+    return true;
+}
+
+bool HeadlessOptions::readPassword(QByteArray* password, QString* error) const
+{
+    if (!mqttPasswordFile.isEmpty())
+        return readPasswordFile(mqttPasswordFile, password, error);
+    *password = qgetenv(PasswordVariable);
+    return true;
+}
+
+// Opened without blocking and looked at before a byte is read: a FIFO would wait for a
+// writer, a device or a link to one would never end.
+bool HeadlessOptions::readPasswordFile(const QString& path, QByteArray* password, QString* error)
+{
+    password->clear();
+    const QString shown = printableText(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read the password file %1: %2").arg(shown, systemError(errno));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("the password file %1 is not a regular file").arg(shown);
+        return false;
+    }
+    // One byte beyond the limit tells a line that is too long from one that just fits.
+    QByteArray head(MaxPasswordBytes + 2, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < head.size() && !QByteArrayView(head).first(filled).contains('\n')) {
+        const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            *error = QStringLiteral("cannot read the password file %1: %2").arg(shown, systemError(code));
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    ::close(fd);
+    head.truncate(filled);
+    const qsizetype lineEnd = head.indexOf('\n');
+    QByteArray line = lineEnd < 0 ? head : head.left(lineEnd);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > MaxPasswordBytes) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(MaxPasswordBytes);
+        return false;
+    }
+    if (line.contains('\0')) {
+        *error = QStringLiteral("the password file %1 holds a NUL character").arg(shown);
+        return false;
+    }
+    if (line.isEmpty()) {
+        *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
+        return false;
+    }
+    *password = line;
     return true;
 }
 
@@ -135,10 +196,19 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
       m_retryTimer(new QTimer(this))
 {
     m_session = std::make_unique<MonitorSession>(*m_port, options.logDirectory, clock, locale);
+    // Nobody is there to check the box again: a failed write only pauses the log.
+    m_session->setLogRetry(true);
     connect(m_session.get(), &MonitorSession::connectedChanged, this, &HeadlessMonitor::portClosed);
     connect(m_session.get(), &MonitorSession::errorOccurred, this, &HeadlessMonitor::sessionError);
-    connect(m_session.get(), &MonitorSession::loggingSwitchedOff, this,
-            [this] { Q_EMIT message(QStringLiteral("CSV logging stopped until the port is opened again")); });
+    connect(m_session.get(), &MonitorSession::logWriteFailed, this, [this](const QString& text) {
+        Q_EMIT message(
+            QStringLiteral("CSV log: %1; logging stopped, trying again at the next row").arg(oneLine(text)));
+    });
+    connect(m_session.get(), &MonitorSession::logWriteResumed, this, [this](const QString& logName) {
+        Q_EMIT message(QStringLiteral("CSV logging resumed in %1").arg(logName));
+    });
+    connect(m_session.get(), &MonitorSession::frameSilenceChanged, this,
+            &HeadlessMonitor::frameSilenceChanged);
     m_retryTimer->setInterval(PortRetryInterval);
     connect(m_retryTimer, &QTimer::timeout, this, &HeadlessMonitor::openPort);
 }
@@ -167,13 +237,16 @@ bool HeadlessMonitor::startMqtt(QString* error)
     if (!MqttEndpoint::fromUrl(m_options.mqttUrl, &endpoint, error))
         return false;
     endpoint.user = m_options.mqttUser;
-    error->clear();
-    endpoint.password = readPassword(m_options, error);
-    if (!error->isEmpty())
+    if (!m_options.readPassword(&endpoint.password, error))
         return false;
     const QString clientId =
         QStringLiteral("kelvor-%1-%2").arg(m_options.name).arg(QCoreApplication::applicationPid());
-    m_mqtt = std::make_unique<MqttClient>(clientId, endpoint);
+    auto client = std::make_unique<MqttClient>(clientId, endpoint);
+    if (!client->isValid()) {
+        *error = QStringLiteral("cannot create the MQTT client: %1").arg(client->creationError());
+        return false;
+    }
+    m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
     m_publisher = std::make_unique<MqttPublisher>(*m_mqtt, *m_session, m_options.name, m_clock);
     m_mqtt->start();
@@ -232,28 +305,88 @@ void HeadlessMonitor::sessionError(const QString& text)
     if (m_opening) {
         m_portTroubleReported = true;
         Q_EMIT message(QStringLiteral("port %1: %2; trying again every %3 s")
-                           .arg(m_options.port, text)
+                           .arg(m_options.port, oneLine(text))
                            .arg(PortRetryInterval / 1000));
         return;
     }
-    Q_EMIT message(text);
+    Q_EMIT message(oneLine(text));
+}
+
+// A port that stays open while the controller says nothing (switched off, a cable half out).
+void HeadlessMonitor::frameSilenceChanged(bool silent)
+{
+    if (m_stopped || !m_session->isConnected())
+        return; // a closed port is said by portClosed()
+    if (silent) {
+        Q_EMIT message(QStringLiteral("no valid frame from the controller on %1 for %2 s; %3")
+                           .arg(m_options.port)
+                           .arg(m_session->frameTimeout() / 1000)
+                           .arg(m_mqtt ? QStringLiteral("availability offline until frames return")
+                                       : QStringLiteral("waiting for frames")));
+    } else {
+        Q_EMIT message(QStringLiteral("frames from the controller on %1 again").arg(m_options.port));
+    }
+}
+
+void writeServiceLine(const QString& line)
+{
+    QTextStream err(stderr);
+    err << "monitor: " << printableText(line) << '\n';
+    err.flush();
 }
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set while a TerminationSignals object lets the event loop finish the log.
+std::atomic<bool> loopTakesSignals{false};
+constexpr int TerminationSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Only async-signal-safe calls: write() and _exit().
 void onTerminationSignal(int number)
 {
-    const char byte = char(number);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (loopTakesSignals.load()) {
+        const char byte = char(number);
+        [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+        return;
+    }
+    char line[] = "monitor: signal 00 before the service ran: stopping\n";
+    line[16] = char('0' + number / 10 % 10);
+    line[17] = char('0' + number % 10);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    ::_exit(0);
 }
 
 } // namespace
 
+void TerminationSignals::install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signalPipe[0] = signalPipe[1] = -1;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int number : TerminationSignalNumbers) {
+        sigaction(number, &action, nullptr);
+        sigaddset(&blocked, number);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    // A parent may have started us with these blocked; they would then never arrive.
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    install();
+    if (signalPipe[0] < 0)
         return;
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
@@ -261,43 +394,34 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
         while (::read(signalPipe[0], &byte, 1) == 1)
             Q_EMIT received(int(byte));
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    loopTakesSignals.store(true);
 }
 
+// The log is finished by now: a signal from here on ends the process at once.
 TerminationSignals::~TerminationSignals()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    loopTakesSignals.store(false);
     delete m_notifier;
-    for (int& fd : signalPipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
 }
 
 int runHeadless(int argc, char* argv[], const HeadlessOptions& options)
 {
+    TerminationSignals::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("monitor"));
     SystemClock clock;
     HeadlessMonitor monitor(options, clock);
-    QObject::connect(&monitor, &HeadlessMonitor::message, &writeLine);
+    QObject::connect(&monitor, &HeadlessMonitor::message, &writeServiceLine);
+    QString error;
+    if (!monitor.start(&error)) {
+        writeServiceLine(error);
+        return 1;
+    }
     TerminationSignals terminations;
     QObject::connect(&terminations, &TerminationSignals::received, &app, [&](int number) {
-        writeLine(QStringLiteral("signal %1: finishing the log and stopping").arg(number));
+        writeServiceLine(QStringLiteral("signal %1: finishing the log and stopping").arg(number));
         monitor.stop();
         app.quit();
     });
-    QString error;
-    if (!monitor.start(&error)) {
-        writeLine(error);
-        return 1;
-    }
     return app.exec();
 }

@@ -32,6 +32,15 @@ struct HeadlessOptions
     // without --headless nothing else is checked and the window starts as before.
     static bool parse(const QStringList& arguments, HeadlessOptions* options, QString* error);
     static QString helpText();
+
+    // The MQTT password: from --mqtt-password-file, else from KELVOR_MQTT_PASSWORD. False
+    // with `error` set when the file cannot give one.
+    bool readPassword(QByteArray* password, QString* error) const;
+    // The first line of a regular file, without its line break: at most MaxPasswordBytes,
+    // no NUL, not empty. Anything else (a FIFO, a device, a folder) is refused unread.
+    static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
+
+    static constexpr qsizetype MaxPasswordBytes = 4096;
 };
 
 // The monitor without a window: the port given, logging always on, errors on standard
@@ -44,8 +53,8 @@ public:
                     const QLocale& locale = QLocale::system(), QObject* parent = nullptr);
     ~HeadlessMonitor() override;
 
-    // Reads the MQTT password (file, else KELVOR_MQTT_PASSWORD), makes the log folder,
-    // starts MQTT and opens the port (or keeps trying). False with `error` when it cannot run.
+    // Makes the log folder, reads the MQTT password, starts MQTT and opens the port (or
+    // keeps trying). False with `error` when it cannot run.
     bool start(QString* error);
     // Closes the port, gives an unfinished log its final name, says "offline" and leaves the broker.
     void stop();
@@ -62,6 +71,7 @@ private:
     void openPort();
     void portClosed(bool connected);
     void sessionError(const QString& text);
+    void frameSilenceChanged(bool silent);
     bool startMqtt(QString* error);
 
     HeadlessOptions m_options;
@@ -76,14 +86,20 @@ private:
     bool m_stopped = false;
 };
 
-// SIGTERM and SIGINT turned into a Qt signal through a self-pipe, so the handler itself
-// only writes one byte.
+// SIGTERM, SIGINT and SIGHUP end the service. install() takes them over at the program's
+// first instruction: until an object of this class exists, nothing has been logged and the
+// handler ends the process at once (exit code 0); while one exists, the handler writes one
+// byte to a self-pipe and the event loop emits received(), so that the log is finished
+// first. A file-size limit (SIGXFSZ) and a closed pipe (SIGPIPE) become errors of the call
+// that met them instead of ending the program.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
+
+    static void install();
 
 Q_SIGNALS:
     void received(int signalNumber);
@@ -94,3 +110,6 @@ private:
 
 // The whole headless program; returns its exit code.
 int runHeadless(int argc, char* argv[], const HeadlessOptions& options);
+
+// One line on standard error, "monitor: " first; outside text in it is made printable.
+void writeServiceLine(const QString& line);

@@ -3,10 +3,11 @@
 #include "monitor/headless.h"
 #include "monitor/monitorprogram.h"
 
-#include <QTextStream>
-
 int main(int argc, char* argv[])
 {
+    // First of all: from here on a termination signal ends the program, and no signal that
+    // it did not ask for (a file-size limit) does.
+    TerminationSignals::install();
     if (const auto exitCode = handleCommandLine(monitorProgram(), argc, argv))
         return *exitCode;
 
@@ -19,7 +20,7 @@ int main(int argc, char* argv[])
     HeadlessOptions headless;
     QString error;
     if (!HeadlessOptions::parse(arguments, &headless, &error)) {
-        QTextStream(stderr) << "monitor: " << error << '\n';
+        writeServiceLine(error);
         return 2;
     }
     // Qt's own event loop instead of GLib's: sockets and timers behave the same, and GLib's

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTextStream>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -34,6 +34,8 @@ void execHeadlessProgram(char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit (ulimit -f) fails the log's write instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
             execHeadlessProgram(argv);
@@ -50,7 +52,7 @@ int main(int argc, char* argv[])
     HeadlessOptions headless;
     QString error;
     if (!HeadlessOptions::parse(arguments, &headless, &error)) {
-        QTextStream(stderr) << "monitor: " << error << '\n';
+        writeServiceLine(error);
         return 2;
     }
     // No QGuiApplication at all: a service has no display.

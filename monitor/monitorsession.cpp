@@ -17,6 +17,9 @@ MonitorSession::MonitorSession(SerialPort& port, const QString& logDirectory, co
 {
     connect(&m_port, &SerialPort::rxChar, this, &MonitorSession::receive);
     connect(&m_port, &SerialPort::deviceLost, this, &MonitorSession::endLostLink);
+    m_frameWatch.setSingleShot(true);
+    m_frameWatch.setInterval(DefaultFrameTimeout);
+    connect(&m_frameWatch, &QTimer::timeout, this, [this] { setFrameSilent(true); });
 }
 
 QString MonitorSession::deviceLostMessage()
@@ -61,6 +64,8 @@ bool MonitorSession::connectPort()
         return false;
     }
     m_connected = true;
+    m_logFailing = false;
+    m_frameWatch.start();
     Q_EMIT connectedChanged(true);
     return true;
 }
@@ -69,9 +74,11 @@ void MonitorSession::disconnectPort()
 {
     m_port.close();
     m_connected = false;
+    m_frameWatch.stop();
     stopLog(true);
     m_logging = false;
     Q_EMIT connectedChanged(false);
+    setFrameSilent(false);
     m_port.pause(DisconnectPause);
 }
 
@@ -89,7 +96,16 @@ void MonitorSession::finish()
 {
     m_port.close();
     m_connected = false;
+    m_frameWatch.stop();
     stopLog(false);
+}
+
+void MonitorSession::setFrameSilent(bool silent)
+{
+    if (m_frameSilent == silent)
+        return;
+    m_frameSilent = silent;
+    Q_EMIT frameSilenceChanged(silent);
 }
 
 void MonitorSession::stopLog(bool reportLater)
@@ -121,6 +137,8 @@ void MonitorSession::receive(int count)
     try {
         const QString text = m_decoder.decode(m_port.read(count));
         m_parser.feed(text, [this](const MonitorState& state, const FrameDisplay& display) {
+            m_frameWatch.start();
+            setFrameSilent(false);
             Q_EMIT frameDecoded(display);
             logStep(state);
         });
@@ -129,15 +147,38 @@ void MonitorSession::receive(int count)
     }
 }
 
-// A file error switches logging off; frames keep flowing.
+// A file error switches logging off, or with retry on pauses it until the next row; frames
+// keep flowing.
 void MonitorSession::logStep(const MonitorState& state)
 {
     try {
         m_log.logStep(m_logging, state);
     } catch (const KelvorError& error) {
-        m_logging = false;
-        Q_EMIT loggingSwitchedOff();
-        reportLater(error.text());
+        if (!m_logRetry) {
+            m_logging = false;
+            Q_EMIT loggingSwitchedOff();
+            reportLater(error.text());
+            return;
+        }
+        // A file that met a full disk or its size limit is done with: whatever comes next
+        // starts a new file, which also keeps an append from going to a file deleted meanwhile.
+        if (!m_log.isFinished()) {
+            try {
+                m_log.stopStep();
+            } catch (const KelvorError&) {
+                // Part of the same outage; its file keeps the name it had.
+            }
+        }
+        if (!m_logFailing) {
+            m_logFailing = true;
+            Q_EMIT logWriteFailed(error.text());
+        }
+        return;
+    }
+    // After a failure the log was finished, so this step created a new file.
+    if (m_logFailing && m_logging && !m_log.isFinished()) {
+        m_logFailing = false;
+        Q_EMIT logWriteResumed(m_log.logName());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringDecoder>
+#include <QTimer>
 
 class SerialPort;
 
@@ -43,6 +44,18 @@ public:
     bool isLogging() const { return m_logging; }
     // A click on the log box holds the caller 900 ms, as the controller's monitor always has.
     void holdAfterLogClick();
+    // What a failed log write does. Off (the window): logging switches off and the error is
+    // reported. On (the service, where nobody checks the box again): the failed file is
+    // finished, logging stays on and the next row starts a new file; logWriteFailed() and
+    // logWriteResumed() say so once each.
+    void setLogRetry(bool on) { m_logRetry = on; }
+
+    // While the port is open, a stretch of this long without a valid frame makes the link
+    // silent until the next valid frame.
+    void setFrameTimeout(int milliseconds) { m_frameWatch.setInterval(milliseconds); }
+    int frameTimeout() const { return m_frameWatch.interval(); }
+    bool isFrameSilent() const { return m_frameSilent; }
+    static constexpr int DefaultFrameTimeout = 10000;
 
     // At exit: closes the port and gives an unfinished log its final name.
     void finish();
@@ -60,6 +73,12 @@ Q_SIGNALS:
     // Logging went off without the user: a disconnection or a failed log file.
     void loggingSwitchedOff();
     void errorOccurred(const QString& text);
+    // With log retry on: the first failed write of an outage, and the first row written after it.
+    void logWriteFailed(const QString& text);
+    void logWriteResumed(const QString& logName);
+    // The open port went silent, or a valid frame came again (emitted before that frame's
+    // frameDecoded), or a silent port was closed.
+    void frameSilenceChanged(bool silent);
 
 private:
     void receive(int count);
@@ -68,6 +87,7 @@ private:
     void stepPort(int step);
     void stopLog(bool reportLater);
     void reportLater(const QString& text);
+    void setFrameSilent(bool silent);
 
     SerialPort& m_port;
     StatusFrameParser m_parser;
@@ -77,4 +97,8 @@ private:
     int m_portNumber = 1;
     bool m_connected = false;
     bool m_logging = false;
+    bool m_logRetry = false;
+    bool m_logFailing = false; // a write failed and none has succeeded since
+    QTimer m_frameWatch;
+    bool m_frameSilent = false;
 };

@@ -36,6 +36,9 @@ const QString TemperaturePlaceholder = QStringLiteral("--.-");
 const QString PhPlaceholder = QStringLiteral("-.--");
 const QString StripPlaceholder = QStringLiteral("[----------]");
 const QString ClockPlaceholder = QStringLiteral("--- --:--:--");
+// Why the display shows its placeholders while the port is open: said in the title and in
+// the display's hint, never in a box that would stop the window.
+const QString SilenceNote = QStringLiteral("Brak danych ze sterownika od %1 s");
 const QColor Alarm(255, 0, 0);
 constexpr int BlinkInterval = 16; // a 1 ms window timer ticks about every 16 ms where the monitor began
 constexpr int BlinkCycle = 29;
@@ -292,6 +295,7 @@ void MonitorWindow::bindSession()
                                       state.alarmOn()});
     });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
+    connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MonitorWindow::showFrameSilence);
     // The field shows a short form of a path; the hint and the placement file the whole.
     connect(&m_session, &MonitorSession::portSelected, this, [this](const QString& name) {
         m_portNameEdit->setText(PortList::displayName(name));
@@ -465,10 +469,13 @@ void MonitorWindow::showFrame(const FrameDisplay& display)
 // the tick sets. Only the counter would move, and waking up makes up for it.
 bool MonitorWindow::blinkIdle() const
 {
+    const bool placeholders =
+        m_temperatureLabel->text() == TemperaturePlaceholder && m_phLabel->text() == PhPlaceholder &&
+        m_outputsLabel->text() == StripPlaceholder && m_clockLabel->text() == ClockPlaceholder;
     if (!m_connectSwitch->isOn())
-        return m_temperatureLabel->text() == TemperaturePlaceholder && m_phLabel->text() == PhPlaceholder &&
-               m_outputsLabel->text() == StripPlaceholder && m_clockLabel->text() == ClockPlaceholder &&
-               m_connectSwitch->toolTip() == ConnectHint;
+        return placeholders && m_connectSwitch->toolTip() == ConnectHint;
+    if (m_session.isFrameSilent())
+        return placeholders && m_connectSwitch->toolTip() == DisconnectHint;
     const MonitorState& state = m_session.state();
     const QColor silver = MonitorPictures::silver();
     return state.bellBlink != 1 && state.temperatureAlarm != 1 && state.phAlarm != 1 &&
@@ -542,14 +549,17 @@ void MonitorWindow::blinkTick()
 {
     if (!m_connectSwitch->isOn()) {
         setHint(ConnectHint);
-        setText(m_temperatureLabel, TemperaturePlaceholder);
-        setText(m_phLabel, PhPlaceholder);
-        setText(m_outputsLabel, StripPlaceholder);
-        setText(m_clockLabel, ClockPlaceholder);
+        showPlaceholders();
         return;
     }
     if (++m_blinkCounter >= BlinkCycle + 1)
         m_blinkCounter = 1;
+    // Values of a controller that stopped talking would pass for live ones.
+    if (m_session.isFrameSilent()) {
+        showPlaceholders();
+        setHint(DisconnectHint);
+        return;
+    }
     const bool blankPhase = m_blinkCounter <= BlankPhase;
     const MonitorState& state = m_session.state();
     if (state.bellBlink == 1) {
@@ -582,6 +592,23 @@ void MonitorWindow::blinkTick()
             label->move(place);
     }
     setHint(DisconnectHint);
+}
+
+void MonitorWindow::showPlaceholders()
+{
+    setText(m_temperatureLabel, TemperaturePlaceholder);
+    setText(m_phLabel, PhPlaceholder);
+    setText(m_outputsLabel, StripPlaceholder);
+    setText(m_clockLabel, ClockPlaceholder);
+}
+
+// The next tick shows the placeholders, or a returning frame has already shown its values.
+void MonitorWindow::showFrameSilence(bool silent)
+{
+    wakeBlink();
+    const QString note = SilenceNote.arg((m_session.frameTimeout() + 999) / 1000);
+    setWindowTitle(silent ? Caption + QStringLiteral(" – ") + note : Caption);
+    m_displayPanel->setToolTip(silent ? note : QString());
 }
 
 // Every tick names the switch's next action; a hint already shown is not set again.

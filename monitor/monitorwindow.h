@@ -90,6 +90,8 @@ private:
 
     void showFrame(const FrameDisplay& display);
     void showConnected(bool connected);
+    void showFrameSilence(bool silent);
+    void showPlaceholders();
     void connectPort();
     void disconnectPort();
     void holdLogBox();

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <mosquitto.h>
 
 namespace {
@@ -26,9 +28,23 @@ void initLibrary()
     static Library library;
 }
 
+QString silenceText(int milliseconds)
+{
+    return QStringLiteral("no answer from the broker within %1 s").arg(qMax(1, (milliseconds + 999) / 1000));
+}
+
+// libmosquitto has no words for some of its codes ("Unknown error."): a broker that stopped
+// answering pings is the one met in practice.
 QString errorText(int rc)
 {
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    if (rc == MOSQ_ERR_KEEPALIVE)
+        return silenceText(KeepAliveSeconds * 1000);
+    if (rc == MOSQ_ERR_ERRNO)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const QString text = QString::fromUtf8(mosquitto_strerror(rc));
+    if (text.startsWith(QLatin1String("Unknown error")))
+        return QStringLiteral("libmosquitto error %1").arg(rc);
+    return text;
 }
 
 } // namespace
@@ -54,12 +70,20 @@ bool MqttEndpoint::fromUrl(const QString& url, MqttEndpoint* endpoint, QString* 
 }
 
 MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QObject* parent)
-    : QObject(parent), m_endpoint(endpoint), m_miscTimer(new QTimer(this)), m_retryTimer(new QTimer(this))
+    : QObject(parent), m_endpoint(endpoint), m_miscTimer(new QTimer(this)), m_retryTimer(new QTimer(this)),
+      m_answerTimer(new QTimer(this))
 {
     initLibrary();
+    errno = 0;
     m_mosq = mosquitto_new(clientId.toUtf8().constData(), true, this);
-    if (!m_mosq)
+    if (!m_mosq) {
+        // Anything but a lack of memory is the id; for a malformed one libmosquitto sets no
+        // errno of its own.
+        m_creationError = errno == ENOMEM
+                              ? QString::fromLocal8Bit(std::strerror(errno))
+                              : QStringLiteral("libmosquitto refused the client id \"%1\"").arg(clientId);
         return;
+    }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::connectCallback);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::disconnectCallback);
@@ -83,6 +107,19 @@ MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QO
     });
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &MqttClient::connectToBroker);
+    // A broker that takes the connection and then says nothing would otherwise only be
+    // noticed by libmosquitto's keep-alive, without a word of why.
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(DefaultAnswerTimeout);
+    connect(m_answerTimer, &QTimer::timeout, this, [this] {
+        if (!m_connected)
+            linkLost(silenceText(m_answerTimer->interval()));
+    });
+}
+
+void MqttClient::setAnswerTimeout(int milliseconds)
+{
+    m_answerTimer->setInterval(milliseconds);
 }
 
 MqttClient::~MqttClient()
@@ -103,10 +140,8 @@ void MqttClient::setWill(const QString& topic, const QByteArray& payload)
 
 void MqttClient::start()
 {
-    if (!m_mosq) {
-        Q_EMIT message(QStringLiteral("MQTT: cannot create the client"));
+    if (!m_mosq)
         return;
-    }
     m_stopping = false;
     m_miscTimer->start();
     connectToBroker();
@@ -117,6 +152,7 @@ void MqttClient::stop(const QString& finalTopic, const QByteArray& finalPayload)
     m_stopping = true;
     m_retryTimer->stop();
     m_miscTimer->stop();
+    m_answerTimer->stop();
     if (m_connected && !finalTopic.isEmpty())
         publish(finalTopic, finalPayload);
     if (m_connected) {
@@ -150,9 +186,10 @@ void MqttClient::connectToBroker()
     const int rc = mosquitto_connect_async(m_mosq, m_endpoint.host.toUtf8().constData(), m_endpoint.port,
                                            KeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        linkLost(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : errorText(rc));
+        linkLost(errorText(rc));
         return;
     }
+    m_answerTimer->start();
     watchSocket();
 }
 
@@ -209,6 +246,7 @@ void MqttClient::linkLost(const QString& reason)
         m_writeNotifier->deleteLater();
         m_writeNotifier = nullptr;
     }
+    m_answerTimer->stop();
     const bool wasConnected = m_connected;
     m_connected = false;
     if (m_stopping)
@@ -235,6 +273,7 @@ void MqttClient::onConnack(int rc)
         linkLost(QString::fromUtf8(mosquitto_connack_string(rc)));
         return;
     }
+    m_answerTimer->stop();
     m_connected = true;
     m_retryDelay = FirstRetryDelay;
     if (m_lossReported)

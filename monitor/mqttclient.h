@@ -31,6 +31,10 @@ public:
     MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QObject* parent = nullptr);
     ~MqttClient() override;
 
+    // False when libmosquitto refused to make the client; creationError() says why.
+    bool isValid() const { return m_mosq != nullptr; }
+    QString creationError() const { return m_creationError; }
+
     // Set before start(): published by the broker, retained, when the link drops unannounced.
     void setWill(const QString& topic, const QByteArray& payload);
     void start();
@@ -41,9 +45,12 @@ public:
     // Retained or not, QoS 1. Returns false when not connected (nothing is queued).
     bool publish(const QString& topic, const QByteArray& payload, bool retain = true);
     int retryDelay() const { return m_retryDelay; }
+    // How long the broker may take to accept a connection before it counts as lost.
+    void setAnswerTimeout(int milliseconds);
 
     static constexpr int FirstRetryDelay = 1000;
     static constexpr int LastRetryDelay = 60000;
+    static constexpr int DefaultAnswerTimeout = 10000;
 
 Q_SIGNALS:
     void connected();
@@ -69,6 +76,8 @@ private:
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_miscTimer;
     QTimer* m_retryTimer;
+    QTimer* m_answerTimer;
+    QString m_creationError;
     int m_retryDelay = FirstRetryDelay;
     bool m_connected = false;
     bool m_stopping = false;

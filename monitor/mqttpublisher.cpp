@@ -98,6 +98,7 @@ MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const 
     m_client.setWill(availabilityTopic(), Offline);
     connect(&m_client, &MqttClient::connected, this, &MqttPublisher::publishAll);
     connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
+    connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);
 }
 
@@ -113,7 +114,9 @@ QString MqttPublisher::availabilityTopic() const
 
 bool MqttPublisher::isValidName(const QString& name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    // The whole name: "$" alone would also match before a final line feed.
+    static const QRegularExpression valid(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     return valid.match(name).hasMatch();
 }
 
@@ -165,9 +168,11 @@ void MqttPublisher::publishAll()
         ++m_published;
 }
 
+// A port that is open while no frame comes is no live controller: the retained state is stale.
 void MqttPublisher::publishAvailability()
 {
-    m_client.publish(availabilityTopic(), m_session.isConnected() ? Online : Offline);
+    const bool live = m_session.isConnected() && !m_session.isFrameSilent();
+    m_client.publish(availabilityTopic(), live ? Online : Offline);
 }
 
 void MqttPublisher::publishState(const FrameDisplay& display)

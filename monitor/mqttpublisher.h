@@ -18,8 +18,9 @@ struct MqttMessage
 };
 
 // Puts the monitor session on MQTT: every valid frame as one retained JSON state, the
-// controller link as an availability topic (with the client's last will), and Home
-// Assistant discovery so that the controller shows up there as one device.
+// controller link as an availability topic (online while the port is open and frames
+// come; the client's last will says offline), and Home Assistant discovery so that the
+// controller shows up there as one device.
 class MqttPublisher : public QObject
 {
     Q_OBJECT

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void permissionDenied();
     void permissionRemedy_data();
     void permissionRemedy();
+    void outsideNamesKeepTheirLine_data();
+    void outsideNamesKeepTheirLine();
 };
 
 void TestPortDiagnosis::missingPortListsPresentOnes()
@@ -206,6 +208,64 @@ void TestPortDiagnosis::permissionRemedy()
     QVERIFY2(lines.contains(remedy), qPrintable(lines.join(u'|')));
     facts.accessible = true;
     QCOMPARE(PortDiagnosis::explain(facts), QString());
+}
+
+// Every name in an explanation comes from outside; a control character in one is shown
+// escaped and never starts a line of its own.
+void TestPortDiagnosis::outsideNamesKeepTheirLine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    for (const char* field : {"device", "holder", "group", "user", "present port"}) {
+        QTest::addRow("%s, LF", field) << field << "a\nPort x"
+                                       << "a\\nPort x";
+        QTest::addRow("%s, CR", field) << field << "a\rb"
+                                       << "a\\rb";
+        QTest::addRow("%s, escape", field) << field << "a\x1b[2Jb"
+                                           << "a\\x1b[2Jb";
+        QTest::addRow("%s, line separator", field) << field << QStringLiteral("a\u2028b") << "a\\u2028b";
+    }
+}
+
+void TestPortDiagnosis::outsideNamesKeepTheirLine()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    PortDiagnosis::Facts facts;
+    facts.device = QStringLiteral("/dev/ttyUSB0");
+    facts.exists = true;
+    facts.group = QStringLiteral("dialout");
+    facts.user = QStringLiteral("jan");
+    if (field == u"device")
+        facts.device = name;
+    if (field == u"group")
+        facts.group = name;
+    if (field == u"user")
+        facts.user = name;
+    if (field == u"holder")
+        facts.holders = {{name, 42}};
+    if (field == u"present port") {
+        facts.exists = false;
+        facts.presentPorts = {QStringLiteral("/dev/ttyS0"), name};
+    }
+    PortDiagnosis::Facts plain = facts;
+    plain.device = QStringLiteral("/dev/ttyUSB0");
+    plain.group = QStringLiteral("dialout");
+    plain.user = QStringLiteral("jan");
+    if (!plain.holders.isEmpty())
+        plain.holders.first().program = QStringLiteral("prog");
+    if (!plain.presentPorts.isEmpty())
+        plain.presentPorts.last() = QStringLiteral("/dev/ttyS1");
+
+    const QString text = PortDiagnosis::explain(facts);
+    QCOMPARE(text.count(u'\n'), PortDiagnosis::explain(plain).count(u'\n'));
+    QVERIFY2(text.contains(shown), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY(c == u'\n' ||
+                (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line));
 }
 
 QTEST_GUILESS_MAIN(TestPortDiagnosis)

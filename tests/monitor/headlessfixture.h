@@ -24,6 +24,8 @@ public:
     void plugIn()
     {
         m_pty = std::make_unique<Pty>();
+        // A program the test starts must not hold the far end of the line.
+        ::fcntl(m_pty->master(), F_SETFD, FD_CLOEXEC);
         // Raw mode, so the line discipline hands every byte over as sent.
         termios raw{};
         tcgetattr(m_pty->master(), &raw);

@@ -1,13 +1,12 @@
 #include "core/errors.h"
 #include "monitor/csvlog.h"
+#include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/monitortestdata.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -32,32 +31,6 @@ QByteArray contents(const QString& path)
 
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 
-// Files of this process may not grow beyond `bytes` while it lives; writes past it fail
-// with EFBIG, as on a full disk, instead of killing the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isActive() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
 } // namespace
 
 class TestCsvLog : public QObject
@@ -70,6 +43,7 @@ private Q_SLOTS:
     void states();
     void namesAtCreationAndStop();
     void stopKeepsFolderHoldingCsv();
+    void stopNeverReplacesALog();
     void fileDate_data();
     void fileDate();
     void rowFields_data();
@@ -219,6 +193,27 @@ void TestCsvLog::stopKeepsFolderHoldingCsv()
     QVERIFY(QFile::exists(log.logName()));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     QVERIFY(!QFileInfo(log.logName()).fileName().startsWith(".csv"));
+}
+
+// Logs begun and finished within the same seconds: each keeps its rows under a name of its own.
+void TestCsvLog::stopNeverReplacesALog()
+{
+    QTemporaryDir dir;
+    FixedClock clock;
+    CsvLog log(dir.path(), clock, Polish);
+    QStringList finished;
+    for (const char* temperature : {"21.0", "22.0", "23.0"}) {
+        MonitorState s = state("09:30", "");
+        s.temperatureText = QString::fromLatin1(temperature);
+        log.logStep(true, s);
+        log.stopStep();
+        finished << QFileInfo(log.logName()).fileName();
+    }
+    const QString date = log.fileDate(clock.time.date());
+    const QString name = date + " {093005}    " + date + " {093005}";
+    QCOMPARE(finished, QStringList({name + ".csv", name + " (2).csv", name + " (3).csv"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    QVERIFY(readLines(dir.filePath(finished[1])).value(1).contains(QStringLiteral(";22,0;")));
 }
 
 void TestCsvLog::fileDate_data()

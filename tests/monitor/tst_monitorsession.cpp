@@ -1,5 +1,7 @@
+#include "core/errors.h"
 #include "link/serialport.h"
 #include "monitor/monitorsession.h"
+#include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/monitortestdata.h"
 
 #include "tests/support/ptyfixture.h"
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <termios.h>
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void disconnectWhileLogging();
     void loggingAgainStartsANewFile();
     void logErrorSwitchesLoggingOff();
+    void logRetryPausesLogging();
+    void silenceAfterTheFrameTimeout();
     void deviceLostEndsTheConnection();
 };
 
@@ -286,6 +291,83 @@ void TestMonitorSession::logErrorSwitchesLoggingOff()
     QVERIFY(!s.session.isLogging());
     QVERIFY(s.receive(frame({{0, "22.2"}}), "22.2"));
     QCOMPARE(s.errors.size(), 1);
+}
+
+// For the service: a failed write finishes the log and logging stays on; the first row
+// that can be written again starts a new file. Each is said once.
+void TestMonitorSession::logRetryPausesLogging()
+{
+    Session s;
+    s.session.setLogRetry(true);
+    QSignalSpy switchedOff(&s.session, &MonitorSession::loggingSwitchedOff);
+    QSignalSpy failed(&s.session, &MonitorSession::logWriteFailed);
+    QSignalSpy resumed(&s.session, &MonitorSession::logWriteResumed);
+    QVERIFY(s.connect());
+    s.session.setLogging(true);
+    QVERIFY(s.receive(frame(), "25.3"));
+    const QString first = s.logName();
+    {
+        FileSizeLimit full(0);
+        QVERIFY(full.isActive());
+        QVERIFY(s.receive(frame({{0, "25.4"}, {15, "131"}}), "25.4"));
+        QVERIFY(s.receive(frame({{0, "25.5"}, {15, "132"}}), "25.5"));
+    }
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].toString(), FileError::fromErrno(EFBIG).text());
+    QVERIFY(s.session.isLogging());
+    QVERIFY(s.session.log().isFinished());
+    QVERIFY(!QFile::exists(first));
+    QCOMPARE(resumed.size(), 0);
+
+    s.clock.time = s.clock.time.addSecs(150);
+    QVERIFY(s.receive(frame({{0, "25.6"}, {15, "132"}}), "25.6")); // no new minute: a new file all the same
+    QCOMPARE(resumed.size(), 1);
+    QCOMPARE(resumed[0][0].toString(), s.logName());
+    QVERIFY(s.logName() != first);
+    QCOMPARE(readLines(s.logName()).size(), 2);
+    QVERIFY(s.receive(frame({{0, "25.7"}, {15, "133"}}), "25.7"));
+    QCOMPARE(readLines(s.logName()).size(), 3);
+    QCOMPARE(resumed.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(switchedOff.size(), 0);
+    QTest::qWait(20);
+    QCOMPARE(s.errors.size(), 0);
+}
+
+// The port stays open and nothing valid comes: silent after the timeout, once; a valid
+// frame ends it (before the frame itself is announced), and so does closing the port.
+void TestMonitorSession::silenceAfterTheFrameTimeout()
+{
+    Session s;
+    s.session.setFrameTimeout(300);
+    QSignalSpy silence(&s.session, &MonitorSession::frameSilenceChanged);
+    QStringList order;
+    connect(&s.session, &MonitorSession::frameSilenceChanged, this,
+            [&](bool silent) { order << (silent ? "silent" : "back"); });
+    connect(&s.session, &MonitorSession::frameDecoded, this, [&] { order << "frame"; });
+    QVERIFY(s.connect());
+    QTRY_COMPARE(silence.size(), 1); // no frame since the port opened
+    QVERIFY(s.session.isFrameSilent());
+    QVERIFY(s.receive(frame(), "25.3"));
+    QCOMPARE(order, QStringList({"silent", "back", "frame"}));
+    QVERIFY(!s.session.isFrameSilent());
+
+    // Frames that do not pass keep it silent; one pause is said once.
+    QTRY_VERIFY(s.session.isFrameSilent());
+    for (int i = 0; i < 3; ++i) {
+        s.pty.send(frame({{0, "9.9"}}).toLatin1());
+        QTest::qWait(150);
+    }
+    QTest::qWait(500);
+    QCOMPARE(order, QStringList({"silent", "back", "frame", "silent"}));
+    QVERIFY(s.session.isConnected());
+
+    s.session.disconnectPort();
+    QCOMPARE(order.last(), QStringLiteral("back"));
+    QVERIFY(!s.session.isFrameSilent());
+    QTest::qWait(500);
+    QCOMPARE(silence.size(), 4);
+    QCOMPARE(s.errors.size(), 0);
 }
 
 // The device goes away while logging: the connection ends as a disconnection does, the log

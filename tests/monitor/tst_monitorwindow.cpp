@@ -154,6 +154,7 @@ private Q_SLOTS:
     void framesReachLabelsAndLog();
     void frameTextIsPlain();
     void deviceLostDisconnects();
+    void silentLinkShowsPlaceholders();
     void switchOffWhileLogging();
     void logErrorSwitchesLoggingOff();
     void checkBoxPauses();
@@ -659,6 +660,40 @@ void TestMonitorWindow::deviceLostDisconnects()
     QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
     QTest::qWait(200);
     QCOMPARE(monitor.messages.size(), 1);
+}
+
+// The port stays open and the controller says nothing: the display shows its placeholders
+// instead of stale values and the window says why, in its title and the display's hint,
+// without a box; the next valid frame shows again.
+void TestMonitorWindow::silentLinkShowsPlaceholders()
+{
+    Connected link;
+    Monitor& monitor = link.monitor;
+    monitor.window->session().setFrameTimeout(300);
+    QVERIFY(link.receive(frame({{0, "31.0"}, {17, "212"}}), "31.0")); // the temperature alarm blinks
+    const QString caption = QStringLiteral("Monitor pracy KELVOR II");
+    QCOMPARE(monitor.window->windowTitle(), caption);
+    const QString note = QStringLiteral("Brak danych ze sterownika od 1 s");
+    QTRY_COMPARE(monitor.window->windowTitle(), caption + QStringLiteral(" – ") + note);
+    QCOMPARE(monitor.child<QWidget>("SecretPanel1")->toolTip(), note);
+    for (int tick = 0; tick < 29; ++tick) { // both blink phases
+        monitor.ticks(1);
+        QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("--.-"));
+        QCOMPARE(monitor.label("Label2")->text(), QStringLiteral("-.--"));
+        QCOMPARE(monitor.label("Label3")->text(), QStringLiteral("[----------]"));
+        QCOMPARE(monitor.label("Label14")->text(), QStringLiteral("--- --:--:--"));
+    }
+    QVERIFY(monitor.connectSwitch()->isOn());
+    QCOMPARE(monitor.connectSwitch()->toolTip(), QStringLiteral("Rozłącz z KELVOR 2"));
+    QVERIFY(monitor.messages.isEmpty());
+
+    QVERIFY(link.receive(frame({{0, "25.4"}}), "25.4"));
+    QCOMPARE(monitor.window->windowTitle(), caption);
+    QCOMPARE(monitor.child<QWidget>("SecretPanel1")->toolTip(), QString());
+    monitor.ticks(1);
+    QCOMPARE(monitor.label("Label1")->text(), QStringLiteral("25.4"));
+    QCOMPARE(monitor.label("Label14")->text(), QStringLiteral("pon 09:30:05"));
+    QVERIFY(monitor.messages.isEmpty());
 }
 
 void TestMonitorWindow::switchOffWhileLogging()

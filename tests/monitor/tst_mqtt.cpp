@@ -139,6 +139,8 @@ private Q_SLOTS:
     void brokerBackGetsTheStateAgain();
     void passwordFromFileOrEnvironment_data();
     void passwordFromFileOrEnvironment();
+    void silentControllerIsOffline();
+    void silentBrokerIsNamed();
 };
 
 void TestMqtt::stateFollowsTheFrames()
@@ -298,6 +300,53 @@ void TestMqtt::passwordFromFileOrEnvironment()
     QCOMPARE(run.monitor->publisher()->published() > 0, accepted);
     for (const QList<QVariant>& call : *run.messages)
         QVERIFY(!call.at(0).toString().contains(QStringLiteral("Pass 1")));
+}
+
+// The port stays open but no valid frame comes: the retained state is stale, so the
+// controller is offline until a frame comes again.
+void TestMqtt::silentControllerIsOffline()
+{
+    Broker broker;
+    Subscriber subscriber(broker);
+    HeadlessRun run(mqttArguments(broker));
+    run.monitor->session().setFrameTimeout(500);
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame(), "25.3"));
+    QTRY_COMPARE(subscriber.last(AvailabilityTopic), QByteArray("online"));
+    QTRY_COMPARE(subscriber.last(AvailabilityTopic), QByteArray("offline"));
+    QVERIFY(run.monitor->session().isConnected());
+
+    QVERIFY(run.receive(frame({{0, "26.2"}}), "26.2"));
+    QTRY_COMPARE(subscriber.lastJson(StateTopic).value("temperature").toDouble(), 26.2);
+    QTRY_COMPARE(subscriber.last(AvailabilityTopic), QByteArray("online"));
+}
+
+// A broker that takes the connection and never answers it is named as such.
+void TestMqtt::silentBrokerIsNamed()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    QVERIFY(::bind(listener, generic, length) == 0 && ::getsockname(listener, generic, &length) == 0);
+    QCOMPARE(::listen(listener, 4), 0); // connections complete in the backlog, nobody reads them
+
+    MqttEndpoint endpoint;
+    QString error;
+    QVERIFY(MqttEndpoint::fromUrl(QStringLiteral("mqtt://127.0.0.1:%1").arg(ntohs(address.sin_port)),
+                                  &endpoint, &error));
+    MqttClient client(QStringLiteral("kelvor-silent"), endpoint);
+    client.setAnswerTimeout(500);
+    QSignalSpy messages(&client, &MqttClient::message);
+    client.start();
+    QTRY_COMPARE(messages.size(), 1);
+    const QString said = messages.first().first().toString();
+    QVERIFY2(said.contains(QStringLiteral("(no answer from the broker within 1 s)")), qPrintable(said));
+    QVERIFY(!client.isConnected());
+    client.stop();
+    ::close(listener);
 }
 
 QTEST_GUILESS_MAIN(TestMqtt)
