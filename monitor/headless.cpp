@@ -320,7 +320,7 @@ void HeadlessMonitor::frameSilenceChanged(bool silent)
     if (silent) {
         Q_EMIT message(QStringLiteral("no valid frame from the controller on %1 for %2 s; %3")
                            .arg(m_options.port)
-                           .arg(m_session->frameTimeout() / 1000)
+                           .arg((m_session->frameTimeout() + 999) / 1000)
                            .arg(m_mqtt ? QStringLiteral("availability offline until frames return")
                                        : QStringLiteral("waiting for frames")));
     } else {

@@ -3,7 +3,6 @@
 #include "core/printabletext.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
-#include "monitor/mqttclient.h"
 #include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/headlessfixture.h"
 
@@ -22,9 +21,8 @@ namespace {
 // A program of the monitor run for real, without any display, its standard error kept.
 struct Service
 {
-    explicit Service(const QString& program = QStringLiteral(HEADLESS_PROGRAM))
+    explicit Service(const QString& program = QStringLiteral(HEADLESS_PROGRAM)) : m_program(program)
     {
-        m_program = program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
