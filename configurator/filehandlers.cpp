@@ -78,12 +78,20 @@ QString FileHandlers::fileNameOf(const QString& path)
     return path.mid(slash + 1);
 }
 
+void FileHandlers::setStartInDocuments(bool documents)
+{
+    m_startInDocuments = documents;
+}
+
 QString FileHandlers::takeCurrentFolder()
 {
-    // The first dialog starts in the documents folder (the current one when there is
-    // none); later ones where the last file was picked.
+    // The first dialog starts in the current folder, or for a start from the menu (whose
+    // current folder is the program's own) in the documents folder where there is one;
+    // later ones where the last file was picked.
     if (m_folder.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString documents = m_startInDocuments
+                                      ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                      : QString();
         m_folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::currentPath();
     }
     // The label's hint names the folder the dialog starts in, whatever the user then picks.

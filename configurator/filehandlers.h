@@ -52,6 +52,9 @@ public:
     void loadDefaults();
 
     void setDialogs(std::unique_ptr<FileDialogs> dialogs);
+    // The first dialog starts in the documents folder instead of the current one: the
+    // program was started from the menu.
+    void setStartInDocuments(bool documents);
 
     // The text after the last "/" or "\" of a path.
     static QString fileNameOf(const QString& path);
@@ -77,4 +80,5 @@ private:
     QLabel* m_fileLabel;
     std::unique_ptr<FileDialogs> m_dialogs;
     QString m_folder; // where the next dialog starts; empty before the first
+    bool m_startInDocuments = false;
 };

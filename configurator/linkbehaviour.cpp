@@ -69,8 +69,8 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     });
     connect(session, &ControllerSession::receiveFailed, this, &Messages::showError);
 
-    connect(session, &ControllerSession::uploadSent, m_history, [this, &form] {
-        m_history->keep(form.image(), SettingsHistory::Operation::Upload);
+    connect(session, &ControllerSession::uploadFinished, m_history, [this](const SettingsImage& sent) {
+        m_history->keep(sent, SettingsHistory::Operation::Upload);
         m_history->rememberWindow();
     });
     connect(session, &ControllerSession::dumpComplete, m_history, [this, &form] {

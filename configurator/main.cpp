@@ -1,4 +1,5 @@
 #include "configurator/editorbehaviour.h"
+#include "configurator/filehandlers.h"
 #include "configurator/linkbehaviour.h"
 #include "configurator/mainform.h"
 #include "configurator/panelmenu.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QScreen>
 
+#include <csignal>
+
 namespace {
 
 const ProgramInfo Program{QStringLiteral("Kelvor"),
@@ -23,9 +26,14 @@ const ProgramInfo Program{QStringLiteral("Kelvor"),
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit a write that reaches it fails with an error the window shows,
+    // instead of the signal ending the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Answered before any window or display is needed.
     QString portChoice;
-    if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice))
+    bool fromMenu = false;
+    if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice, &fromMenu))
         return *exitCode;
 
     FontWarmUp fonts;
@@ -43,6 +51,7 @@ int main(int argc, char** argv)
     QObject::connect(&form.behaviour(), &EditorBehaviour::settingsFileLoaded, &link,
                      &LinkBehaviour::endReadRequest);
     PanelMenu panelMenu(form, link.history());
+    form.behaviour().files().setStartInDocuments(fromMenu);
 
     form.startUp(QDir::currentPath(), QGuiApplication::primaryScreen()->size());
     if (!portChoice.isEmpty())

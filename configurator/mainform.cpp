@@ -161,9 +161,11 @@ void MainForm::setConnectedState(bool connected)
             control(*entry.cover)->setVisible(!connected);
 }
 
-void MainForm::showPortName(const QString& text)
+// The port name edit shows a path in a short form; the placement file keeps the whole.
+void MainForm::showPortName(const QString& name)
 {
-    control<QLineEdit>(Control::PortNameEdit)->setText(text);
+    control<QLineEdit>(Control::PortNameEdit)->setText(PortList::displayName(name));
+    m_shownPort = name;
 }
 
 void MainForm::setPort(const QString& name)
@@ -172,10 +174,10 @@ void MainForm::setPort(const QString& name)
     Q_EMIT portChanged(name);
 }
 
-// The port name edit shows a path in a short form; its hint and the placement file hold the whole.
+// The name shown is the one the link opens; the hint names a path whole.
 void MainForm::showPort(const QString& name)
 {
-    showPortName(PortList::displayName(name));
+    showPortName(name);
     control(Control::PortNameEdit)->setToolTip(PortList::fieldHint(m_portHint, name));
     setPort(name);
 }
@@ -342,7 +344,8 @@ void MainForm::shutDown()
 {
     if (!m_placementPath.isEmpty()) {
         const QRect frame = placement();
-        Messages::guarded([&] { PlacementFile::write(m_placementPath, m_port, frame); });
+        // What the field shows, even a name that start-up could not take as a port.
+        Messages::guarded([&] { PlacementFile::write(m_placementPath, m_shownPort, frame); });
     }
     Q_EMIT closing();
 }

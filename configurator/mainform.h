@@ -91,7 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showPortName(const QString& text);
+    void showPortName(const QString& name);
     void setPort(const QString& name);
     void stepPort(int step);
     void showPort(const QString& name);
@@ -107,6 +107,7 @@ private:
     std::unique_ptr<EditorBehaviour> m_behaviour;
     QString m_placementPath;
     QString m_port = QStringLiteral("COM1");
+    QString m_shownPort = QStringLiteral("COM1"); // the whole name behind the port field
     int m_portNumber = 1;
     PortList::Source m_portSource = &PortList::present;
     QString m_portHint; // Edit1's hint as designed

@@ -4,10 +4,14 @@
 #include "settings/settingslabels.h"
 #include "settings/settingsreport.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -89,11 +93,50 @@ private:
 const QList<double> SettingColumns{0.0, 0.62, 0.80};
 const QList<double> TimerColumns{0.0, 0.08, 0.24, 0.40};
 
+FileError failure(const QString& path, const QString& reason)
+{
+    return FileError(QStringLiteral("Nie można zapisać pliku %1: %2.").arg(path, reason));
+}
+
+// Qt keeps the errno of the failed call; where Qt refused on its own, errno stays 0.
+FileError failure(const QString& path, const QSaveFile& file, int code)
+{
+    if (code != 0)
+        return failure(path, FileError::fromErrno(code).text());
+    return failure(path, file.error() == QFileDevice::ResourceError ? FileError::diskFull().text()
+                                                                    : FileError::accessDenied().text());
+}
+
+// Beside the target first, in its place only once whole: a full disk or a size limit
+// leaves the report it was to replace as it was.
+void saveWhole(const QString& path, const QByteArray& bytes)
+{
+    // The written file takes the target's name: a device or a pipe there would be replaced.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw failure(path, (target.isDir() ? FileError::accessDenied() : FileError::notRegular()).text());
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw failure(path, file, errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        throw failure(path, file, errno);
+    errno = 0;
+    if (!file.commit())
+        throw failure(path, file, errno);
+}
+
 } // namespace
 
 void writeReportPdf(const SettingsView& view, const QString& path, const QFont& font, const QDateTime& when)
 {
-    QPdfWriter writer(path);
+    // The PDF writer reports no failed write: it writes to memory, and the file is written
+    // after, where every failure shows.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(Resolution);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15)));
@@ -101,7 +144,7 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
     writer.setCreator(QStringLiteral("Kelvor"));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw FileError(QStringLiteral("Nie można zapisać pliku %1.").arg(path));
+        throw failure(path, FileError::io(EIO).text());
 
     PageWriter page(writer, painter, font);
     page.title(QStringLiteral("Ustawienia sterownika KELVOR II"));
@@ -136,5 +179,6 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
             page.row({QString::number(p->row), p->on, p->off, p->days.join(u' ')}, TimerColumns);
     }
     if (!painter.end())
-        throw FileError(QStringLiteral("Nie można zapisać pliku %1.").arg(path));
+        throw failure(path, FileError::io(EIO).text());
+    saveWhole(path, pdf);
 }

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -122,8 +123,18 @@ QRect frameOnScreen(const Reading& reading, const QRect& current, const QRect& s
     return QRect(int(left), int(top), int(width), int(height));
 }
 
+bool isPrintablePortName(const QString& name)
+{
+    return std::none_of(name.cbegin(), name.cend(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 void write(const QString& path, const Placement& placement)
 {
+    if (!isPrintablePortName(placement.portName)) {
+        throw KelvorError(
+            QStringLiteral("Nazwa portu zawiera znaki sterujące: plik %1 nie został zapisany.").arg(path));
+    }
     QStringEncoder encoder(TextCodec::Name);
     const QString text = placement.portName % u"\r\n" % QString::number(placement.left) % u"\r\n" %
                          QString::number(placement.top) % u"\r\n" % QString::number(placement.width) %

@@ -51,7 +51,11 @@ Reading read(const QString& path);
 // than the screen, `fallback` instead. Any numbers a file holds are judged without overflow.
 QRect frameOnScreen(const Reading& reading, const QRect& current, const QRect& screen, const QRect& fallback);
 
-// Writes the five lines in plain decimal. Throws FileError.
+// A port name without control characters: one that keeps the file's first line whole.
+bool isPrintablePortName(const QString& name);
+
+// Writes the five lines in plain decimal. Throws FileError, and KelvorError for a port
+// name with control characters, which is never written.
 void write(const QString& path, const Placement& placement);
 void write(const QString& path, const QString& portName, const QRect& frame);
 

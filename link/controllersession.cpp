@@ -91,9 +91,20 @@ void ControllerSession::sendSettings()
 {
     play(Schedules::uploadAnnouncement(), m_line);
     EncodeSettings(m_image, m_editor, 0);
+    const SettingsImage sent = m_image;
     play(Schedules::slotStream(m_image), m_line, [this](int percent) { Q_EMIT uploadProgress(percent); });
     Q_EMIT uploadSent();
-    close();
+    // Whatever is done with what was sent waits for the goodbye: nothing may come between
+    // the last slot and it.
+    std::exception_ptr failure;
+    try {
+        close();
+    } catch (const SerialError&) {
+        failure = std::current_exception();
+    }
+    Q_EMIT uploadFinished(sent);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ControllerSession::readSettings()

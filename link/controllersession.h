@@ -50,7 +50,8 @@ public:
     void close();
     bool isConnected() const;
 
-    // Encodes the editor into the image, streams it with uploadProgress(), then closes.
+    // Encodes the editor into the image, streams it with uploadProgress(), then closes;
+    // uploadFinished() follows the goodbye, even a failed one.
     void sendSettings();
     // Asks for the dump; what arrives is decoded into the editor (dumpDecoded()).
     void readSettings();
@@ -73,6 +74,9 @@ Q_SIGNALS:
     void uploadProgress(int percent);
     // The last slot is out; the goodbye comes next.
     void uploadSent();
+    // The connection has ended after an upload. `sent` is the image as encoded: the stream
+    // fills the session's image with leading zeros in place ("1" went out as "001").
+    void uploadFinished(const SettingsImage& sent);
     // The port is closed; the window shows the disconnected state.
     void connectionEnded();
     // The device went away; connectionEnded() has already followed.

@@ -21,12 +21,27 @@ const QRegularExpression& namePattern()
     return re;
 }
 
+// A name's date and time as written, or an invalid one for a day or hour no clock shows
+// ("2026-02-31"), which must not pass for the newest. Read as local time, as written, but
+// judged field by field: an hour that a change of clocks skipped still names an image.
+QDateTime timeOfName(const QString& stamp)
+{
+    const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH-mm-ss"));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 QStringList keptNames(const QString& folder)
 {
     QStringList names;
-    const QStringList all = QDir(folder).entryList({QStringLiteral("*.kvr")}, QDir::Files, QDir::Name);
+    const QDir dir(folder);
+    const QStringList all = dir.entryList({QStringLiteral("*.kvr")}, QDir::Files, QDir::Name);
     for (const QString& n : all) {
-        if (namePattern().match(n).hasMatch())
+        const QRegularExpressionMatch m = namePattern().match(n);
+        // Only regular files: a link to a device or a pipe named like an image is no image.
+        if (m.hasMatch() && timeOfName(m.captured(1)).isValid() && QFileInfo(dir.filePath(n)).isFile())
             names.append(n);
     }
     // Same-second copies sort by their number, after the first.
@@ -78,7 +93,7 @@ QList<SettingsHistory::Entry> SettingsHistory::entries() const
         const QRegularExpressionMatch m = namePattern().match(*it);
         Entry e;
         e.path = QDir(m_folder).filePath(*it);
-        e.time = QDateTime::fromString(m.captured(1), QLatin1String(TimeFormat));
+        e.time = timeOfName(m.captured(1));
         for (int op = 0; op < int(std::size(Names)); ++op) {
             if (m.captured(2) == QLatin1String(Names[op]))
                 e.operation = Operation(op);

@@ -1,10 +1,12 @@
 #include "settings/settingsfile.h"
 
 #include "core/errors.h"
+#include "core/regularfile.h"
 #include "settings/settingsimage.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -30,6 +32,28 @@ FileError fileError(const QFileDevice& file, int code)
 int percentOf(int line)
 {
     return 100 * line / SettingsFile::LineCount;
+}
+
+// The upload fills every slot with leading zeros to three digits in place ("1" goes out
+// as "001"), and earlier versions kept that in the history, where a flag of "001" would
+// read as unchecked. A file whose every line is three or more digits holds such an image:
+// no save writes one, as unused slots are "0". Its numbers are taken without the fill,
+// which gives back exactly what the encode wrote.
+void dropUploadFill(QStringList& lines)
+{
+    if (lines.size() != SettingsFile::LineCount)
+        return;
+    for (const QString& line : std::as_const(lines)) {
+        if (line.size() < 3 ||
+            !std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return;
+    }
+    for (QString& line : lines) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < line.size() && line.at(zeros) == u'0')
+            ++zeros;
+        line.remove(0, zeros);
+    }
 }
 
 } // namespace
@@ -69,11 +93,10 @@ QStringList readSettingsFile(const QString& path, SettingsImage& image,
 
 QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(file, errno);
+    QFile file;
+    openRegularFile(file, path);
     QStringList lines;
+    qint64 total = 0;
     QByteArray line;
     bool afterCr = false; // a CR ended the last chunk: an LF opening the next one belongs to it
     auto take = [&] {
@@ -83,12 +106,16 @@ QStringList readSettingsLines(const QString& path, const std::function<void(int 
             progress(percentOf(int(lines.size())));
     };
     while (lines.size() < SettingsFile::LineCount) {
+        // The byte after the bound may only be the last line's break.
+        if (total > SettingsFile::MaxBytes)
+            throw FileError::tooLarge();
         errno = 0;
-        const QByteArray chunk = file.read(1 << 16);
+        const QByteArray chunk = file.read(std::min<qint64>(1 << 16, SettingsFile::MaxBytes + 1 - total));
         if (file.error() != QFileDevice::NoError)
             throw fileError(file, errno);
         if (chunk.isEmpty())
             break;
+        total += chunk.size();
         qsizetype start = afterCr && chunk.front() == '\n' ? 1 : 0;
         afterCr = false;
         for (qsizetype i = start; i < chunk.size() && lines.size() < SettingsFile::LineCount; ++i) {
@@ -110,5 +137,6 @@ QStringList readSettingsLines(const QString& path, const std::function<void(int 
     }
     if (!line.isEmpty() && lines.size() < SettingsFile::LineCount)
         take();
+    dropUploadFill(lines);
     return lines;
 }

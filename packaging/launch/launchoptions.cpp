@@ -1,5 +1,7 @@
 #include "packaging/launch/launchoptions.h"
 
+#include "core/placementfile.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -117,6 +119,15 @@ LaunchOptions readLaunchOptions(const ProgramInfo& program, const QStringList& a
             result.menu = true;
             break;
         case Option::Port:
+            // A line break would split the placement file's first line in two, and any
+            // control character would reach the window and the messages as it is.
+            if (!PlacementFile::isPrintablePortName(value)) {
+                result.error =
+                    QStringLiteral("option %1: a port name may not hold control characters").arg(argument);
+                result.finished = true;
+                result.exitCode = 2;
+                return result;
+            }
             result.port = value;
             break;
         }
@@ -149,7 +160,8 @@ bool enterMenuWorkingFolder(const ProgramInfo& program, QString* error)
     return true;
 }
 
-std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv, QString* port)
+std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv, QString* port,
+                                     bool* fromMenu)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -162,6 +174,8 @@ std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char*
         return launch.exitCode;
     if (port)
         *port = launch.port;
+    if (fromMenu)
+        *fromMenu = launch.menu;
     QString error;
     if (launch.menu && !enterMenuWorkingFolder(program, &error)) {
         QTextStream err(stderr);

@@ -23,7 +23,8 @@ struct LaunchOptions
     int exitCode = 0;
     bool menu = false; // started from the desktop menu
     QString port;      // --port: the serial port for this run, empty when not given
-    QString error;     // a malformed option; finished is set with exit code 2
+    QString error;     // a malformed option (a port name with control characters among
+                       // them); finished is set with exit code 2
 };
 
 // Reads the program's own options and answers --help and --version on `out`. Every
@@ -43,6 +44,7 @@ bool enterMenuWorkingFolder(const ProgramInfo& program, QString* error);
 // What main() does with its arguments before the application is made: answers --help
 // and --version on stdout, enters the menu folder for --menu (warning on stderr and
 // staying in the current folder when it cannot). Returns the exit code when the
-// program is to end at once. `port` receives the port given with --port, if any.
+// program is to end at once. `port` receives the port given with --port, if any, and
+// `fromMenu` whether --menu was given.
 std::optional<int> handleCommandLine(const ProgramInfo& program, int argc, char** argv,
-                                     QString* port = nullptr);
+                                     QString* port = nullptr, bool* fromMenu = nullptr);

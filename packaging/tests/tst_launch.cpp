@@ -1,6 +1,7 @@
 // The programs' own command-line options, and where a start from the menu works.
 
 #include "packaging/launch/launchoptions.h"
+#include "tests/support/controlcharacters.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +43,19 @@ private:
     QByteArray m_old;
     bool m_had = false;
 };
+
+// Whether the process ignores the signal, as its status under /proc says.
+bool ignoresSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -128,6 +145,95 @@ private Q_SLOTS:
         QCOMPARE(options.error.isEmpty(), exitCode == 0);
         QVERIFY(text.isEmpty());
         QVERIFY(helpText(Program).contains(QStringLiteral("--port PATH")));
+    }
+
+    // A port name with a control character is refused in one line, for either spelling;
+    // nothing of it is taken.
+    void portWithControlCharactersRefused_data()
+    {
+        ControlCharacters::addRows(QStringLiteral("/dev/ttyUSB0"));
+    }
+    void portWithControlCharactersRefused()
+    {
+        QFETCH(QString, name);
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("--port"), name}, QStringList{QStringLiteral("--port=") + name}}) {
+            QString text;
+            QTextStream out(&text);
+            const LaunchOptions options =
+                readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
+            QCOMPARE(options.exitCode, 2);
+            QVERIFY(options.finished);
+            QCOMPARE(options.port, QString());
+            QCOMPARE(options.error,
+                     QStringLiteral("option --port: a port name may not hold control characters"));
+            QVERIFY(text.isEmpty());
+        }
+    }
+
+    // The programs themselves: one line on standard error, exit status 2, before any window.
+    void programsRefusePortWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("Kelvor") << QStringLiteral(KELVOR_EXE);
+        QTest::newRow("monitor") << QStringLiteral(MONITOR_EXE);
+    }
+    void programsRefusePortWithControlCharacters()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir scratch;
+        QProcess run;
+        run.setWorkingDirectory(scratch.path());
+        run.start(program, {QStringLiteral("--port"), QStringLiteral("/dev/ttyUSB0\r\nCOM9")});
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        QCOMPARE(err.count(u'\n'), 1);
+        QVERIFY2(
+            err.endsWith(QStringLiteral(": option --port: a port name may not hold control characters\n")),
+            qPrintable(err));
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // Under a file-size limit (ulimit -f) a write that reaches it fails with an error the
+    // window reports; the limit's signal does not end the configurator. Its first run writes
+    // the placement file at once, which no byte may enter here.
+    void configuratorOutlivesFileSizeLimit()
+    {
+        QTemporaryDir scratch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), scratch.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setWorkingDirectory(scratch.path());
+        run.setChildProcessModifier([] {
+            // As a shell's ulimit leaves it: the signal at its default, which ends a process.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        run.start(QStringLiteral(KELVOR_EXE));
+        QVERIFY(run.waitForStarted());
+        const QString placement = scratch.filePath(QStringLiteral("konfiguratorK2.ini"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(placement) || run.state() == QProcess::NotRunning, 20000);
+        // The write that met the limit came right after the file was made.
+        QTest::qWait(500);
+        const bool running = run.state() == QProcess::Running;
+        const QString status = running
+                                   ? QString()
+                                   : QStringLiteral("ended, exit status %1, %2")
+                                         .arg(run.exitCode())
+                                         .arg(run.exitStatus() == QProcess::CrashExit ? "crashed" : "normal");
+        // Ignored from before the first write on, however late that write came.
+        const bool ignored = running && ignoresSignal(run.processId(), SIGXFSZ);
+        run.kill();
+        run.waitForFinished();
+        QVERIFY2(running, qPrintable(status));
+        QVERIFY(ignored);
+        QCOMPARE(QFileInfo(placement).size(), 0);
     }
 
     void menuFolderIsMadeAndEntered_data()

@@ -2,7 +2,7 @@
 # over pseudo-terminals, and the controller simulator.
 foreach(name tst_linkschedules tst_linkport tst_historyrecorder tst_historywindow)
   kelvor_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
-    ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty)
+    ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty kelvor_test_hostilefiles kelvor_test_writelimits)
 endforeach()
 kelvor_add_test(tst_linksim SIMULATOR
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksim.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h

@@ -10,6 +10,7 @@
 #include "settings/programmes.h"
 #include "settings/settingscodec.h"
 #include "tests/configurator/windowstates.h"
+#include "tests/support/hostilefiles.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -394,9 +395,18 @@ private Q_SLOTS:
         QCOMPARE(log.texts, QStringList());
     }
 
-    // The first dialog starts in the documents folder, the next one where the last file was picked.
-    void dialogsStartInDocumentsThenInTheLastFolder()
+    // The first dialog starts in the current folder, or, started from the menu (which makes
+    // the program's own folder the current one), in the documents folder; the next one
+    // where the last file was picked.
+    void dialogsStartInTheCurrentFolderThenInTheLastOne_data()
     {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("from a terminal") << false;
+        QTest::newRow("from the menu") << true;
+    }
+    void dialogsStartInTheCurrentFolderThenInTheLastOne()
+    {
+        QFETCH(bool, fromMenu);
         const QString documents = path(QStringLiteral("Documents"));
         const QString elsewhere = path(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(documents));
@@ -405,17 +415,19 @@ private Q_SLOTS:
             QDir(documents).removeRecursively();
             QDir(elsewhere).removeRecursively();
         });
+        const QString first = fromMenu ? documents : QDir::currentPath();
         BehaviourWindow w;
+        w.behaviour->files().setStartInDocuments(fromMenu);
         MessageLog log;
         auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
         w.dialogs->answer.clear();
         w.behaviour->loadSettingsFile();
-        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
-        QCOMPARE(label->toolTip(), QDir::toNativeSeparators(documents));
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(first));
+        QCOMPARE(label->toolTip(), QDir::toNativeSeparators(first));
 
         w.dialogs->answer = elsewhere + QStringLiteral("/picked.kvr");
         w.behaviour->saveSettingsFile();
-        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(documents));
+        QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(first));
         w.behaviour->loadSettingsFile();
         QCOMPARE(w.dialogs->lastFolder, QDir::toNativeSeparators(elsewhere));
         QCOMPARE(label->toolTip(), QDir::toNativeSeparators(elsewhere));
@@ -689,6 +701,31 @@ private Q_SLOTS:
             QCOMPARE(w.memo.lineCount(), int(lines.size()));
         else
             QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
+    }
+
+    // What is no settings file is refused at once with what it is, read into nothing:
+    // the window, the image and the memo keep what they held.
+    void loadRefusesWhatIsNoSettingsFile_data() { HostileFiles::addRows(); }
+    void loadRefusesWhatIsNoSettingsFile()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("set.kvr"));
+        QVERIFY(HostileFiles::make(kind, file));
+        BehaviourWindow w;
+        MessageLog log;
+        w.behaviour->files().loadDefaults();
+        const QMap<QString, int> before = snapshot(w.content);
+        const QString slot65 = w.image.slot(65);
+        w.memo.append(QStringLiteral("old\r\n"));
+        w.dialogs->answer = file;
+        QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
+        w.behaviour->loadSettingsFile();
+        QCOMPARE(log.texts, QStringList{HostileFiles::settingsFileError(kind)});
+        QCOMPARE(snapshot(w.content), before);
+        QCOMPARE(w.image.slot(65), slot65);
+        QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
+        QCOMPARE(loaded.count(), 0);
     }
 };
 

@@ -1,15 +1,21 @@
-// What the window keeps in the history at close: only what differs from the image
-// saved, loaded, sent or read last, and never a question that would hold up closing.
+// What the window keeps in the history: what it sent, exactly as encoded and only once the
+// goodbye is out; at close only what differs from the image saved, loaded, sent or read
+// last, and never a question that would hold up closing.
 
 #include "tests/configurator/tst_linkwindow.h"
 
 #include "configurator/filehandlers.h"
 #include "configurator/historyrecorder.h"
+#include "configurator/historywindow.h"
+#include "configurator/panelmenu.h"
 #include "settings/history.h"
 #include "settings/programmes.h"
 #include "settings/settingsfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +119,99 @@ private Q_SLOTS:
         QVERIFY(w.link->history().history().entries().isEmpty());
         QVERIFY(w.messages.requests.isEmpty());
         QCoreApplication::processEvents(); // nothing queued asks afterwards either
+        QVERIFY(w.messages.requests.isEmpty());
+    }
+
+    // What was sent loads back as the window that sent it, from this version's history and
+    // from an earlier one's, which kept the stream's leading zeros ("001"): the flags,
+    // choices and fan mode those zeros turned off among it.
+    void sentImageLoadsBackAsSent_data()
+    {
+        QTest::addColumn<bool>("keptFilled");
+        QTest::newRow("kept now") << false;
+        QTest::newRow("kept with leading zeros by an earlier version") << true;
+    }
+    void sentImageLoadsBackAsSent()
+    {
+        QFETCH(bool, keptFilled);
+        ControllerEnd controller;
+        ProbeLine line;
+        LinkWindow w(&line);
+        w.usePort(controller.slavePath());
+        // The defaults: fan mode SYNCHRO, IR, key sound and both measurements on.
+        w.behaviour.files().loadDefaults();
+        w.editor().setChecked(QStringLiteral("CheckBox1"), true);
+        w.editor().setChecked(QStringLiteral("CheckBox2"), true);
+        w.editor().setItemIndex(QStringLiteral("RadioGroup2"), 1);
+        const QStringList sent = w.encoded();
+        QVERIFY(w.switchOn());
+        w.link->sendSettings();
+
+        const auto entries = w.link->history().history().entries();
+        QCOMPARE(entries.size(), 1);
+        const QString path = entries.first().path;
+        QByteArray asSaved;
+        QByteArray filled;
+        for (int i = 1; i < SettingsImage::SlotCount; ++i) {
+            asSaved += sent.at(i).toLatin1() + "\r\n";
+            filled += sent.at(i).rightJustified(3, u'0').toLatin1() + "\r\n";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.readAll(), asSaved);
+        if (keptFilled) {
+            QVERIFY(file.resize(0));
+            QCOMPARE(file.write(filled), filled.size());
+        }
+        file.close();
+
+        PanelMenu menu(w.form, w.link->history());
+        HistoryWindow* window = menu.showHistory();
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text(),
+                 QStringLiteral("Takie same jak ustawienia w oknie."));
+        for (const char* box : {"RadioButton2", "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9"})
+            w.editor().setChecked(QLatin1String(box), !w.editor().isChecked(QLatin1String(box)));
+        w.editor().setChecked(QStringLiteral("CheckBox1"), false);
+        w.editor().setChecked(QStringLiteral("CheckBox2"), false);
+        QVERIFY(w.encoded() != sent);
+        QTest::mouseClick(window->loadButton(), Qt::LeftButton);
+        QCOMPARE(w.encoded(), sent);
+        QVERIFY(w.messages.requests.isEmpty());
+    }
+
+    // Between the last slot and the goodbye nothing is written to the history: the goodbye
+    // follows at once, and every byte and pause on the line stays as it was.
+    void sentImageKeptOnlyAfterTheGoodbye()
+    {
+        ControllerEnd controller;
+        ProbeLine line;
+        LinkWindow w(&line);
+        w.usePort(controller.slavePath());
+        QVERIFY(w.switchOn());
+        line.clear();
+        const QString folder = w.link->history().history().folder();
+        const QStringList sent = w.encoded();
+        int writes = 0;
+        QByteArray firstAfterSlots;
+        QStringList keptBeforeIt = {QStringLiteral("not looked at")};
+        line.onWrite = [&](const QByteArray& data) {
+            // After the wake-up frame, "*catchit#" and the slots: the goodbye's first "*".
+            if (writes++ == 18 + SettingsImage::SlotCount) {
+                firstAfterSlots = data;
+                keptBeforeIt = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            }
+        };
+
+        w.link->sendSettings();
+
+        QCOMPARE(firstAfterSlots, QByteArray("*"));
+        QCOMPARE(keptBeforeIt, QStringList());
+        QCOMPARE(w.link->history().history().entries().size(), 1);
+        Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
+        for (const QString& slot : sent)
+            expected.write(slot.rightJustified(3, u'0').toLatin1()).pause(1);
+        expected.append(Expected::goodbye());
+        QCOMPARE(firstDifference(line.recorded(), expected), QString());
         QVERIFY(w.messages.requests.isEmpty());
     }
 

@@ -10,6 +10,8 @@
 #include "settings/history.h"
 #include "settings/programmes.h"
 #include "settings/settingsreport.h"
+#include "tests/support/hostilefiles.h"
+#include "tests/support/writelimits.h"
 
 #include <QAction>
 #include <QFile>
@@ -23,6 +25,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+enum Limit
+{
+    NoLimit,
+    SizeLimit,
+    FullDisk,
+    Device,
+};
+
+} // namespace
 
 class TestHistoryWindow : public QObject
 {
@@ -215,12 +232,95 @@ private Q_SLOTS:
         QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
     }
 
-    void reportFailureIsShown()
+    // A report that cannot be written whole is said so with why; the report it was to
+    // replace stays as it was, and nothing is left half-written beside it.
+    void reportFailureKeepsTheOldReport_data()
     {
-        const QString path = m_data->filePath(QStringLiteral("no/such/folder/raport.pdf"));
-        m_menu->writeReport(path);
-        QCOMPARE(m_w->messages.requests.size(), 1);
-        QVERIFY(!QFileInfo::exists(path));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("old"); // an earlier report there, if any
+        QTest::addColumn<QString>("reason");
+        const QByteArray old("%PDF-1.4 the old report\n");
+        QTest::newRow("missing folder")
+            << "no/such/folder/raport.pdf" << int(NoLimit) << QByteArray() << FileError::notFound().text();
+        QTest::newRow("size limit, new report")
+            << "raport.pdf" << int(SizeLimit) << QByteArray() << FileError::io(EFBIG).text();
+        QTest::newRow("size limit, over an old report")
+            << "raport.pdf" << int(SizeLimit) << old << FileError::io(EFBIG).text();
+        QTest::newRow("full disk, over an old report")
+            << "full/raport.pdf" << int(FullDisk) << old << FileError::diskFull().text();
+        QTest::newRow("a device") << "device" << int(Device) << QByteArray()
+                                  << FileError::notRegular().text();
+    }
+    void reportFailureKeepsTheOldReport()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, old);
+        QFETCH(QString, reason);
+        const QString path = m_data->filePath(name);
+        const QString folder = QFileInfo(path).absolutePath();
+        std::unique_ptr<SmallDisk> disk;
+        if (limit == FullDisk) {
+            disk = std::make_unique<SmallDisk>(folder);
+            if (!disk->mounted())
+                QSKIP("mounting a small disk needs root");
+        }
+        // A null device of our own: a report must never take a device's place.
+        if (limit == Device &&
+            ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        if (!old.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        if (disk)
+            disk->fill();
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        {
+            std::unique_ptr<FileSizeLimit> sizeLimit;
+            if (limit == SizeLimit)
+                sizeLimit = std::make_unique<FileSizeLimit>(2000);
+            m_menu->writeReport(path);
+        }
+        QCOMPARE(m_w->messages.texts(),
+                 QStringList{QStringLiteral("Nie można zapisać pliku %1: %2.").arg(path, reason)});
+        if (!old.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+        }
+        QCOMPARE(QFileInfo::exists(path), !old.isEmpty() || limit == Device);
+        if (limit == Device)
+            QVERIFY(!QFileInfo(path).isFile());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    }
+
+    // Ctrl+H with what is no image under the newest image's name: the window opens at once
+    // and lists the images; what it cannot read it says so of, and cannot load.
+    void historyPassesOverWhatIsNoImage_data() { HostileFiles::addRows(); }
+    void historyPassesOverWhatIsNoImage()
+    {
+        QFETCH(int, kind);
+        SettingsHistory& history = m_w->link->history().history();
+        const QDateTime t0(QDate(2026, 3, 1), QTime(14, 5, 9));
+        history.keep(windowImage(), SettingsHistory::Operation::Upload, t0);
+        QVERIFY(HostileFiles::make(
+            kind, QDir(history.folder()).filePath(QStringLiteral("2026-03-01_14-06-00_download.kvr"))));
+        const bool regular = kind == HostileFiles::HugeSparse;
+
+        m_w->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_w->form));
+        QTest::keyClick(&m_w->form, Qt::Key_H, Qt::ControlModifier);
+        auto* window = m_w->form.findChild<HistoryWindow*>();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->list()->count(), regular ? 2 : 1);
+        const QString caption = window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text();
+        QCOMPARE(caption, regular ? QStringLiteral("Nie można odczytać tych ustawień.")
+                                  : QStringLiteral("Takie same jak ustawienia w oknie."));
+        QCOMPARE(window->loadButton()->isEnabled(), !regular);
+        QVERIFY(m_w->messages.requests.isEmpty());
     }
 
 private:

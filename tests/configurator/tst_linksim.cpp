@@ -292,28 +292,30 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     w.usePort(m_port);
     SettingsHistory& history = w.link->history().history();
     QCOMPARE(history.folder(), data.path() + QStringLiteral("/kelvor/history"));
+    // The download is kept as received (the controller writes its numbers its own way).
+    QVERIFY(w.switchOn());
+    w.link->readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
+    QCOMPARE(history.entries().size(), 1);
+    QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Download);
+    QCOMPARE(differenceToNewest(history, w.form.image()), QString());
+
+    // Kept as encoded, not as the stream filled the window's image with zeros.
     w.editor().setValue(Programmes::offTimeEdit(7), 123456);
+    SettingsImage sent;
+    EncodeSettings(sent, w.editor(), 0);
     QVERIFY(w.switchOn());
     w.link->sendSettings();
-    const SettingsImage sent = w.form.image();
-    QCOMPARE(history.entries().size(), 1);
+    QCOMPARE(history.entries().size(), 2);
     QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Upload);
     QCOMPARE(differenceToNewest(history, sent), QString());
 
-    // The download is kept as received (the controller writes its numbers its own way).
+    // What was sent, read back, is the same image: not kept twice.
     w.editor().setValue(Programmes::offTimeEdit(7), 0);
     QVERIFY(w.switchOn());
     w.link->readSettings();
     QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
-    QCOMPARE(history.entries().size(), 2);
-    QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Download);
-    QCOMPARE(differenceToNewest(history, w.form.image()), QString());
     QCOMPARE(w.editor().value(Programmes::offTimeEdit(7)), 123456);
-
-    // The same image read again is not kept twice.
-    QVERIFY(w.switchOn());
-    w.link->readSettings();
-    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
     QCOMPARE(history.entries().size(), 2);
     QVERIFY(w.messages.requests.isEmpty());
     w.rxSwitch()->setOn(false);

@@ -165,7 +165,8 @@ private Q_SLOTS:
     }
 
     // The error ends start-up where it happened: what was set before stays, the rest
-    // keeps the design; the window opens all the same.
+    // keeps the design; the window opens all the same. Closing writes the port field's
+    // text back, even a name that could not be taken as a port.
     void badLine_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -212,6 +213,8 @@ private Q_SLOTS:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QVERIFY(m_form->isVisible());
+        QVERIFY(m_form->close());
+        QCOMPARE(file().split('\r').first(), edit.toLatin1());
     }
 
     void closeRewritesTheFile()

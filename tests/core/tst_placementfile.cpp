@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/placementfile.h"
+#include "tests/support/controlcharacters.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ private Q_SLOTS:
 
     void writeIsByteExact();
     void writeIntoMissingFolder();
+    void writeRefusesControlCharacters_data();
+    void writeRefusesControlCharacters();
 
     void portNumberFromName_data();
     void portNumberFromName();
@@ -258,6 +261,26 @@ void TestPlacementFile::writeIntoMissingFolder()
     QVERIFY_THROWS_EXCEPTION(FileError,
                              PlacementFile::write(m_dir.filePath(QStringLiteral("no/such/dir/monitorK2.ini")),
                                                   Placement{QStringLiteral("COM1"), 0, 0, 425, 158}));
+}
+
+// A port name with a control character is never written: the file as it was stays, and
+// so it reads as five lines still.
+void TestPlacementFile::writeRefusesControlCharacters_data()
+{
+    ControlCharacters::addRows(QStringLiteral("/dev/ttyUSB0"));
+}
+
+void TestPlacementFile::writeRefusesControlCharacters()
+{
+    QFETCH(QString, name);
+    const QByteArray before("COM3\r\n1\r\n2\r\n300\r\n400\r\n");
+    pathWith(before);
+    QVERIFY(!PlacementFile::isPrintablePortName(name));
+    QVERIFY_THROWS_EXCEPTION(KelvorError, PlacementFile::write(m_path, Placement{name, 0, 0, 425, 158}));
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(PlacementFile::isPrintablePortName(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R ąę-if00")));
 }
 
 void TestPlacementFile::portNumberFromName_data()

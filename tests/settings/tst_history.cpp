@@ -3,6 +3,7 @@
 #include "settings/history.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
+#include "tests/support/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,10 @@ private Q_SLOTS:
     void limitDropsTheOldestNeverTheNewest();
     void failureLeavesTheKeptFiles();
     void defaultFolderFollowsXdgDataHome();
+    void newestThatIsNoImagePassedOver_data();
+    void newestThatIsNoImagePassedOver();
+    void impossibleTimeIsNoImage_data();
+    void impossibleTimeIsNoImage();
 };
 
 void TestHistory::keepsNamedByTimeAndOperation()
@@ -126,6 +131,65 @@ void TestHistory::defaultFolderFollowsXdgDataHome()
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     QCOMPARE(SettingsHistory::defaultFolder(), dir.path() + QStringLiteral("/kelvor/history"));
+}
+
+// A name like the newest image's on what is no image: listing and keeping pass it over
+// at once (an upload or download keeps right after), and only a regular file is listed.
+void TestHistory::newestThatIsNoImagePassedOver_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestHistory::newestThatIsNoImagePassedOver()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    SettingsHistory history(dir.path());
+    const SettingsImage a = imageWith(14, QStringLiteral("11"));
+    const QString first = history.keep(a, SettingsHistory::Operation::Upload, at(0));
+    QVERIFY(HostileFiles::make(kind, dir.filePath(QStringLiteral("2026-03-01_14-05-05_download.kvr"))));
+    const bool regular = kind == HostileFiles::HugeSparse;
+
+    auto entries = history.entries();
+    QCOMPARE(entries.size(), regular ? 2 : 1);
+    QCOMPARE(entries.last().path, first);
+    // Equal to the newest image: not kept twice; what cannot be read is no equal.
+    QCOMPARE(history.keep(a, SettingsHistory::Operation::Download, at(9)).isEmpty(), !regular);
+    const QString changed =
+        history.keep(imageWith(14, QStringLiteral("12")), SettingsHistory::Operation::Upload, at(10));
+    QVERIFY(QFileInfo(changed).isFile());
+    entries = history.entries();
+    QCOMPARE(entries.first().path, changed);
+    QCOMPARE(entries.size(), regular ? 4 : 2);
+}
+
+// A name no clock could show is not the newest image, nor any: an equal image is still
+// recognised as the newest.
+void TestHistory::impossibleTimeIsNoImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("31 February") << "2026-02-31_10-00-00_upload.kvr";
+    QTest::newRow("month 13") << "2026-13-01_10-00-00_upload.kvr";
+    QTest::newRow("hour 24") << "2026-03-01_24-00-00_download.kvr";
+    QTest::newRow("minute 60") << "2026-03-01_23-60-00_at-close.kvr";
+    QTest::newRow("second 60") << "2026-03-01_23-59-60_upload.kvr";
+}
+
+void TestHistory::impossibleTimeIsNoImage()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    SettingsHistory history(dir.path());
+    const SettingsImage a = imageWith(14, QStringLiteral("11"));
+    // Before every name of the table, which would all pass for newer.
+    const QDateTime before(QDate(2026, 1, 15), QTime(8, 0));
+    const QString kept = history.keep(a, SettingsHistory::Operation::Upload, before);
+    writeSettingsFile(dir.filePath(name), imageWith(14, QStringLiteral("12")), {});
+
+    const auto entries = history.entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().path, kept);
+    QVERIFY(history.keep(a, SettingsHistory::Operation::Download, before.addSecs(1)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

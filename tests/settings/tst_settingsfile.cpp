@@ -2,18 +2,18 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
+#include "tests/support/hostilefiles.h"
 #include "tests/support/mapeditor.h"
+#include "tests/support/writelimits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -95,29 +95,6 @@ private:
     bool m_locked = false;
 };
 
-// Files may not grow beyond `bytes` while this lives; writes beyond fail with EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 } // namespace
 
 class TestSettingsFile : public QObject
@@ -138,6 +115,12 @@ private Q_SLOTS:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveReplacesExistingFile();
+    void refusesWhatIsNoSettingsFile_data();
+    void refusesWhatIsNoSettingsFile();
+    void boundHoldsOnlyUntilTheLastLine_data();
+    void boundHoldsOnlyUntilTheLastLine();
+    void uploadFillDropped_data();
+    void uploadFillDropped();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -397,6 +380,106 @@ void TestSettingsFile::saveReplacesExistingFile()
     QCOMPARE(bytes.count("\r\n"), 2047);
     QVERIFY(!bytes.contains("123456"));
     QCOMPARE(QDir(path("over")).entryList(QDir::Files | QDir::Hidden), QStringList{"over.kvr"});
+}
+
+// Each kind refused at once with what it is, reading nothing into the image; the
+// slot's old text stays.
+void TestSettingsFile::refusesWhatIsNoSettingsFile_data()
+{
+    HostileFiles::addRows();
+}
+
+void TestSettingsFile::refusesWhatIsNoSettingsFile()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("set.kvr"));
+    QVERIFY(HostileFiles::make(kind, target));
+    SettingsImage image;
+    image.setSlot(5, QStringLiteral("keep"));
+    int progressCalls = 0;
+    QCOMPARE(fileErrorText([&] { readSettingsFile(target, image, [&](int) { ++progressCalls; }); }),
+             HostileFiles::settingsFileError(kind));
+    QCOMPARE(image.slot(5), QStringLiteral("keep"));
+    QCOMPARE(progressCalls, 0);
+}
+
+// The bound is on what comes before the 2047th line ends: a long tail after it is never
+// read, and a long line before it is taken up to the bound.
+void TestSettingsFile::boundHoldsOnlyUntilTheLastLine_data()
+{
+    QTest::addColumn<QByteArray>("head"); // before 2047 short lines "7"
+    QTest::addColumn<QByteArray>("tail"); // after them
+    QTest::addColumn<QString>("error");
+    // 2047 lines with the breaks between them in exactly the bound.
+    const QByteArray longest(SettingsFile::MaxBytes - 2046 * 3, 'x');
+    QTest::newRow("tail of 8 MiB") << QByteArray() << QByteArray(8 << 20, 'y') << QString();
+    QTest::newRow("first line as long as the bound allows") << longest << QByteArray() << QString();
+    QTest::newRow("first line a byte longer")
+        << longest + 'x' << QByteArray() << FileError::tooLarge().text();
+}
+
+void TestSettingsFile::boundHoldsOnlyUntilTheLastLine()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, error);
+    QByteArray bytes = head;
+    for (int i = head.isEmpty() ? 0 : 1; i < SettingsFile::LineCount; ++i)
+        bytes += i == 0 ? "7" : "\r\n7";
+    bytes += "\r\n" + tail;
+    QVERIFY(writeBytes(path("bound.kvr"), bytes));
+    SettingsImage image;
+    QStringList lines;
+    const QString text = fileErrorText([&] { lines = readSettingsFile(path("bound.kvr"), image, {}); });
+    QCOMPARE(text, error.isEmpty() ? QStringLiteral("<no error>") : error);
+    if (error.isEmpty()) {
+        QCOMPARE(lines.size(), SettingsFile::LineCount);
+        QCOMPARE(image.slot(SettingsFile::LineCount), QStringLiteral("7"));
+        QCOMPARE(image.slot(1).size(), head.isEmpty() ? 1 : head.size());
+    }
+}
+
+// An image as the upload filled it (every slot three digits or more), as earlier versions
+// kept it in the history, reads back as encoded; any other file keeps its texts.
+void TestSettingsFile::uploadFillDropped_data()
+{
+    QTest::addColumn<int>("shortSlot"); // a slot left as encoded, 0 for none
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("every slot filled") << 0 << true;
+    QTest::newRow("one slot not filled") << 2047 << false;
+}
+
+void TestSettingsFile::uploadFillDropped()
+{
+    QFETCH(int, shortSlot);
+    QFETCH(bool, dropped);
+    MapEditor editor;
+    editor.apply(someEditor());
+    SettingsImage encoded;
+    EncodeSettings(encoded, editor, 1);
+    QByteArray bytes;
+    for (int i = 1; i <= SettingsFile::LineCount; ++i) {
+        const QString text = encoded.slot(i);
+        bytes += (i == shortSlot ? text : text.rightJustified(3, u'0')).toLatin1() + "\r\n";
+    }
+    QVERIFY(bytes.startsWith("000\r\n000\r\n075\r\n"));
+    QVERIFY(writeBytes(path("sent.kvr"), bytes));
+
+    SettingsImage image;
+    readSettingsFile(path("sent.kvr"), image, {});
+    for (int i = 1; i <= SettingsFile::LineCount; ++i) {
+        const QString filled = i == shortSlot ? encoded.slot(i) : encoded.slot(i).rightJustified(3, u'0');
+        QCOMPARE(image.slot(i), dropped ? encoded.slot(i) : filled);
+    }
+    if (dropped) {
+        MapEditor back;
+        DecodeSettings(image, back);
+        SettingsImage again;
+        EncodeSettings(again, back, 1);
+        for (int i = 1; i <= SettingsFile::LineCount; ++i)
+            QCOMPARE(again.slot(i), encoded.slot(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

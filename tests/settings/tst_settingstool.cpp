@@ -1,6 +1,7 @@
 #include "settings/defaults.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
+#include "tests/support/hostilefiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,6 +74,9 @@ private Q_SLOTS:
     void check();
     void badInput_data();
     void badInput();
+    void diffOfAnImageAsSent();
+    void refusesWhatIsNoSettingsFile_data();
+    void refusesWhatIsNoSettingsFile();
 };
 
 void TestSettingsTool::showNamesEveryKindOfSetting_data()
@@ -268,6 +272,59 @@ void TestSettingsTool::badInput()
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
+}
+
+// An image as the upload filled it with leading zeros, kept so by earlier versions, is
+// the same settings as the file the window saves.
+void TestSettingsTool::diffOfAnImageAsSent()
+{
+    const SettingsImage image = defaultsWith({"55=1", "90=2"});
+    const QString saved = fixture(QStringLiteral("saved.kvr"), {"55=1", "90=2"});
+    const QString sent = m_dir.filePath(QStringLiteral("sent.kvr"));
+    QFile f(sent);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 1; i <= SettingsFile::LineCount; ++i)
+        f.write(image.slot(i).rightJustified(3, u'0').toLatin1() + "\r\n");
+    f.close();
+
+    const Result r = runTool({QStringLiteral("diff"), sent, saved});
+    QCOMPARE(r.out, QStringList());
+    QCOMPARE(r.exitCode, 0);
+    const Result shown = runTool({QStringLiteral("show"), sent});
+    QVERIFY2(shown.out.contains(QStringLiteral("7. Ustawienia / Pozostałe opcje, Sterowanie IR: tak")),
+             qPrintable(shown.out.join(u'\n')));
+    QVERIFY(shown.out.contains(QStringLiteral("4. Oswietlenie / Lampy HQI: tak")));
+}
+
+// Every command refuses at once, in one line naming the file and what is wrong with it,
+// and reads no more than a settings file holds.
+void TestSettingsTool::refusesWhatIsNoSettingsFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    for (const HostileFiles::Row& row : HostileFiles::Rows) {
+        QTest::newRow(row.name) << int(row.kind)
+                                << (row.kind == HostileFiles::Folder
+                                        ? QStringLiteral("is a folder, not a settings file")
+                                        : HostileFiles::settingsFileError(row.kind));
+    }
+}
+
+void TestSettingsTool::refusesWhatIsNoSettingsFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.kvr"));
+    QVERIFY(HostileFiles::make(kind, bad));
+    const QString good = fixture(QStringLiteral("good.kvr"), {});
+    for (const QStringList& args :
+         {QStringList{"show", bad}, QStringList{"check", bad}, QStringList{"diff", good, bad}}) {
+        const Result r = runTool(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringLiteral("kelvor-settings: %1: %2\n").arg(bad, message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsTool)
