@@ -20,6 +20,7 @@ enum Kind
 {
     LinkToZero, // endless input
     Fifo,       // opening it for reading waits for a writer
+    LinkToFifo, // the same where a listing of files sees a link
     Folder,
     HugeSparse, // regular, 40 GiB of zeros without a line break, taking no space
     LinkLoop,
@@ -34,8 +35,9 @@ struct Row
 };
 
 inline constexpr Row Rows[] = {
-    {"link to /dev/zero", LinkToZero}, {"FIFO", Fifo}, {"folder", Folder}, {"huge sparse file", HugeSparse},
-    {"loop of links", LinkLoop},
+    {"link to /dev/zero", LinkToZero}, {"FIFO", Fifo},
+    {"link to a FIFO", LinkToFifo},    {"folder", Folder},
+    {"huge sparse file", HugeSparse},  {"loop of links", LinkLoop},
 };
 
 // Makes `path` (in an existing folder) the given kind; false when this system cannot.
@@ -47,6 +49,10 @@ inline bool make(int kind, const QString& path)
         return ::symlink("/dev/zero", name.constData()) == 0;
     case Fifo:
         return ::mkfifo(name.constData(), 0600) == 0;
+    case LinkToFifo: {
+        const QByteArray fifo = name + ".fifo";
+        return ::mkfifo(fifo.constData(), 0600) == 0 && ::symlink(fifo.constData(), name.constData()) == 0;
+    }
     case Folder:
         return QDir().mkdir(path);
     case HugeSparse: {
@@ -76,6 +82,7 @@ inline QString settingsFileError(int kind)
     switch (Kind(kind)) {
     case LinkToZero:
     case Fifo:
+    case LinkToFifo:
         return FileError::notRegular().text();
     case Folder:
         return FileError::accessDenied().text();
