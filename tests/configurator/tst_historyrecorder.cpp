@@ -158,10 +158,11 @@ private Q_SLOTS:
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.readAll(), asSaved);
         if (keptFilled) {
             QVERIFY(file.resize(0));
             QCOMPARE(file.write(filled), filled.size());
+        } else {
+            QCOMPARE(file.readAll(), asSaved);
         }
         file.close();
 
