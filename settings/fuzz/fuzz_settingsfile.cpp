@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,13 @@ void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// Whether the file was written as an upload leaves the image: every slot filled with
+// leading zeros to three characters.
+bool filledAsSent(const uint8_t* data, size_t size)
+{
+    return size > 0 && (data[0] & 1) && (data[0] & 2);
 }
 
 // The fuzzer's bytes either are the file, or pick slots of the default configuration to
@@ -46,8 +55,10 @@ QByteArray fileFrom(const uint8_t* data, size_t size)
         image.setSlot(slot, text);
     }
     QByteArray file;
-    for (int slot = 1; slot <= SettingsFile::LineCount; ++slot)
-        file += image.slot(slot).toLatin1() + "\r\n";
+    for (int slot = 1; slot <= SettingsFile::LineCount; ++slot) {
+        const QString text = image.slot(slot);
+        file += (filledAsSent(data, size) ? text.rightJustified(3, u'0') : text).toLatin1() + "\r\n";
+    }
     return file;
 }
 
@@ -73,11 +84,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int slot = 0; slot < SettingsImage::SlotCount; ++slot)
         image.setSlot(slot, untouched);
     int lastProgress = -1;
-    const QStringList lines = readSettingsFile(filePath(), image, [&](int percent) {
-        check(percent >= lastProgress && percent <= 100);
-        lastProgress = percent;
-    });
+    QStringList lines;
+    try {
+        lines = readSettingsFile(filePath(), image, [&](int percent) {
+            check(percent >= lastProgress && percent <= 100);
+            lastProgress = percent;
+        });
+    } catch (const FileError&) {
+        // Only a file too large for a settings file is refused; the image stays as it was.
+        check(QFileInfo(filePath()).size() > SettingsFile::MaxBytes);
+        for (int slot = 0; slot < SettingsImage::SlotCount; ++slot)
+            check(image.slot(slot) == untouched);
+        return 0;
+    }
     check(lines.size() <= SettingsFile::LineCount);
+    // A file of 2047 lines of three or more digits comes without its leading zeros.
+    bool allFilled = lines.size() == SettingsFile::LineCount;
+    if (allFilled) {
+        QFile file(filePath());
+        check(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = file.readAll().split('\n');
+        for (int i = 0; i < SettingsFile::LineCount && allFilled; ++i) {
+            const QByteArray line = written.value(i).chopped(written.value(i).endsWith('\r') ? 1 : 0);
+            allFilled = line.size() >= 3 &&
+                        std::all_of(line.cbegin(), line.cend(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+    }
+    if (allFilled) {
+        for (const QString& line : lines)
+            check(!line.isEmpty() && (line == u"0" || !line.startsWith(u'0')));
+    }
     check(image.slot(0) == untouched);
     for (int slot = 1; slot < SettingsImage::SlotCount; ++slot)
         check(image.slot(slot) == (slot <= lines.size() ? lines.at(slot - 1) : untouched));
