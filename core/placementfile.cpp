@@ -88,8 +88,14 @@ Reading read(const QString& path)
         reading.found = Reading::Found::OtherLength;
         return reading;
     }
+    const QString portName = decode(lines.at(0));
+    // Never written by either program: such a file is left alone until closing rewrites it.
+    if (!isPrintablePortName(portName)) {
+        reading.found = Reading::Found::OtherLength;
+        return reading;
+    }
     reading.found = Reading::Found::FiveLines;
-    reading.placement.portName = decode(lines.at(0));
+    reading.placement.portName = portName;
     reading.fieldsRead = 1;
     int Placement::*const numbers[] = {&Placement::left, &Placement::top, &Placement::width,
                                        &Placement::height};

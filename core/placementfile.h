@@ -32,7 +32,8 @@ struct Reading
     enum class Found
     {
         NoFile,      // first run
-        OtherLength, // not five lines, or more than a placement file can hold: nothing is taken
+        OtherLength, // not five lines, more than a placement file can hold, or a port name
+                     // with control characters: nothing is taken
         FiveLines,
     };
     Found found = Found::NoFile;

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     check(reading.fieldsRead >= 1 && reading.fieldsRead <= PlacementFile::LineCount);
+    check(PlacementFile::isPrintablePortName(reading.placement.portName));
     check(reading.error.has_value() == (reading.fieldsRead < PlacementFile::LineCount));
     for (const QRect& screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 640, 480), QRect(-1920, 0, 1920, 1080)})
         checkFrame(reading, screen);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using Found = PlacementFile::Reading::Found;
@@ -31,8 +32,8 @@ private Q_SLOTS:
 
     void writeIsByteExact();
     void writeIntoMissingFolder();
-    void writeRefusesControlCharacters_data();
-    void writeRefusesControlCharacters();
+    void portNameWithControlCharactersNeverTaken_data();
+    void portNameWithControlCharactersNeverTaken();
 
     void portNumberFromName_data();
     void portNumberFromName();
@@ -264,13 +265,14 @@ void TestPlacementFile::writeIntoMissingFolder()
 }
 
 // A port name with a control character is never written: the file as it was stays, and
-// so it reads as five lines still.
-void TestPlacementFile::writeRefusesControlCharacters_data()
+// so it reads as five lines still. Nor is it taken from a file: such a file is left
+// alone until closing rewrites it.
+void TestPlacementFile::portNameWithControlCharactersNeverTaken_data()
 {
     ControlCharacters::addRows(QStringLiteral("/dev/ttyUSB0"));
 }
 
-void TestPlacementFile::writeRefusesControlCharacters()
+void TestPlacementFile::portNameWithControlCharactersNeverTaken()
 {
     QFETCH(QString, name);
     const QByteArray before("COM3\r\n1\r\n2\r\n300\r\n400\r\n");
@@ -281,6 +283,15 @@ void TestPlacementFile::writeRefusesControlCharacters()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QVERIFY(PlacementFile::isPrintablePortName(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R ąę-if00")));
+
+    // Written by hand, as far as a line can hold it.
+    const QByteArray bytes = name.toLatin1();
+    if (std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; })) {
+        pathWith(bytes + "\r\n1\r\n2\r\n300\r\n400\r\n");
+        const PlacementFile::Reading reading = PlacementFile::read(m_path);
+        QCOMPARE(reading.found, Found::OtherLength);
+        QCOMPARE(reading.fieldsRead, 0);
+    }
 }
 
 void TestPlacementFile::portNumberFromName_data()
