@@ -24,12 +24,12 @@ bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operati
     try {
         m_history.keep(image, operation, m_clock->now());
         return true;
-    } catch (const KelvorError& e) {
+    } catch (const std::exception& e) {
         if (m_reported)
             return false;
         m_reported = true;
         const QString text = QStringLiteral("Nie udało się zapisać ustawień w historii (%1): %2")
-                                 .arg(m_history.folder(), e.text());
+                                 .arg(m_history.folder(), QString::fromUtf8(e.what()));
         if (operation == SettingsHistory::Operation::AtClose) {
             std::fprintf(stderr, "%s\n", qUtf8Printable(text));
             return false;

@@ -132,7 +132,8 @@ void HistoryWindow::showDifferences()
             m_caption->setText(lines.isEmpty() ? QStringLiteral("Takie same jak ustawienia w oknie.")
                                                : QStringLiteral("Zachowane -> w oknie:"));
             m_differences->setPlainText(lines.join(u'\n'));
-        } catch (const KelvorError&) {
+        } catch (const std::exception&) {
+            // Whatever lies there, the window says so and stays open.
             m_caption->setText(QStringLiteral("Nie można odczytać tych ustawień."));
             m_differences->setPlainText(QDir::toNativeSeparators(path));
         }
