@@ -6,8 +6,8 @@
 #include "configurator/startup.h"
 #include "controls/fontwarmup.h"
 #include "controls/messages.h"
+#include "core/commandline.h"
 #include "link/serialport.h"
-#include "packaging/launch/launchoptions.h"
 #include "settings/settingsimage.h"
 
 #include <QApplication>
@@ -16,14 +16,6 @@
 
 #include <csignal>
 
-namespace {
-
-const ProgramInfo Program{QStringLiteral("Kelvor"),
-                          QStringLiteral("Configurator of the KELVOR II aquarium controller."),
-                          QStringLiteral("configurator"), {}};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     // Under a file-size limit a write that reaches it fails with an error the window shows,
@@ -31,10 +23,15 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     // Answered before any window or display is needed.
-    QString portChoice;
-    bool fromMenu = false;
-    if (const auto exitCode = handleCommandLine(Program, argc, argv, &portChoice, &fromMenu))
+    CommandLine commandLine(windowProgram(
+        QStringLiteral("Kelvor"), QStringLiteral("Configurator of the KELVOR II aquarium controller."),
+        QStringLiteral("configurator"),
+        QStringLiteral("use the serial port PATH (e.g. /dev/ttyUSB0 or COM1) for this run; kept in the "
+                       "placement file at exit, as a port chosen in the window.")));
+    if (const auto exitCode = commandLine.start(argc, argv))
         return *exitCode;
+    const QString portChoice = commandLine.value(QStringLiteral("port"));
+    const bool fromMenu = commandLine.isSet(QStringLiteral("menu"));
 
     FontWarmUp fonts;
     QApplication app(argc, argv);

@@ -1,7 +1,9 @@
 #include "monitor/headless.h"
 
+#include "core/commandline.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
+#include "monitor/monitorprogram.h"
 #include "monitor/mqttclient.h"
 #include "monitor/mqttpublisher.h"
 
@@ -23,27 +25,6 @@
 
 namespace {
 
-struct ValueOption
-{
-    const char* name;
-    QString HeadlessOptions::*member;
-    const char* help;
-};
-
-const ValueOption ValueOptions[] = {
-    {"--port", &HeadlessOptions::port, "PATH   the controller's serial port, e.g. /dev/ttyUSB0"},
-    {"--log-dir", &HeadlessOptions::logDirectory, "DIR  where the CSV logs go (default: the current folder)"},
-    {"--name", &HeadlessOptions::name,
-     "NAME    the controller's name in MQTT topics (default: the port's file name)"},
-    {"--mqtt", &HeadlessOptions::mqttUrl, "URL     publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
-    {"--mqtt-user", &HeadlessOptions::mqttUser, "NAME the broker's user name"},
-    {"--mqtt-password-file", &HeadlessOptions::mqttPasswordFile,
-     "FILE\n                the broker's password, first line of FILE (or the environment\n"
-     "                variable KELVOR_MQTT_PASSWORD)"},
-};
-
-const char* const PasswordVariable = "KELVOR_MQTT_PASSWORD";
-
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -60,37 +41,27 @@ QString oneLine(const QString& text)
 
 bool HeadlessOptions::parse(const QStringList& arguments, HeadlessOptions* options, QString* error)
 {
-    *options = {};
-    options->headless = arguments.contains(QStringLiteral("--headless"));
-    if (!options->headless)
-        return true;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == u"--headless" || argument == u"--menu")
-            continue;
-        if (argument.startsWith(QStringLiteral("--mqtt-password")) && argument != u"--mqtt-password-file") {
-            *error = QStringLiteral("the MQTT password is never taken from the command line; use "
-                                    "--mqtt-password-file FILE or %1")
-                         .arg(QLatin1String(PasswordVariable));
-            return false;
-        }
-        const ValueOption* found = nullptr;
-        for (const ValueOption& option : ValueOptions) {
-            if (argument == QLatin1String(option.name))
-                found = &option;
-        }
-        if (!found) {
-            *error = QStringLiteral("unknown option %1 with --headless").arg(argument);
-            return false;
-        }
-        if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-            *error = QStringLiteral("%1 needs a value").arg(argument);
-            return false;
-        }
-        options->*(found->member) = arguments.at(++i);
+    CommandLine commandLine(headlessCommandLine());
+    if (!commandLine.parse(arguments)) {
+        *error = commandLine.error();
+        return false;
     }
+    return fromCommandLine(commandLine, options, error);
+}
+
+bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOptions* options,
+                                      QString* error)
+{
+    *options = {};
+    options->headless = commandLine.isSet(QStringLiteral("headless"));
+    options->port = commandLine.value(QStringLiteral("port"));
+    options->logDirectory = commandLine.value(QStringLiteral("log-dir"));
+    options->name = commandLine.value(QStringLiteral("name"));
+    options->mqttUrl = commandLine.value(QStringLiteral("mqtt"));
+    options->mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
+    options->mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
     if (options->port.isEmpty()) {
-        *error = QStringLiteral("--headless needs --port PATH");
+        *error = QStringLiteral("a run without a window needs --port PATH");
         return false;
     }
     if (options->name.isEmpty())
@@ -98,11 +69,6 @@ bool HeadlessOptions::parse(const QStringList& arguments, HeadlessOptions* optio
     if (!MqttPublisher::isValidName(options->name)) {
         *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
                      .arg(printableText(options->name));
-        return false;
-    }
-    if (options->mqttUrl.isEmpty() &&
-        (!options->mqttUser.isEmpty() || !options->mqttPasswordFile.isEmpty())) {
-        *error = QStringLiteral("--mqtt-user and --mqtt-password-file need --mqtt");
         return false;
     }
     MqttEndpoint endpoint;
@@ -117,7 +83,7 @@ bool HeadlessOptions::readPassword(QByteArray* password, QString* error) const
 {
     if (!mqttPasswordFile.isEmpty())
         return readPasswordFile(mqttPasswordFile, password, error);
-    *password = qgetenv(PasswordVariable);
+    *password = qgetenv(MqttPasswordVariable);
     return true;
 }
 
@@ -179,15 +145,6 @@ bool HeadlessOptions::readPasswordFile(const QString& path, QByteArray* password
     }
     *password = line;
     return true;
-}
-
-QString HeadlessOptions::helpText()
-{
-    QString text = QStringLiteral("\nWithout a window (a service):\n"
-                                  "  --headless      log the controller on --port without a window\n");
-    for (const ValueOption& option : ValueOptions)
-        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(option.name), QLatin1String(option.help));
-    return text;
 }
 
 HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& clock, const QLocale& locale,

@@ -17,10 +17,12 @@ class QSocketNotifier;
 class QTimer;
 class SerialPort;
 
-// What `monitor --headless` was told on its command line (and the password it read).
+class CommandLine;
+
+// What `monitor --headless` was told on its command line.
 struct HeadlessOptions
 {
-    bool headless = false;
+    bool headless = false; // --headless was given
     QString port;
     QString logDirectory;
     QString name;
@@ -28,10 +30,11 @@ struct HeadlessOptions
     QString mqttUser;
     QString mqttPasswordFile;
 
-    // Reads the arguments (argv[0] first). False with `error` set on a wrong command line;
-    // without --headless nothing else is checked and the window starts as before.
+    // Reads the arguments (argv[0] first) as `kelvor-monitor-headless` does. False with
+    // `error` set (one line) on a wrong command line.
     static bool parse(const QStringList& arguments, HeadlessOptions* options, QString* error);
-    static QString helpText();
+    // The same from a command line read already against a table holding the service's options.
+    static bool fromCommandLine(const CommandLine& commandLine, HeadlessOptions* options, QString* error);
 
     // The MQTT password: from --mqtt-password-file, else from KELVOR_MQTT_PASSWORD. False
     // with `error` set when the file cannot give one.

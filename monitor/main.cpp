@@ -1,4 +1,5 @@
 #include "controls/fontwarmup.h"
+#include "core/commandline.h"
 #include "link/serialport.h"
 #include "monitor/headless.h"
 #include "monitor/monitorprogram.h"
@@ -9,14 +10,13 @@
 
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 // Hands a headless run to the small program next to this executable, with the arguments
-// unchanged and without a shell. Returns only when that program cannot be started; the
+// unchanged (argv[0] too) and without a shell. Returns only when that program cannot be started; the
 // run then goes on in this process, with the same behaviour and more memory.
 void execHeadlessProgram(char* argv[])
 {
@@ -36,28 +36,23 @@ int main(int argc, char* argv[])
 {
     // A file-size limit (ulimit -f) fails the log's write instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
-            execHeadlessProgram(argv);
-    }
 
     // Answered before any window or display is needed.
-    QString portChoice;
-    if (const auto exitCode = handleCommandLine(monitorProgram(), argc, argv, &portChoice))
+    CommandLine commandLine(monitorCommandLine());
+    if (const auto exitCode = commandLine.start(argc, argv))
         return *exitCode;
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    HeadlessOptions headless;
-    QString error;
-    if (!HeadlessOptions::parse(arguments, &headless, &error)) {
-        writeServiceLine(error);
-        return 2;
-    }
     // No QGuiApplication at all: a service has no display.
-    if (headless.headless)
+    if (commandLine.isSet(QStringLiteral("headless"))) {
+        execHeadlessProgram(argv);
+        HeadlessOptions headless;
+        QString error;
+        if (!HeadlessOptions::parse(argumentList(argc, argv), &headless, &error)) {
+            writeServiceLine(error);
+            return CommandLine::WrongUsage;
+        }
         return runHeadless(argc, argv, headless);
+    }
 
     FontWarmUp fonts;
     QApplication app(argc, argv);
@@ -67,7 +62,7 @@ int main(int argc, char* argv[])
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = QDir::currentPath();
-    environment.port = portChoice;
+    environment.port = commandLine.value(QStringLiteral("port"));
     MonitorWindow window(port, environment);
     window.show();
     return app.exec();

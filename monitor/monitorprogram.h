@@ -1,16 +1,17 @@
 #pragma once
 
-#include "monitor/headless.h"
-#include "packaging/launch/launchoptions.h"
+#include "core/commandline.h"
 
-// What `monitor` tells on its command line; the headless program answers as `monitor`
-// too, since `monitor --headless` hands its arguments over to it unchanged.
-inline ProgramInfo monitorProgram()
-{
-    return {QStringLiteral("monitor"), QStringLiteral("Live monitor of the KELVOR II aquarium controller."),
-            QStringLiteral("monitor"), HeadlessOptions::helpText()};
-}
+// `monitor`: the window's options, and those of a run without a window (--headless).
+ProgramCommandLine monitorCommandLine();
+
+// `kelvor-monitor-headless`: the run without a window alone, which `monitor --headless`
+// hands its arguments to unchanged; --headless may be given or left out.
+ProgramCommandLine headlessCommandLine();
 
 // The program that runs `monitor --headless`: Qt Core, the serial port and MQTT only,
 // installed next to `monitor`.
 inline constexpr char HeadlessProgramName[] = "kelvor-monitor-headless";
+
+// Where the service takes the MQTT password from when no file is named.
+inline constexpr char MqttPasswordVariable[] = "KELVOR_MQTT_PASSWORD";

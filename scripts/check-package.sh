@@ -68,14 +68,11 @@ trap 'remove; rm -rf "$work"' EXIT
   { cat "$work/install.log" >&2; fail "the package does not install"; }
 dpkg -L kelvor >"$work/files"
 
-for program in Kelvor monitor; do
+for program in Kelvor monitor kelvor-monitor-headless kelvor-sim kelvor-settings; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version)
   grep -q "^$program " <<<"$out" && grep -q '^License GPL-3.0-or-later' <<<"$out" ||
     fail "$program --version printed: $out"
 done
-# monitor --headless runs on as the small program next to it, which answers as monitor.
-out=$(/usr/bin/kelvor-monitor-headless --version)
-grep -q '^monitor ' <<<"$out" || fail "kelvor-monitor-headless --version printed: $out"
 sim_out="$work/sim.out"
 /usr/bin/kelvor-sim >"$sim_out" 2>&1 &
 sim=$!

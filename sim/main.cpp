@@ -1,10 +1,12 @@
 // kelvor-sim: a KELVOR II controller on a pseudo-terminal, for the demo and the
 // end-to-end tests. See README.md.
 
+#include "core/commandline.h"
 #include "sim/controller.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -44,33 +46,62 @@ constexpr double CharsPerMs = 1.92;
 // Status frames waiting unread beyond this are stale: nobody listens, so drop them.
 constexpr int StaleBacklog = 256;
 
-void usage()
+QString wholeSecondsProblem(const QString& value)
 {
-    std::fprintf(stderr, "usage: kelvor-sim [--link PATH] [--record FILE] [--fast] [--frames] [--alarm] "
-                         "[--malformed SECONDS]\n");
+    bool ok = false;
+    return value.toInt(&ok) >= 0 && ok ? QString()
+                                       : QStringLiteral("SECONDS must be a whole number, 0 or more");
 }
 
-bool parse(int argc, char** argv, Options& o)
+ProgramCommandLine simulatorCommandLine()
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--link" && hasValue)
-            o.linkPath = argv[++i];
-        else if (a == "--record" && hasValue)
-            o.recordPath = argv[++i];
-        else if (a == "--malformed" && hasValue)
-            o.malformedSeconds = QByteArray(argv[++i]).toInt();
-        else if (a == "--fast")
-            o.fast = true;
-        else if (a == "--frames")
-            o.frames = true;
-        else if (a == "--alarm")
-            o.alarm = true;
-        else
-            return false;
-    }
-    return true;
+    ProgramCommandLine program{
+        QStringLiteral("kelvor-sim"),
+        {QStringLiteral("[options]")},
+        QStringLiteral(
+            "A simulated KELVOR II controller on a pseudo-terminal: prints the device's path, then "
+            "plays the controller there until SIGINT or SIGTERM."),
+    };
+    program.epilogue = QStringLiteral("Exit status 1 when the pseudo-terminal, the link or the record file "
+                                      "cannot be made.\n");
+    CommandLineOption malformed{
+        {QStringLiteral("malformed")},
+        QStringLiteral("SECONDS"),
+        QStringLiteral("for that many seconds after start, send frames the monitor must reject (a short "
+                       "temperature, a status code out of range or not a number, a frame cut short)")};
+    malformed.checkValue = &wholeSecondsProblem;
+    program.options = {
+        {{QStringLiteral("link")},
+         QStringLiteral("PATH"),
+         QStringLiteral("also place a symbolic link to the device at PATH (an old link is replaced, never a "
+                        "file); removed at exit")},
+        {{QStringLiteral("record")},
+         QStringLiteral("FILE"),
+         QStringLiteral("write every character received to FILE, one a line: microseconds since start, a "
+                        "tab, its code in two hexadecimal digits, a tab, and the character when printable")},
+        {{QStringLiteral("fast")},
+         {},
+         QStringLiteral("send the settings at once instead of at the pace of a 19200-baud line")},
+        {{QStringLiteral("frames")},
+         {},
+         QStringLiteral("stream a status frame once a second of the simulated clock, except while a "
+                        "configuration session is open")},
+        {{QStringLiteral("alarm")}, {}, QStringLiteral("report both alarms in every frame")},
+        malformed,
+    };
+    return program;
+}
+
+Options readOptions(const CommandLine& commandLine)
+{
+    Options o;
+    o.linkPath = QFile::encodeName(commandLine.value(QStringLiteral("link")));
+    o.recordPath = QFile::encodeName(commandLine.value(QStringLiteral("record")));
+    o.fast = commandLine.isSet(QStringLiteral("fast"));
+    o.frames = commandLine.isSet(QStringLiteral("frames"));
+    o.alarm = commandLine.isSet(QStringLiteral("alarm"));
+    o.malformedSeconds = commandLine.value(QStringLiteral("malformed")).toInt();
+    return o;
 }
 
 qint64 nowUs(std::chrono::steady_clock::time_point start)
@@ -83,11 +114,10 @@ qint64 nowUs(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parse(argc, argv, options)) {
-        usage();
-        return 2;
-    }
+    CommandLine commandLine(simulatorCommandLine());
+    if (const auto exitCode = commandLine.start(argc, argv))
+        return *exitCode;
+    const Options options = readOptions(commandLine);
 
     int master = -1;
     int slave = -1;

@@ -1,4 +1,5 @@
 // kelvor-settings: shows, compares and checks settings files without a window.
+#include "core/commandline.h"
 #include "core/errors.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
@@ -6,21 +7,34 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QTextStream>
 #include <cstdio>
 
 namespace {
 
 constexpr int Failed = 2;
 
-const char* const Usage = "Usage: kelvor-settings show [--all] [--json] FILE\n"
-                          "       kelvor-settings diff FILE_A FILE_B\n"
-                          "       kelvor-settings check FILE\n"
-                          "\n"
-                          "show   every setting by its section and label as the configurator shows it;\n"
-                          "       timer rows left empty are left out unless --all; --json for scripts\n"
-                          "diff   only the settings and timer rows that differ (exit 0 equal, 1 differ)\n"
-                          "check  values the configurator would not accept (exit 0 none, 1 found)\n"
-                          "Exit status 2 on an error.\n";
+ProgramCommandLine settingsToolCommandLine()
+{
+    ProgramCommandLine program{
+        QStringLiteral("kelvor-settings"),
+        {QStringLiteral("show [--all] [--json] FILE"), QStringLiteral("diff FILE_A FILE_B"),
+         QStringLiteral("check FILE")},
+        QStringLiteral("Shows, compares and checks KELVOR II settings files as the configurator reads them."),
+    };
+    program.details =
+        QStringLiteral("Commands:\n"
+                       "  show   every setting by its section and label as the configurator shows it\n"
+                       "  diff   only the settings and timer rows that differ (exit 0 equal, 1 differ)\n"
+                       "  check  values the configurator would not accept (exit 0 none, 1 found)\n");
+    program.epilogue = QStringLiteral("Exit status 2 on an error.\n");
+    program.takesArguments = true;
+    program.options = {
+        {{QStringLiteral("all")}, {}, QStringLiteral("with show: the timer rows left empty too")},
+        {{QStringLiteral("json")}, {}, QStringLiteral("with show: JSON, for scripts")},
+    };
+    return program;
+}
 
 void print(const QStringList& lines)
 {
@@ -41,19 +55,18 @@ SettingsImage read(const QString& path)
     return image;
 }
 
-int run(QStringList args)
+int run(const CommandLine& commandLine)
 {
+    QStringList args = commandLine.positionalArguments();
     if (args.isEmpty())
         return fail(QStringLiteral("no command; try --help"));
     const QString command = args.takeFirst();
-    if (command == u"--help" || command == u"-h") {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    const bool all = commandLine.isSet(QStringLiteral("all"));
+    const bool json = commandLine.isSet(QStringLiteral("json"));
+    if (command != u"show" && (all || json))
+        return fail(QStringLiteral("--all and --json go with show only"));
     if (command == u"show") {
-        const bool all = args.removeAll(QStringLiteral("--all")) > 0;
-        const bool json = args.removeAll(QStringLiteral("--json")) > 0;
-        if (args.size() != 1 || args.first().startsWith(u"--"))
+        if (args.size() != 1)
             return fail(QStringLiteral("show takes one settings file"));
         const SettingsView view = describeSettings(read(args.first()));
         if (json)
@@ -86,10 +99,14 @@ int run(QStringList args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    CommandLine commandLine(settingsToolCommandLine());
+    commandLine.parse(QCoreApplication::arguments());
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (const auto exitCode = commandLine.answer(out, err))
+        return *exitCode;
     try {
-        return run(args);
+        return run(commandLine);
     } catch (const KelvorError& e) {
         return fail(e.text());
     } catch (const std::exception& e) {

@@ -1,48 +1,105 @@
-// The programs' own command-line options, and where a start from the menu works.
-
-#include "packaging/launch/launchoptions.h"
-#include "tests/support/controlcharacters.h"
+// The built programs as a user starts them: their command lines answered alike, their
+// manual pages listing the options their --help lists, and where a start from the menu works.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <csignal>
 #include <sys/resource.h>
 
 namespace {
 
-const ProgramInfo Program{QStringLiteral("Kelvor"), QStringLiteral("Configurator."),
-                          QStringLiteral("configurator"), {}};
-
-// Sets or clears an environment variable for one scope.
-class EnvironmentValue
+struct Program
 {
-public:
-    EnvironmentValue(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name))
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    ~EnvironmentValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had = false;
+    const char* command;
+    const char* path;
 };
+
+const Program Programs[] = {
+    {"Kelvor", KELVOR_EXE},  {"monitor", MONITOR_EXE},          {"kelvor-monitor-headless", HEADLESS_EXE},
+    {"kelvor-sim", SIM_EXE}, {"kelvor-settings", SETTINGS_EXE},
+};
+
+struct Finished
+{
+    bool ended = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program without any display to the end.
+Finished run(const QString& path, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.start(path, arguments);
+    Finished finished;
+    finished.ended = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit;
+    if (!finished.ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    finished.exitCode = process.exitCode();
+    finished.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    finished.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return finished;
+}
+
+// The options --help lists, each as "-h, --help" or "--port PATH".
+QStringList listedOptions(const QString& help)
+{
+    QStringList listed;
+    static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)(  |$)"));
+    for (const QString& line : help.split(u'\n')) {
+        const QRegularExpressionMatch match = optionLine.match(line);
+        if (match.hasMatch())
+            listed << match.captured(1);
+    }
+    return listed;
+}
+
+// A roff tag line (".BI \-\-port " PATH"") as it reads: "--port PATH".
+QString readRoffTag(const QString& line)
+{
+    QString rest = line.startsWith(u'.') ? line.section(u' ', 1) : line;
+    QString text;
+    bool quoted = false;
+    for (const QChar c : rest) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c != u' ' || quoted)
+            text += c;
+    }
+    static const QRegularExpression fontChange(QStringLiteral("\\\\f[BIRP]"));
+    return text.remove(fontChange).replace(QStringLiteral("\\-"), QStringLiteral("-")).simplified();
+}
+
+// The options a manual page's OPTIONS section names: the tag after each .TP.
+QStringList manPageOptions(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("cannot read ") + path};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QStringList options;
+    bool inOptions = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QStringLiteral(".SH ")))
+            inOptions = lines.at(i) == u".SH OPTIONS";
+        else if (inOptions && lines.at(i) == u".TP" && i + 1 < lines.size())
+            options << readRoffTag(lines.at(i + 1));
+    }
+    return options;
+}
 
 // Whether the process ignores the signal, as its status under /proc says.
 bool ignoresSignal(qint64 pid, int signal)
@@ -62,113 +119,134 @@ bool ignoresSignal(qint64 pid, int signal)
 class TestLaunch : public QObject
 {
     Q_OBJECT
-private:
-    QString m_startFolder;
 
 private Q_SLOTS:
-    void initTestCase() { m_startFolder = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_startFolder); }
-
-    void readsOwnOptions_data()
+    // Every program: --help and --version on standard output with exit status 0, a wrong
+    // command line in one line on standard error with exit status 2, and nothing started.
+    void commandLineAnswers_data()
     {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("finished");
-        QTest::addColumn<bool>("menu");
-        QTest::addColumn<QStringList>("printed");
-        const QStringList help = {QStringLiteral("Usage: Kelvor [options]"), QStringLiteral("--menu"),
-                                  QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
-                                  QStringLiteral("~/.local/share/kelvor")};
-        const QStringList version = {QStringLiteral("Kelvor " KELVOR_VERSION "\n"),
-                                     QStringLiteral("\nLicense GPL-3.0-or-later")};
-        QTest::newRow("none") << QStringList() << false << false << QStringList();
-        QTest::newRow("menu") << QStringList{QStringLiteral("--menu")} << false << true << QStringList();
-        QTest::newRow("Qt's options pass")
-            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--menu")}
-            << false << true << QStringList();
-        QTest::newRow("a bare word is no option")
-            << QStringList{QStringLiteral("menu"), QStringLiteral("-menu")} << false << false
-            << QStringList();
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << false << help;
-        QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << true << false << help;
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << true << false << version;
-        QTest::newRow("short version") << QStringList{QStringLiteral("-v")} << true << false << version;
-        QTest::newRow("help wins over the menu")
-            << QStringList{QStringLiteral("--menu"), QStringLiteral("--help")} << true << true << help;
-    }
-    void readsOwnOptions()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(bool, finished);
-        QFETCH(bool, menu);
-        QFETCH(QStringList, printed);
-        QString text;
-        QTextStream out(&text);
-        const LaunchOptions options =
-            readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
-        QCOMPARE(options.finished, finished);
-        QCOMPARE(options.exitCode, 0);
-        QCOMPARE(options.menu, menu);
-        QCOMPARE(text.isEmpty(), printed.isEmpty());
-        for (const QString& part : printed)
-            QVERIFY2(text.contains(part), qPrintable(text));
-    }
-
-    void portOption_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("port");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("path") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/ttyUSB0")}
-                              << "/dev/ttyUSB0" << 0;
-        QTest::newRow("joined") << QStringList{QStringLiteral("--port=/dev/serial/by-id/usb-x")}
-                                << "/dev/serial/by-id/usb-x" << 0;
-        QTest::newRow("COM name") << QStringList{QStringLiteral("--menu"), QStringLiteral("--port"),
-                                                 QStringLiteral("COM3")}
-                                  << "COM3" << 0;
-        QTest::newRow("path that looks like an option")
-            << QStringList{QStringLiteral("--port"), QStringLiteral("--help")} << "--help" << 0;
-        QTest::newRow("missing path") << QStringList{QStringLiteral("--port")} << "" << 2;
-        QTest::newRow("empty path") << QStringList{QStringLiteral("--port=")} << "" << 2;
+        QTest::addColumn<QString>("out"); // the start of it
+        QTest::addColumn<QString>("err"); // all of it
+        const struct
+        {
+            const char* command;
+            const char* missingValue; // an option given last without its value
+            const char* error;
+        } missing[] = {
+            {"Kelvor", "--port", "option --port needs a value (PATH)"},
+            {"monitor", "--port", "option --port needs a value (PATH)"},
+            {"kelvor-monitor-headless", "--log-dir", "option --log-dir needs a value (DIR)"},
+            {"kelvor-sim", "--link", "option --link needs a value (PATH)"},
+        };
+        for (const Program& program : Programs) {
+            const QString command = QLatin1String(program.command);
+            const QString path = QLatin1String(program.path);
+            QTest::addRow("%s --help", program.command)
+                << path << QStringList{"--help"} << 0 << QStringLiteral("Usage: %1 ").arg(command) << "";
+            QTest::addRow("%s --version", program.command)
+                << path << QStringList{"--version"} << 0
+                << QStringLiteral("%1 " KELVOR_VERSION "\nLicense GPL-3.0-or-later").arg(command) << "";
+            QTest::addRow("%s unknown option", program.command)
+                << path << QStringList{"--no-such-option"} << 2 << ""
+                << QStringLiteral("%1: unknown option --no-such-option\n").arg(command);
+            for (const auto& row : missing) {
+                if (command == QLatin1String(row.command)) {
+                    QTest::addRow("%s missing value", program.command)
+                        << path << QStringList{QLatin1String(row.missingValue)} << 2 << ""
+                        << QStringLiteral("%1: %2\n").arg(command, QLatin1String(row.error));
+                }
+            }
+        }
+        QTest::newRow("monitor: service option without --headless")
+            << QStringLiteral(MONITOR_EXE) << QStringList{"--log-dir", "logs"} << 2 << ""
+            << "monitor: option --log-dir goes with --headless\n";
+        QTest::newRow("monitor: password on the command line")
+            << QStringLiteral(MONITOR_EXE)
+            << QStringList{"--headless", "--port",          "/dev/null", "--mqtt",
+                           "mqtt://h",   "--mqtt-password", "secret"}
+            << 2 << ""
+            << "monitor: the MQTT password is never taken from the command line; use --mqtt-password-file "
+               "FILE or KELVOR_MQTT_PASSWORD\n";
+        QTest::newRow("headless: no window options")
+            << QStringLiteral(HEADLESS_EXE) << QStringList{"--port", "/dev/null", "-platform", "offscreen"}
+            << 2 << ""
+            << "kelvor-monitor-headless: unknown option -platform\n";
+        QTest::newRow("headless: no port")
+            << QStringLiteral(HEADLESS_EXE) << QStringList{"--name", "tank"} << 2 << ""
+            << "kelvor-monitor-headless: a run without a window needs --port PATH\n";
+        QTest::newRow("sim: seconds that are no number")
+            << QStringLiteral(SIM_EXE) << QStringList{"--frames", "--malformed", "soon"} << 2 << ""
+            << "kelvor-sim: option --malformed: SECONDS must be a whole number, 0 or more\n";
+        QTest::newRow("sim: no arguments") << QStringLiteral(SIM_EXE) << QStringList{"fast"} << 2 << ""
+                                           << "kelvor-sim: unexpected argument 'fast'\n";
+        QTest::newRow("settings: --json with diff")
+            << QStringLiteral(SETTINGS_EXE) << QStringList{"diff", "--json", "a.kvr", "b.kvr"} << 2 << ""
+            << "kelvor-settings: --all and --json go with show only\n";
     }
-    void portOption()
+    void commandLineAnswers()
     {
+        QFETCH(QString, path);
         QFETCH(QStringList, arguments);
-        QFETCH(QString, port);
         QFETCH(int, exitCode);
-        QString text;
-        QTextStream out(&text);
-        const LaunchOptions options =
-            readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
-        QCOMPARE(options.port, port);
-        QCOMPARE(options.exitCode, exitCode);
-        QCOMPARE(options.finished, exitCode != 0);
-        QCOMPARE(options.error.isEmpty(), exitCode == 0);
-        QVERIFY(text.isEmpty());
-        QVERIFY(helpText(Program).contains(QStringLiteral("--port PATH")));
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Finished finished = run(path, arguments);
+        QVERIFY2(finished.ended, qPrintable(finished.err));
+        QCOMPARE(finished.exitCode, exitCode);
+        if (out.isEmpty())
+            QCOMPARE(finished.out, QString());
+        else
+            QVERIFY2(finished.out.startsWith(out), qPrintable(finished.out));
+        QCOMPARE(finished.err, err);
     }
 
-    // A port name with a control character is refused in one line, for either spelling;
-    // nothing of it is taken.
-    void portWithControlCharactersRefused_data()
+    // --help lists each option once, under the program's own name; a manual page lists the
+    // same options with the same values in its OPTIONS section.
+    void helpAgreesWithManPage_data()
     {
-        ControlCharacters::addRows(QStringLiteral("/dev/ttyUSB0"));
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("path");
+        for (const Program& program : Programs)
+            QTest::newRow(program.command)
+                << QString::fromLatin1(program.command) << QString::fromLatin1(program.path);
     }
-    void portWithControlCharactersRefused()
+    void helpAgreesWithManPage()
     {
-        QFETCH(QString, name);
-        for (const QStringList& arguments :
-             {QStringList{QStringLiteral("--port"), name}, QStringList{QStringLiteral("--port=") + name}}) {
-            QString text;
-            QTextStream out(&text);
-            const LaunchOptions options =
-                readLaunchOptions(Program, QStringList{QStringLiteral("Kelvor")} + arguments, out);
-            QCOMPARE(options.exitCode, 2);
-            QVERIFY(options.finished);
-            QCOMPARE(options.port, QString());
-            QCOMPARE(options.error,
-                     QStringLiteral("option --port: a port name may not hold control characters"));
-            QVERIFY(text.isEmpty());
+        QFETCH(QString, command);
+        QFETCH(QString, path);
+        const Finished help = run(path, {QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QStringList listed = listedOptions(help.out);
+        QVERIFY2(listed.contains(QStringLiteral("-h, --help")), qPrintable(help.out));
+        QStringList names;
+        for (const QString& option : listed) {
+            for (const QString& name : option.split(QStringLiteral(", ")))
+                names << name.section(u' ', 0, 0);
         }
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+        const QStringList inManPage = manPageOptions(QStringLiteral(MAN_DIR "/%1.1").arg(command));
+        QStringList sortedInManPage = inManPage;
+        sortedInManPage.sort();
+        QCOMPARE(sortedInManPage.size(), QSet<QString>(inManPage.cbegin(), inManPage.cend()).size());
+        listed.sort();
+        QCOMPARE(sortedInManPage, listed);
+    }
+
+    // The README names every manual page the package installs.
+    void readmeNamesEveryManPage()
+    {
+        QFile readme(QStringLiteral(README));
+        QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const QStringList pages =
+            QDir(QStringLiteral(MAN_DIR)).entryList({QStringLiteral("*.1")}, QDir::Files);
+        QVERIFY(!pages.isEmpty());
+        for (const QString& page : pages)
+            QVERIFY2(text.contains(QStringLiteral("`man %1`").arg(QFileInfo(page).completeBaseName())),
+                     qPrintable(page));
     }
 
     // The programs themselves: one line on standard error, exit status 2, before any window.
@@ -236,61 +314,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(placement).size(), 0);
     }
 
-    void menuFolderIsMadeAndEntered_data()
-    {
-        QTest::addColumn<QString>("dataHome"); // relative to a scratch folder; null: unset
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("XDG_DATA_HOME")
-            << QStringLiteral("data") << QStringLiteral("data/kelvor/configurator") << false;
-        QTest::newRow("already there")
-            << QStringLiteral("data") << QStringLiteral("data/kelvor/configurator") << true;
-        QTest::newRow("default under home")
-            << QString() << QStringLiteral("home/.local/share/kelvor/configurator") << false;
-    }
-    void menuFolderIsMadeAndEntered()
-    {
-        QFETCH(QString, dataHome);
-        QFETCH(QString, expected);
-        QFETCH(bool, exists);
-        QTemporaryDir scratch;
-        QVERIFY(scratch.isValid());
-        const EnvironmentValue home("HOME", scratch.filePath(QStringLiteral("home")));
-        const EnvironmentValue data("XDG_DATA_HOME",
-                                    dataHome.isNull() ? QString() : scratch.filePath(dataHome));
-        const QString folder = scratch.filePath(expected);
-        if (exists) {
-            QVERIFY(QDir().mkpath(folder));
-            QFile kept(folder + QStringLiteral("/monitorK2.ini"));
-            QVERIFY(kept.open(QIODevice::WriteOnly));
-        }
-        QCOMPARE(menuWorkingFolder(Program), folder);
-        QString error;
-        QVERIFY(enterMenuWorkingFolder(Program, &error));
-        QCOMPARE(error, QString());
-        QCOMPARE(QDir::currentPath(), QDir(folder).canonicalPath());
-        QCOMPARE(QFile::exists(QStringLiteral("monitorK2.ini")), exists);
-    }
-
-    // A data folder that cannot be made leaves the program where it was, and says so.
-    void menuFolderThatCannotBeMade()
-    {
-        QTemporaryDir scratch;
-        QVERIFY(scratch.isValid());
-        const QString blocker = scratch.filePath(QStringLiteral("data"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const EnvironmentValue data("XDG_DATA_HOME", blocker);
-        const QString before = QDir::currentPath();
-        QString error;
-        QVERIFY(!enterMenuWorkingFolder(Program, &error));
-        QVERIFY2(error.contains(blocker + QStringLiteral("/kelvor/configurator")), qPrintable(error));
-        QCOMPARE(QDir::currentPath(), before);
-    }
-
-    // The built programs: --version needs no display; a menu start keeps its placement
-    // file in its data folder, a terminal start in the current folder.
+    // --version needs no display; a menu start keeps its placement file in its data folder,
+    // a terminal start in the current folder.
     void programsStart_data()
     {
         QTest::addColumn<QString>("program");

@@ -142,8 +142,8 @@ void TestHeadless::commandLine_data()
     QTest::addColumn<QString>("name");
 
     const QString port = QStringLiteral("/dev/ttyUSB0");
-    QTest::newRow("window") << QStringList{"--menu"} << ""
-                            << "";
+    QTest::newRow("--headless left out") << QStringList{"--port", port} << ""
+                                         << "ttyUSB0";
     QTest::newRow("name from port") << QStringList{"--headless", "--port", port} << ""
                                     << "ttyUSB0";
     QTest::newRow("name given") << QStringList{"--headless", "--port", port, "--name", "tank-2"} << ""
@@ -180,7 +180,7 @@ void TestHeadless::commandLine_data()
         << QStringList{"--headless", "--port", port, "--mqtt", "mqtt://u:p@h"} << "mqtt://HOST"
         << "";
     QTest::newRow("user without broker")
-        << QStringList{"--headless", "--port", port, "--mqtt-user", "u"} << "need --mqtt"
+        << QStringList{"--headless", "--port", port, "--mqtt-user", "u"} << "goes with --mqtt"
         << "";
     // The whole name is checked: a pattern's "$" also matches before a final line feed.
     const struct
@@ -200,7 +200,7 @@ void TestHeadless::commandLine_data()
         QTest::newRow(row) << QStringList{"--headless", "--port", port, "--name", name} << "may hold only"
                            << "";
     QTest::newRow("port's name ending in LF")
-        << QStringList{"--headless", "--port", "/dev/ttyUSB0\n"} << "may hold only"
+        << QStringList{"--headless", "--port", "/dev/ttyUSB0\n"} << "may not hold control characters"
         << "";
 }
 

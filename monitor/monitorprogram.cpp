@@ -1,0 +1,114 @@
+#include "monitor/monitorprogram.h"
+
+namespace {
+
+const QString Summary = QStringLiteral("Live monitor of the KELVOR II aquarium controller.");
+
+// The options of a run without a window, alike in both programs. In `monitor`, each goes
+// with the option named by `needs`.
+std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMonitor)
+{
+    const QString headless = inMonitor ? QStringLiteral("headless") : QString();
+    return {
+        {{QStringLiteral("log-dir")},
+         QStringLiteral("DIR"),
+         QStringLiteral("where the CSV logs go, made when missing (default: the current folder)"),
+         section,
+         false,
+         {},
+         headless},
+        {{QStringLiteral("name")},
+         QStringLiteral("NAME"),
+         QStringLiteral("the controller's name in MQTT topics and Home Assistant: letters, digits, \"_\" and "
+                        "\"-\" (default: the port's file name)"),
+         section,
+         false,
+         {},
+         headless},
+        {{QStringLiteral("mqtt")},
+         QStringLiteral("URL"),
+         QStringLiteral("publish to the broker at mqtt://HOST[:PORT], or with TLS checked against the "
+                        "system's certificates at mqtts://HOST[:PORT]"),
+         section,
+         false,
+         {},
+         headless},
+        {{QStringLiteral("mqtt-user")},
+         QStringLiteral("NAME"),
+         QStringLiteral("the broker's user name"),
+         section,
+         false,
+         {},
+         QStringLiteral("mqtt")},
+        {{QStringLiteral("mqtt-password-file")},
+         QStringLiteral("FILE"),
+         QStringLiteral("the broker's password, the first line of FILE (without it, the environment "
+                        "variable %1); never given on the command line")
+             .arg(QLatin1String(MqttPasswordVariable)),
+         section,
+         false,
+         {},
+         QStringLiteral("mqtt")},
+        {{QStringLiteral("mqtt-password")},
+         QStringLiteral("PASSWORD"),
+         {},
+         section,
+         false,
+         QStringLiteral("the MQTT password is never taken from the command line; use "
+                        "--mqtt-password-file FILE or %1")
+             .arg(QLatin1String(MqttPasswordVariable))},
+    };
+}
+
+} // namespace
+
+ProgramCommandLine monitorCommandLine()
+{
+    ProgramCommandLine program = windowProgram(
+        QStringLiteral("monitor"), Summary, QStringLiteral("monitor"),
+        QStringLiteral("the serial port PATH (e.g. /dev/ttyUSB0 or COM1). With a window, the port for this "
+                       "run, kept in the placement file at exit as a port chosen in the window; with "
+                       "--headless, the port logged, which it needs."));
+    program.usage << QStringLiteral("--headless --port PATH [options]");
+    const QString section = QStringLiteral("Without a window (a service)");
+    program.options.push_back(
+        {{QStringLiteral("headless")},
+         {},
+         QStringLiteral(
+             "log the controller on --port without a window or a display: every frame to CSV as "
+             "the window logs it, one line per event on standard error, a vanished port opened "
+             "again every 3 s, and the log finished on SIGTERM, SIGINT or SIGHUP. Run by %1 next to "
+             "this program when it is there.")
+             .arg(QLatin1String(HeadlessProgramName)),
+         section});
+    for (CommandLineOption& option : serviceOptions(section, true))
+        program.options.push_back(std::move(option));
+    return program;
+}
+
+ProgramCommandLine headlessCommandLine()
+{
+    ProgramCommandLine program{
+        QLatin1String(HeadlessProgramName),
+        {QStringLiteral("--port PATH [options]")},
+        QStringLiteral("The KELVOR II live monitor without a window, as a service: every frame to CSV, and "
+                       "to MQTT when asked."),
+    };
+    program.menuFolder = QStringLiteral("monitor");
+    program.epilogue =
+        QStringLiteral("`monitor --headless` hands its arguments to this program unchanged.\n");
+    program.options = {
+        portOption(QStringLiteral("the controller's serial port, e.g. /dev/ttyUSB0; needed")),
+        {{QStringLiteral("headless")},
+         {},
+         QStringLiteral("the same as leaving it out: this program always runs without a window")},
+        {{QStringLiteral("menu")},
+         {},
+         QStringLiteral("work in the folder $XDG_DATA_HOME/kelvor/monitor (default "
+                        "~/.local/share/kelvor/monitor), made when missing; the CSV logs go there unless "
+                        "--log-dir says otherwise")},
+    };
+    for (CommandLineOption& option : serviceOptions({}, false))
+        program.options.push_back(std::move(option));
+    return program;
+}
