@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QStringList>
-#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -98,13 +97,10 @@ int run(const CommandLine& commandLine)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     CommandLine commandLine(settingsToolCommandLine());
-    commandLine.parse(QCoreApplication::arguments());
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (const auto exitCode = commandLine.answer(out, err))
+    if (const auto exitCode = commandLine.start(argc, argv))
         return *exitCode;
+    QCoreApplication app(argc, argv);
     try {
         return run(commandLine);
     } catch (const KelvorError& e) {
