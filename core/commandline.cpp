@@ -127,52 +127,51 @@ bool CommandLine::parse(const QStringList& arguments)
 {
     const bool parsed = m_parser.parse(arguments);
     m_error.clear();
-    if (helpAsked() || versionAsked())
-        return true;
-    m_error = parsed ? QString() : findError(arguments);
+    // A refused option is all that is said, whatever else is wrong: nothing of its value shows.
     for (const CommandLineOption& option : m_program.options) {
-        if (!m_error.isEmpty())
-            break;
-        const QString& name = option.names.first();
-        if (!option.refusal.isEmpty() && m_parser.isSet(name)) {
+        if (!option.refusal.isEmpty() && m_parser.isSet(option.names.first())) {
             m_error = option.refusal;
-            break;
+            return false;
         }
+    }
+    if (!parsed) {
+        m_error = findError(arguments);
+        return false;
+    }
+    for (const CommandLineOption& option : m_program.options) {
+        const QString& name = option.names.first();
         if (!m_parser.isSet(name))
             continue;
         if (!option.needs.isEmpty() && !m_parser.isSet(option.needs)) {
             m_error = QStringLiteral("option %1 goes with %2").arg(dashed(name), dashed(option.needs));
-            break;
+            return false;
         }
         if (option.valueName.isEmpty())
             continue;
         for (const QString& value : m_parser.values(name)) {
             if (value.isEmpty()) {
                 m_error = QStringLiteral("option %1 needs a value (%2)").arg(dashed(name), option.valueName);
-            } else if (option.checkValue) {
-                const QString problem = option.checkValue(value);
-                if (!problem.isEmpty())
-                    m_error = QStringLiteral("option %1: %2").arg(dashed(name), problem);
+                return false;
             }
-            if (!m_error.isEmpty())
-                break;
+            const QString problem = option.checkValue ? option.checkValue(value) : QString();
+            if (!problem.isEmpty()) {
+                m_error = QStringLiteral("option %1: %2").arg(dashed(name), problem);
+                return false;
+            }
         }
     }
-    if (m_error.isEmpty() && !m_program.takesArguments && !m_parser.positionalArguments().isEmpty())
+    if (!m_program.takesArguments && !m_parser.positionalArguments().isEmpty()) {
         m_error = QStringLiteral("unexpected argument '%1'")
                       .arg(printableText(m_parser.positionalArguments().first()));
-    return m_error.isEmpty();
+        return false;
+    }
+    return true;
 }
 
 // The parser's own complaint in the words every program uses: an unknown option as it was
 // typed, a value missing after the last option, or a value given to an option that takes none.
 QString CommandLine::findError(const QStringList& arguments) const
 {
-    // A refused option is all that is said: its value, if any, must not show.
-    for (const CommandLineOption& option : m_program.options) {
-        if (!option.refusal.isEmpty() && m_parser.isSet(option.names.first()))
-            return option.refusal;
-    }
     const qsizetype end = arguments.indexOf(QStringLiteral("--"));
     const QStringList options = arguments.mid(1, end < 0 ? -1 : end - 1);
     if (!m_parser.unknownOptionNames().isEmpty()) {

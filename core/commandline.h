@@ -59,7 +59,7 @@ public:
     CommandLine& operator=(const CommandLine&) = delete;
 
     // Reads the arguments (argv[0] first). False with error() set when the command line is
-    // wrong; --help and --version are answered whatever else is given.
+    // wrong; answer() answers --help and --version all the same.
     bool parse(const QStringList& arguments);
     QString error() const { return m_error; }
     bool helpAsked() const;
@@ -74,8 +74,9 @@ public:
     QString versionText() const;
     const ProgramCommandLine& program() const { return m_program; }
 
-    // After parse(): --help or --version printed on `out`, or the error on `err` as
-    // "command: error". Returns the exit code when the program is to end at once.
+    // After parse(): --help or --version printed on `out` whatever else was given, or else
+    // the error on `err` as "command: error". Returns the exit code when the program is to
+    // end at once.
     std::optional<int> answer(QTextStream& out, QTextStream& err) const;
 
     // What main() does first: reads argv, answers on standard output and standard error,

@@ -1,10 +1,13 @@
 // libFuzzer target: the service's command line and its password file. The input is an
 // argument list (arguments split at NUL) and, after the first pair of NULs, the password
-// file's bytes. Checks the parse against the rules it must keep (a valid whole name, a
-// password never echoed, MQTT options only with a broker) and the password file's first
-// line against a plain reading of it.
+// file's bytes. Checks the parse, as the service and as `monitor` read the words, against the
+// rules it must keep (a valid whole name, a password never echoed, MQTT options only with a
+// broker, service options only with --headless, one line for any error) and the password
+// file's first line against a plain reading of it.
+#include "core/commandline.h"
 #include "core/printabletext.h"
 #include "monitor/headless.h"
+#include "monitor/monitorprogram.h"
 #include "monitor/mqttpublisher.h"
 
 #include <QByteArray>
@@ -93,15 +96,46 @@ void checkParse(const QStringList& arguments)
         check(!printableText(error).contains(u'\n'));
         return;
     }
-    check(options.headless == arguments.contains(QStringLiteral("--headless")));
-    if (!options.headless)
-        return;
+    // --headless is read only from a word that names it, before the end of the options.
+    if (options.headless) {
+        const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+        const QStringList words = arguments.mid(0, end);
+        check(words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("-headless")));
+    }
     check(!options.port.isEmpty());
     check(plainValidName(options.name));
     check(MqttPublisher::isValidName(options.name));
     check(!options.logDirectory.isEmpty());
     if (options.mqttUrl.isEmpty())
         check(options.mqttUser.isEmpty() && options.mqttPasswordFile.isEmpty());
+}
+
+// The same words as `monitor` reads them: its window's options and Qt's beside the
+// service's, which go with --headless.
+void checkMonitorCommandLine(const QStringList& arguments)
+{
+    CommandLine commandLine(monitorCommandLine());
+    const bool accepted = commandLine.parse(arguments);
+    const QString error = commandLine.error();
+    check(accepted == error.isEmpty());
+    check(!error.contains(u'\n') && printableText(error) == error);
+    if (commandLine.isSet(QStringLiteral("mqtt-password")))
+        check(error.startsWith(QStringLiteral("the MQTT password is never taken from the command line;")));
+    if (!accepted)
+        return;
+    check(commandLine.positionalArguments().isEmpty());
+    const bool headless = commandLine.isSet(QStringLiteral("headless"));
+    for (const char* serviceOption : {"log-dir", "name", "mqtt"})
+        check(headless || !commandLine.isSet(QLatin1String(serviceOption)));
+    const bool mqtt = commandLine.isSet(QStringLiteral("mqtt"));
+    for (const char* brokerOption : {"mqtt-user", "mqtt-password-file"})
+        check(mqtt || !commandLine.isSet(QLatin1String(brokerOption)));
+    for (const char* valueOption : {"port", "log-dir", "name", "mqtt", "mqtt-user", "mqtt-password-file"}) {
+        if (commandLine.isSet(QLatin1String(valueOption)))
+            check(!commandLine.value(QLatin1String(valueOption)).isEmpty());
+    }
+    for (const QChar c : commandLine.value(QStringLiteral("port")))
+        check(c.category() != QChar::Other_Control);
 }
 
 } // namespace
@@ -117,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& argument : argumentBytes.split('\0'))
         arguments << QString::fromUtf8(argument);
     checkParse(arguments);
+    checkMonitorCommandLine(arguments);
 
     const QString path = passwordFile(contents);
     checkPassword(path, contents, nullptr);

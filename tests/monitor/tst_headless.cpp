@@ -182,6 +182,10 @@ void TestHeadless::commandLine_data()
     QTest::newRow("user without broker")
         << QStringList{"--headless", "--port", port, "--mqtt-user", "u"} << "goes with --mqtt"
         << "";
+    // The program answers --help before it reads the options; they are wrong all the same.
+    QTest::newRow("help beside a wrong option")
+        << QStringList{"--help", "--port", port, "--mqtt-user", "u"} << "goes with --mqtt"
+        << "";
     // The whole name is checked: a pattern's "$" also matches before a final line feed.
     const struct
     {
