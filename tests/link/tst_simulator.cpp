@@ -84,11 +84,16 @@ public:
         return frame;
     }
 
-    // A frame sent after the clock was set to hour 14: frames queued before may still wait.
+    // A frame sent after the clock was set to Wednesday 14:05: frames queued before may
+    // still wait, and one of them reads hour 14 too when the host's clock does.
     QStringList frameAtHour14()
     {
+        const auto setClock = [](const QStringList& frame) {
+            return frame.at(13) == QLatin1String("103") && frame.at(14) == QLatin1String("114") &&
+                   frame.at(15) == QLatin1String("105");
+        };
         QStringList frame = nextFrame(4000);
-        for (int tries = 0; tries < 3 && !frame.isEmpty() && frame.at(14) != QLatin1String("114"); ++tries)
+        for (int tries = 0; tries < 3 && !frame.isEmpty() && !setClock(frame); ++tries)
             frame = nextFrame(4000);
         return frame;
     }
