@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "monitor/csvlog.h"
-#include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/monitortestdata.h"
+#include "tests/support/writelimits.h"
 
 #include <QDir>
 #include <QFile>

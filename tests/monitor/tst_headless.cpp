@@ -3,8 +3,8 @@
 #include "core/printabletext.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
-#include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/headlessfixture.h"
+#include "tests/support/writelimits.h"
 
 #include <QCheckBox>
 #include <QDir>

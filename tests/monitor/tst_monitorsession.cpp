@@ -1,8 +1,8 @@
 #include "core/errors.h"
 #include "link/serialport.h"
 #include "monitor/monitorsession.h"
-#include "tests/monitor/filesizelimit.h"
 #include "tests/monitor/monitortestdata.h"
+#include "tests/support/writelimits.h"
 
 #include "tests/support/ptyfixture.h"
 
