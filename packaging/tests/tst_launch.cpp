@@ -1,6 +1,8 @@
 // The built programs as a user starts them: their command lines answered alike, their
 // manual pages listing the options their --help lists, and where a start from the menu works.
 
+#include "tests/support/helplisting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,19 +54,6 @@ Finished run(const QString& path, const QStringList& arguments)
     finished.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     finished.err = QString::fromLocal8Bit(process.readAllStandardError());
     return finished;
-}
-
-// The options --help lists, each as "-h, --help" or "--port PATH".
-QStringList listedOptions(const QString& help)
-{
-    QStringList listed;
-    static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)(  |$)"));
-    for (const QString& line : help.split(u'\n')) {
-        const QRegularExpressionMatch match = optionLine.match(line);
-        if (match.hasMatch())
-            listed << match.captured(1);
-    }
-    return listed;
 }
 
 // A roff tag line (".BI \-\-port " PATH"") as it reads: "--port PATH".

@@ -3,6 +3,7 @@
 
 #include "core/commandline.h"
 #include "tests/support/controlcharacters.h"
+#include "tests/support/helplisting.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,19 +45,6 @@ ProgramCommandLine testProgram()
                                false,
                                QStringLiteral("a secret is never taken from the command line")});
     return program;
-}
-
-// The options --help lists, each as "-h, --help" or "--port PATH".
-QStringList listedOptions(const QString& help)
-{
-    QStringList listed;
-    static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)(  |$)"));
-    for (const QString& line : help.split(u'\n')) {
-        const QRegularExpressionMatch match = optionLine.match(line);
-        if (match.hasMatch())
-            listed << match.captured(1);
-    }
-    return listed;
 }
 
 // Sets or clears an environment variable for one scope.
