@@ -678,8 +678,9 @@ void TestHeadless::fileSizeLimitKeepsRowsWhole()
                          (service.count("CSV log:") > failures || logged(temperature)),
                      service.said.constData());
     }
-    QCOMPARE(service.said.count("CSV log:"), 2);
-    QCOMPARE(service.said.count("CSV logging resumed"), 2);
+    // The row reaches the file before its resumption reaches standard error.
+    QTRY_COMPARE(service.count("CSV logging resumed"), 2);
+    QCOMPARE(service.count("CSV log:"), 2);
     QVERIFY(service.said.contains("CSV log: I/O error 27") || service.said.contains("File too large"));
     QTest::qWait(1100); // the last log's end gets a second of its own
     ::kill(pid_t(service.process.processId()), SIGTERM);
