@@ -106,7 +106,7 @@ QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
             if (c == '#') {
                 if (m_frame == "*getfrom#")
                     answer += dump();
-                command(m_frame);
+                command(m_frame, nowMs);
                 m_frame.clear();
             } else if (m_frame.size() >= LongestFrame) {
                 m_frame.clear();
@@ -116,7 +116,7 @@ QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
     return answer;
 }
 
-void Controller::command(const QByteArray& frame)
+void Controller::command(const QByteArray& frame, qint64 nowMs)
 {
     m_session = true;
     if (frame == "*endwork#") {
@@ -124,7 +124,8 @@ void Controller::command(const QByteArray& frame)
     } else if (frame == "*catchit#") {
         m_streaming = true;
         m_stream.clear();
-        m_lastStreamMs = 0;
+        // The stream's silence is counted from its announcement, not from the start.
+        m_lastStreamMs = nowMs;
     } else if (frame == "*default#") {
         restoreFactory();
     } else if (frame.size() == LongestFrame && frame.startsWith("*gettime")) {

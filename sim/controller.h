@@ -36,7 +36,7 @@ public:
     QByteArray dump() const;
 
 private:
-    void command(const QByteArray& frame);
+    void command(const QByteArray& frame, qint64 nowMs);
     void restoreFactory();
     int number(int slot) const;
     // Two-slot values as one number: minutes of the day, tenths, hundredths.

@@ -108,6 +108,7 @@ class TestSimulator : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void uploadThenDump_data();
     void uploadThenDump();
     void factoryResetRestoresDefaults();
     void dumpKeepsLinePace();
@@ -119,10 +120,20 @@ private Q_SLOTS:
     void linkRemovedOnTerminate();
 };
 
+void TestSimulator::uploadThenDump_data()
+{
+    QTest::addColumn<int>("idleMs");
+    QTest::newRow("at once") << 0;
+    // Longer than the silence that ends a slot stream, which counts from the announcement.
+    QTest::newRow("after a while") << 2500;
+}
+
 void TestSimulator::uploadThenDump()
 {
+    QFETCH(int, idleMs);
     Simulator sim({QStringLiteral("--fast")});
     QVERIFY(!sim.device().isEmpty());
+    QTest::qWait(idleMs);
     sim.port().open();
     play(Schedules::connectSignal(), sim.port());
     play(Schedules::uploadAnnouncement(), sim.port());
