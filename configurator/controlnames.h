@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/programmes.h"
+
 #include <QString>
 
 // The configurator's controls that code reaches by name, by what they do. Their object
@@ -101,3 +103,26 @@ inline QString controlName(Control control)
 {
     return QString::fromLatin1(objectNameOf(control));
 }
+
+// The timer programmes' editors, named by the programme numbering j = 0..143 and the
+// weekday d = 0..6, Sunday first.
+namespace ProgrammeControls {
+
+inline QString timeEdit(int j, Programmes::Edge edge)
+{
+    return QStringLiteral("CurrencyEdit%1").arg((edge == Programmes::Edge::On ? 15 : 16) + 2 * j);
+}
+inline QString onTimeEdit(int j)
+{
+    return timeEdit(j, Programmes::Edge::On);
+}
+inline QString offTimeEdit(int j)
+{
+    return timeEdit(j, Programmes::Edge::Off);
+}
+inline QString dayBox(int j, int d)
+{
+    return QStringLiteral("CheckBox%1").arg(10 + 7 * j + d);
+}
+
+} // namespace ProgrammeControls

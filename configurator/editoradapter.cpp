@@ -1,7 +1,8 @@
 #include "configurator/editoradapter.h"
 
-#include "settings/editorpairs.h"
-#include "settings/slotmap.h"
+#include "configurator/controlnames.h"
+#include "configurator/layout.h"
+#include "settings/settingstable.h"
 
 #include "controls/radiogroup.h"
 #include "controls/spinedit.h"
@@ -11,6 +12,8 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <stdexcept>
+
+using SettingsTable::Kind;
 
 WindowEditor::WindowEditor(QWidget* content)
 {
@@ -22,21 +25,32 @@ WindowEditor::WindowEditor(QWidget* content)
         if (!name.isEmpty() && !name.startsWith(u"qt_") && !m_controls.contains(name))
             m_controls.insert(name, w);
     }
-    for (const SlotMap::Entry& e : SlotMap::Entries) {
-        const bool oneSlot = e.kind == SlotMap::Kind::Tenths || e.kind == SlotMap::Kind::Hundredths ||
-                             e.kind == SlotMap::Kind::TempCorrection;
-        if (auto* spin =
-                oneSlot ? qobject_cast<SpinEdit*>(m_controls.value(QLatin1String(e.control))) : nullptr)
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        const std::size_t i = std::size_t(row.setting);
+        m_settings[i] = m_controls.value(Layout::controlName(row.setting));
+        if (row.kind == Kind::Choice)
+            m_groups[i] = qobject_cast<RadioGroup*>(m_controls.value(Layout::groupName(row.setting)));
+        const bool oneSlot =
+            row.kind == Kind::Tenths || row.kind == Kind::Hundredths || row.kind == Kind::TempCorrection;
+        if (auto* spin = oneSlot ? qobject_cast<SpinEdit*>(m_settings[i]) : nullptr)
             spin->setExcess(SpinEdit::Excess::Drop);
     }
-    for (const EditorPairs::Pair& p : EditorPairs::TimePairs) {
-        QWidget* second = m_controls.value(QLatin1String(p.second));
-        if (second)
-            m_followers.insert(second, {m_controls.value(QLatin1String(p.first)), p.margin, 0});
+    for (int j = 0; j < Programmes::Count; ++j) {
+        for (const Programmes::Edge edge : {Programmes::Edge::On, Programmes::Edge::Off})
+            m_programmeTimes[std::size_t(2 * j + int(edge))] =
+                qobject_cast<TimeEdit*>(m_controls.value(ProgrammeControls::timeEdit(j, edge)));
+        for (int d = 0; d < Programmes::DaysPerWeek; ++d)
+            m_days[std::size_t(Programmes::DaysPerWeek * j + d)] =
+                qobject_cast<QAbstractButton*>(m_controls.value(ProgrammeControls::dayBox(j, d)));
     }
-    for (const EditorPairs::Pair& p : EditorPairs::SpinPairs) {
-        if (auto* maximum = qobject_cast<SpinEdit*>(m_controls.value(QLatin1String(p.second))))
-            m_followers.insert(maximum, {nullptr, p.margin, maximum->minValue()});
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        QWidget* second = m_settings[std::size_t(row.setting)];
+        if (!row.partner || !second)
+            continue;
+        if (auto* maximum = qobject_cast<SpinEdit*>(second))
+            m_followers.insert(maximum, {nullptr, row.margin, maximum->minValue()});
+        else
+            m_followers.insert(second, {m_settings[std::size_t(*row.partner)], row.margin, 0});
     }
 }
 
@@ -48,26 +62,60 @@ QWidget* WindowEditor::widget(const QString& name) const
     return w;
 }
 
+QWidget* WindowEditor::widget(Setting setting) const
+{
+    QWidget* w = m_settings[std::size_t(setting)];
+    if (!w)
+        throw std::logic_error(std::string("The window has no control for the setting ") +
+                               SettingsTable::rowOf(setting).key);
+    return w;
+}
+
 void WindowEditor::wrongKind(const QString& name)
 {
     throw std::logic_error("Control " + name.toStdString() + " is not of the kind the editor expects");
 }
 
-int WindowEditor::value(const QString& name) const
+RadioGroup* WindowEditor::group(Setting setting) const
 {
-    QWidget* w = widget(name);
+    RadioGroup* g = m_groups[std::size_t(setting)];
+    if (!g)
+        throw std::logic_error(std::string("The window has no radio group for the setting ") +
+                               SettingsTable::rowOf(setting).key);
+    return g;
+}
+
+TimeEdit* WindowEditor::programmeEdit(int j, Programmes::Edge edge) const
+{
+    TimeEdit* e = m_programmeTimes.at(std::size_t(2 * j + int(edge)));
+    if (!e)
+        throw std::logic_error("The window has no editor for programme " + std::to_string(j));
+    return e;
+}
+
+QAbstractButton* WindowEditor::dayBox(int j, int d) const
+{
+    QAbstractButton* b = m_days.at(std::size_t(Programmes::DaysPerWeek * j + d));
+    if (!b)
+        throw std::logic_error("The window has no weekday box for programme " + std::to_string(j));
+    return b;
+}
+
+int WindowEditor::value(Setting setting) const
+{
+    QWidget* w = widget(setting);
     if (auto* e = qobject_cast<TimeEdit*>(w))
         return e->value();
     if (auto* s = qobject_cast<SpinEdit*>(w))
         return s->value();
     if (auto* s = qobject_cast<QAbstractSlider*>(w))
         return s->value();
-    wrongKind(name);
+    wrongKind(w->objectName());
 }
 
-void WindowEditor::setValue(const QString& name, int value)
+void WindowEditor::setValue(Setting setting, int value)
 {
-    QWidget* w = widget(name);
+    QWidget* w = widget(setting);
     const auto follower = m_followers.constFind(w);
     if (auto* e = qobject_cast<TimeEdit*>(w)) {
         // The partner is set first in every decode; its change handler moves this bound
@@ -84,17 +132,17 @@ void WindowEditor::setValue(const QString& name, int value)
     }
     if (auto* s = qobject_cast<QAbstractSlider*>(w))
         return s->setValue(value);
-    wrongKind(name);
+    wrongKind(w->objectName());
 }
 
-bool WindowEditor::isChecked(const QString& name) const
+bool WindowEditor::isChecked(Setting setting) const
 {
-    return control<QAbstractButton>(name)->isChecked();
+    return control<QAbstractButton>(setting)->isChecked();
 }
 
-void WindowEditor::setChecked(const QString& name, bool checked)
+void WindowEditor::setChecked(Setting setting, bool checked)
 {
-    auto* button = control<QAbstractButton>(name);
+    auto* button = control<QAbstractButton>(setting);
     if (button->isChecked() == checked)
         return;
     // Qt refuses to uncheck the chosen button of an exclusive set; the image may
@@ -116,12 +164,32 @@ void WindowEditor::setChecked(const QString& name, bool checked)
     button->setChecked(checked);
 }
 
-int WindowEditor::itemIndex(const QString& name) const
+int WindowEditor::itemIndex(Setting setting) const
 {
-    return control<RadioGroup>(name)->itemIndex();
+    return group(setting)->itemIndex();
 }
 
-void WindowEditor::setItemIndex(const QString& name, int index)
+void WindowEditor::setItemIndex(Setting setting, int index)
 {
-    control<RadioGroup>(name)->setItemIndex(index);
+    group(setting)->setItemIndex(index);
+}
+
+int WindowEditor::programmeTime(int j, Programmes::Edge edge) const
+{
+    return programmeEdit(j, edge)->value();
+}
+
+void WindowEditor::setProgrammeTime(int j, Programmes::Edge edge, int value)
+{
+    programmeEdit(j, edge)->setValue(value);
+}
+
+bool WindowEditor::isDayChecked(int j, int d) const
+{
+    return dayBox(j, d)->isChecked();
+}
+
+void WindowEditor::setDayChecked(int j, int d, bool checked)
+{
+    dayBox(j, d)->setChecked(checked);
 }

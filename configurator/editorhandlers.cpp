@@ -2,10 +2,10 @@
 #include "configurator/controlnames.h"
 
 #include "configurator/editoradapter.h"
-#include "settings/editorpairs.h"
 #include "controls/gauge.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
+#include "settings/settingstable.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -24,24 +24,26 @@ int hundredths(double value)
 } // namespace
 
 EditorHandlers::EditorHandlers(const WindowEditor& c, QObject* parent)
-    : QObject(parent), m_controls(c), m_kh(c.control<SpinEdit>(QStringLiteral("RxSpinEdit12"))),
-      m_phDayMin(c.control<SpinEdit>(QStringLiteral("RxSpinEdit7"))),
-      m_phDayMax(c.control<SpinEdit>(QStringLiteral("RxSpinEdit8"))),
-      m_phNightMin(c.control<SpinEdit>(QStringLiteral("RxSpinEdit9"))),
-      m_phNightMax(c.control<SpinEdit>(QStringLiteral("RxSpinEdit10"))),
-      m_extraModule(c.control<QAbstractButton>(QStringLiteral("CheckBox3"))),
-      m_autoTopUp(c.control<QAbstractButton>(QStringLiteral("CheckBox1019"))),
+    : QObject(parent), m_controls(c), m_kh(c.control<SpinEdit>(Setting::Kh)),
+      m_phDayMin(c.control<SpinEdit>(Setting::PhDayMin)), m_phDayMax(c.control<SpinEdit>(Setting::PhDayMax)),
+      m_phNightMin(c.control<SpinEdit>(Setting::PhNightMin)),
+      m_phNightMax(c.control<SpinEdit>(Setting::PhNightMax)),
+      m_extraModule(c.control<QAbstractButton>(Setting::ExtraModule)),
+      m_autoTopUp(c.control<QAbstractButton>(Setting::Timer2Output)),
       m_panel(c.widget(controlName(Control::ControlPanel))),
       m_downloadGauge(c.control<Gauge>(controlName(Control::DownloadGauge))),
       m_fileLabel(c.control<QLabel>(controlName(Control::FileLabel))),
       m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
 {
-    for (std::size_t i = 0; i < std::size(EditorPairs::TimePairs); ++i)
-        connect(c.control<TimeEdit>(QLatin1String(EditorPairs::TimePairs[i].second)), &TimeEdit::changed,
-                this, [this, i] { followTimePartner(i); });
-    for (std::size_t i = 0; i < std::size(EditorPairs::SpinPairs); ++i)
-        connect(c.control<SpinEdit>(QLatin1String(EditorPairs::SpinPairs[i].second)),
-                &SpinEdit::bottomClicked, this, [this, i] { followSpinMinimum(i); });
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        if (!row.partner)
+            continue;
+        QWidget* second = c.widget(row.setting);
+        if (auto* time = qobject_cast<TimeEdit*>(second))
+            connect(time, &TimeEdit::changed, this, [this, s = row.setting] { followTimePartner(s); });
+        else if (auto* spin = qobject_cast<SpinEdit*>(second))
+            connect(spin, &SpinEdit::bottomClicked, this, [this, s = row.setting] { followSpinMinimum(s); });
+    }
     connect(m_kh, &SpinEdit::changed, this, &EditorHandlers::applyPhBandFromKh);
     connect(m_extraModule, &QAbstractButton::toggled, this, &EditorHandlers::uncheckAutoTopUp);
     connect(m_autoTopUp, &QAbstractButton::toggled, this, &EditorHandlers::uncheckExtraModule);
@@ -57,18 +59,18 @@ void EditorHandlers::setFolderOpener(FolderOpener opener)
     m_openFolder = std::move(opener);
 }
 
-void EditorHandlers::followTimePartner(std::size_t pair)
+void EditorHandlers::followTimePartner(Setting second)
 {
-    const EditorPairs::Pair& p = EditorPairs::TimePairs[pair];
-    auto* second = m_controls.control<TimeEdit>(QLatin1String(p.second));
-    second->setMinValue(m_controls.control<TimeEdit>(QLatin1String(p.first))->value() + p.margin);
+    const SettingsTable::Row& row = SettingsTable::rowOf(second);
+    auto* edit = m_controls.control<TimeEdit>(second);
+    edit->setMinValue(m_controls.control<TimeEdit>(*row.partner)->value() + row.margin);
 }
 
-void EditorHandlers::followSpinMinimum(std::size_t pair)
+void EditorHandlers::followSpinMinimum(Setting maximum)
 {
-    const EditorPairs::Pair& p = EditorPairs::SpinPairs[pair];
-    auto* maximum = m_controls.control<SpinEdit>(QLatin1String(p.second));
-    maximum->setMinValue(m_controls.control<SpinEdit>(QLatin1String(p.first))->value() + p.margin);
+    const SettingsTable::Row& row = SettingsTable::rowOf(maximum);
+    auto* spin = m_controls.control<SpinEdit>(maximum);
+    spin->setMinValue(m_controls.control<SpinEdit>(*row.partner)->value() + row.margin);
 }
 
 int EditorHandlers::phDayMax(int kh)

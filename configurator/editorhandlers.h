@@ -1,7 +1,8 @@
 #pragma once
 
+#include "settings/settingstable.h"
+
 #include <QObject>
-#include <cstddef>
 #include <functional>
 
 class WindowEditor;
@@ -24,10 +25,10 @@ public:
 
     explicit EditorHandlers(const WindowEditor& controls, QObject* parent = nullptr);
 
-    // The second time of a pair (EditorPairs::TimePairs) changed: its bound follows the first.
-    void followTimePartner(std::size_t pair);
-    // The maximum of a pair (EditorPairs::SpinPairs) was stepped down: it stays above the minimum.
-    void followSpinMinimum(std::size_t pair);
+    // The second time of a pair (a setting with a partner) changed: its bound follows the first.
+    void followTimePartner(Setting second);
+    // The maximum of a temperature or pH pair was stepped down: it stays above the minimum.
+    void followSpinMinimum(Setting maximum);
 
     // The KH changed: the four pH limits follow from it.
     void applyPhBandFromKh();

@@ -57,10 +57,10 @@ void appendRows(const WindowEditor& controls, int timer, int firstRow, std::vect
 {
     for (int row = firstRow; row <= Programmes::PerTimer; ++row) {
         const int j = timer * Programmes::PerTimer + row - 1;
-        into.push_back(controls.widget(Programmes::onTimeEdit(j)));
-        into.push_back(controls.widget(Programmes::offTimeEdit(j)));
+        into.push_back(controls.widget(ProgrammeControls::onTimeEdit(j)));
+        into.push_back(controls.widget(ProgrammeControls::offTimeEdit(j)));
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            into.push_back(controls.widget(Programmes::dayBox(j, d)));
+            into.push_back(controls.widget(ProgrammeControls::dayBox(j, d)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "configurator/layout.h"
 
+#include "configurator/controlnames.h"
 #include "controls/dateedit.h"
 #include "controls/gauge.h"
 #include "controls/picturebutton.h"
@@ -9,6 +10,7 @@
 #include "controls/switch.h"
 #include "controls/timeedit.h"
 #include "settings/programmes.h"
+#include "settings/settingstable.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -101,7 +103,8 @@ struct Row
 {
     Kind kind = Kind::Label;
     const char* name = nullptr;
-    const char* parent = nullptr; // nullptr: the window's content
+    std::optional<Setting> setting = std::nullopt; // the setting the control holds
+    const char* parent = nullptr;                  // nullptr: the window's content
     Place at;
     const char* text = nullptr;
     const char* hint = nullptr;
@@ -110,7 +113,7 @@ struct Row
     QRgb textColor = 0; // 0: the parent's
     QRgb color = 0;     // caption colour of a box, bar colour of a gauge
     QRgb background = 0;
-    int minValue = 0, maxValue = 0, start = 0;
+    int minValue = 0, maxValue = 0, start = 0; // of a setting: from the table of settings
     int decimals = 0;
     const char* items = nullptr;  // items of a radio group, separated by "|"
     const char* format = nullptr; // display format of a time edit
@@ -125,6 +128,36 @@ constexpr const char* HintWorkTime = "Czas załączenia - nie godzina!";
 constexpr const char* HintPauseTime = "Czas wyłączenia - nie godzina!";
 
 // Each helper sets what all controls of its kind share; the row names the rest by field.
+
+// A control holding a setting takes its range, decimals, start and items from the table of settings.
+constexpr Row holding(Row row)
+{
+    if (!row.setting)
+        return row;
+    const SettingsTable::Row& s = SettingsTable::rowOf(*row.setting);
+    switch (row.kind) {
+    case Kind::Time:
+    case Kind::Spin:
+    case Kind::Slider:
+        row.minValue = s.minValue;
+        row.maxValue = s.maxValue;
+        row.start = s.start;
+        row.decimals = s.decimals;
+        break;
+    case Kind::Check:
+    case Kind::Radio:
+        if (s.start > 0)
+            row.flags |= Checked;
+        break;
+    case Kind::Radios:
+        row.items = s.choices;
+        row.start = s.start;
+        break;
+    default:
+        break;
+    }
+    return row;
+}
 
 // Labels take the regular face unless the row names another.
 constexpr Row label(Row row)
@@ -159,26 +192,14 @@ constexpr Row frame(Row row)
     return row;
 }
 
-constexpr Row timeEdit(Row row, int maxValue)
+// An hour of the day (1000 = 10:00) or a cycle time (minutes and seconds).
+constexpr Row timeEdit(Row row)
 {
     row.kind = Kind::Time;
     row.at.w = 41;
     row.at.h = 21;
-    row.maxValue = maxValue;
     row.format = "00:00";
-    return row;
-}
-
-// Hours and minutes of the day, 1000 = 10:00.
-constexpr Row clock(Row row)
-{
-    return timeEdit(row, 2359);
-}
-
-// A cycle time: minutes and seconds, not an hour of the day.
-constexpr Row duration(Row row)
-{
-    return timeEdit(row, 1259);
+    return holding(row);
 }
 
 // Values in units of the decimals: 250 with one decimal is 25.0.
@@ -186,20 +207,26 @@ constexpr Row spin(Row row)
 {
     row.kind = Kind::Spin;
     row.at.h = 21;
-    return row;
+    return holding(row);
+}
+
+constexpr Row slider(Row row)
+{
+    row.kind = Kind::Slider;
+    return holding(row);
 }
 
 constexpr Row check(Row row)
 {
     row.kind = Kind::Check;
-    return row;
+    return holding(row);
 }
 
 constexpr Row radio(Row row)
 {
     row.kind = Kind::Radio;
     row.look = Look::Bold;
-    return row;
+    return holding(row);
 }
 
 constexpr Row radios(Row row)
@@ -208,7 +235,7 @@ constexpr Row radios(Row row)
     row.at.w = 169;
     row.at.h = 65;
     row.text = " ";
-    return row;
+    return holding(row);
 }
 
 constexpr Row button(Row row)
@@ -229,7 +256,7 @@ constexpr Row gauge(Row row)
 
 // In creation order: a control created later lies above the earlier ones it overlaps.
 // clang-format off
-const Row Rows[] = {
+constexpr Row Rows[] = {
     // Top strip: port selection, connection switch, the front panel pictures.
     label({.name = "Label8", .at = {10, 49}, .text = "1.", .look = Look::Bold}),
     {.kind = Kind::Button, .name = "SpeedButton17", .at = {27, 45, 21, 21}, .text = "<",
@@ -297,136 +324,140 @@ const Row Rows[] = {
     section({.name = "GroupBox2", .at = {8, 74, 185, 75}, .text = " 3. Pory doby ", .color = Teal,
              .background = rgb(213, 217, 196)}),
     label({.name = "Label1", .parent = "GroupBox2", .at = {8, 24}, .text = "Poczatek dnia    [GG:MM]"}),
-    clock({.name = "CurrencyEdit1", .parent = "GroupBox2", .at = {136, 20}, .start = 700}),
+    timeEdit({.name = "CurrencyEdit1", .setting = Setting::DayStart, .parent = "GroupBox2", .at = {136, 20}}),
     label({.name = "Label2", .parent = "GroupBox2", .at = {8, 48}, .text = "Poczatek nocy   [GG:MM]"}),
-    clock({.name = "CurrencyEdit2", .parent = "GroupBox2", .at = {136, 44}, .start = 1900}),
+    timeEdit({.name = "CurrencyEdit2", .setting = Setting::NightStart, .parent = "GroupBox2", .at = {136, 44}}),
 
     // 4. Lighting.
     section({.name = "GroupBox7", .at = {8, 154, 185, 265}, .text = " 4. Oswietlenie ", .color = Navy,
              .background = rgb(202, 206, 210)}),
     label({.name = "Label9", .parent = "GroupBox7", .at = {16, 27}, .text = "Oswietlenie A"}),
-    clock({.name = "CurrencyEdit7", .parent = "GroupBox7", .at = {88, 24}, .start = 1000}),
+    timeEdit({.name = "CurrencyEdit7", .setting = Setting::LightAOn, .parent = "GroupBox7", .at = {88, 24}}),
     dash("Label39", "GroupBox7", 128, 24),
-    clock({.name = "CurrencyEdit8", .parent = "GroupBox7", .at = {136, 24}, .start = 1800}),
+    timeEdit({.name = "CurrencyEdit8", .setting = Setting::LightAOff, .parent = "GroupBox7", .at = {136, 24}}),
     label({.name = "Label10", .parent = "GroupBox7", .at = {16, 50}, .text = "Oswietlenie B"}),
-    clock({.name = "CurrencyEdit9", .parent = "GroupBox7", .at = {88, 48}, .start = 1300}),
+    timeEdit({.name = "CurrencyEdit9", .setting = Setting::LightBOn, .parent = "GroupBox7", .at = {88, 48}}),
     dash("Label40", "GroupBox7", 128, 48),
-    clock({.name = "CurrencyEdit10", .parent = "GroupBox7", .at = {136, 48}, .start = 1500}),
-    check({.name = "CheckBox1", .parent = "GroupBox7", .at = {16, 80, 73, 17}, .text = "Lampy HQI"}),
+    timeEdit({.name = "CurrencyEdit10", .setting = Setting::LightBOff, .parent = "GroupBox7", .at = {136, 48}}),
+    check({.name = "CheckBox1", .setting = Setting::HqiLamps, .parent = "GroupBox7", .at = {16, 80, 73, 17},
+           .text = "Lampy HQI"}),
     label({.name = "Label12", .parent = "GroupBox7", .at = {56, 99}, .text = "Opóźnienie [min]"}),
-    spin({.name = "RxSpinEdit14", .parent = "GroupBox7", .at = {136, 96, 41, 0}, .hint = "1-30min.",
-          .minValue = 1, .maxValue = 30, .start = 1}),
+    spin({.name = "RxSpinEdit14", .setting = Setting::HqiDelay, .parent = "GroupBox7", .at = {136, 96, 41, 0},
+          .hint = "1-30min."}),
     frame({.name = "GroupBox11", .parent = "GroupBox7", .at = {8, 120, 169, 65}, .text = " Diody LED "}),
     label({.name = "Label11", .parent = "GroupBox11", .at = {32, 20}, .text = "Swit"}),
     label({.name = "Label18", .parent = "GroupBox11", .at = {104, 20}, .text = "Zmierzch"}),
-    clock({.name = "CurrencyEdit11", .parent = "GroupBox7", .at = {32, 154},
-           .hint = "Godzina - początek rozjaśniania", .start = 900}),
-    clock({.name = "CurrencyEdit12", .parent = "GroupBox7", .at = {112, 154},
-           .hint = "Godzina - początek ściemniania", .start = 2100}),
-    radios({.name = "RadioGroup2", .parent = "GroupBox7", .at = {8, 192},
-            .items = "częste|rzdkie|sporadyczne"}),
-    check({.name = "CheckBox2", .parent = "GroupBox7", .at = {17, 189, 82, 17}, .text = "Pioruny nocą"}),
+    timeEdit({.name = "CurrencyEdit11", .setting = Setting::LedDawn, .parent = "GroupBox7", .at = {32, 154},
+              .hint = "Godzina - początek rozjaśniania"}),
+    timeEdit({.name = "CurrencyEdit12", .setting = Setting::LedDusk, .parent = "GroupBox7", .at = {112, 154},
+              .hint = "Godzina - początek ściemniania"}),
+    radios({.name = "RadioGroup2", .setting = Setting::NightThunder, .parent = "GroupBox7", .at = {8, 192}}),
+    check({.name = "CheckBox2", .setting = Setting::NightThunder, .parent = "GroupBox7", .at = {17, 189, 82, 17},
+           .text = "Pioruny nocą"}),
 
     // 5. Temperature.
     section({.name = "GroupBox3", .at = {200, 154, 193, 265}, .text = " 5. Temperatura ", .color = Maroon,
              .background = rgb(221, 203, 202)}),
     label({.name = "Label20", .parent = "GroupBox3", .at = {8, 28}, .text = "Temp. dzień"}),
-    spin({.name = "RxSpinEdit1", .parent = "GroupBox3", .at = {72, 24, 49, 0}, .hint = "Tmin",
-          .minValue = 150, .maxValue = 490, .start = 250, .decimals = 1}),
+    spin({.name = "RxSpinEdit1", .setting = Setting::TempDayMin, .parent = "GroupBox3", .at = {72, 24, 49, 0},
+          .hint = "Tmin"}),
     dash("Label29", "GroupBox3", 120, 24),
-    spin({.name = "RxSpinEdit2", .parent = "GroupBox3", .at = {128, 24, 49, 0}, .hint = "Tmax",
-          .minValue = 160, .maxValue = 499, .start = 290, .decimals = 1}),
+    spin({.name = "RxSpinEdit2", .setting = Setting::TempDayMax, .parent = "GroupBox3", .at = {128, 24, 49, 0},
+          .hint = "Tmax"}),
     label({.name = "Label21", .parent = "GroupBox3", .at = {8, 52}, .text = "Temp. noc"}),
-    spin({.name = "RxSpinEdit3", .parent = "GroupBox3", .at = {72, 48, 49, 0}, .hint = "Tmin",
-          .minValue = 150, .maxValue = 490, .start = 250, .decimals = 1}),
+    spin({.name = "RxSpinEdit3", .setting = Setting::TempNightMin, .parent = "GroupBox3", .at = {72, 48, 49, 0},
+          .hint = "Tmin"}),
     dash("Label28", "GroupBox3", 120, 48),
-    spin({.name = "RxSpinEdit4", .parent = "GroupBox3", .at = {128, 48, 49, 0}, .hint = "Tmax",
-          .minValue = 160, .maxValue = 499, .start = 270, .decimals = 1}),
+    spin({.name = "RxSpinEdit4", .setting = Setting::TempNightMax, .parent = "GroupBox3", .at = {128, 48, 49, 0},
+          .hint = "Tmax"}),
     label({.name = "Label22", .parent = "GroupBox3", .at = {8, 84}, .text = "Alarm"}),
-    spin({.name = "RxSpinEdit5", .parent = "GroupBox3", .at = {40, 80, 41, 0}, .maxValue = 99, .start = 25,
-          .decimals = 1}),
+    spin({.name = "RxSpinEdit5", .setting = Setting::TempAlarm, .parent = "GroupBox3", .at = {40, 80, 41, 0}}),
     label({.name = "Label23", .parent = "GroupBox3", .at = {88, 84}, .text = "Korekta"}),
-    spin({.name = "RxSpinEdit6", .parent = "GroupBox3", .at = {128, 80, 49, 0}, .hint = "+/-0.5",
-          .minValue = -5, .maxValue = 5, .decimals = 1}),
+    spin({.name = "RxSpinEdit6", .setting = Setting::TempCorrection, .parent = "GroupBox3", .at = {128, 80, 49, 0},
+          .hint = "+/-0.5"}),
     frame({.name = "GroupBox6", .parent = "GroupBox3", .at = {8, 112, 177, 145},
            .text = " Tryb pracy wiatraka "}),
-    radio({.name = "RadioButton1", .parent = "GroupBox6", .at = {8, 16}, .text = "SYNCHRO",
-           .flags = Checked}),
-    radio({.name = "RadioButton3", .parent = "GroupBox6", .at = {8, 32}, .text = "CYKL"}),
-    radio({.name = "RadioButton2", .parent = "GroupBox6", .at = {88, 32}, .text = "Obroty MIN."}),
+    radio({.name = "RadioButton1", .setting = Setting::FanSynchro, .parent = "GroupBox6", .at = {8, 16},
+           .text = "SYNCHRO"}),
+    radio({.name = "RadioButton3", .setting = Setting::FanCycle, .parent = "GroupBox6", .at = {8, 32},
+           .text = "CYKL"}),
+    radio({.name = "RadioButton2", .setting = Setting::FanMinimum, .parent = "GroupBox6", .at = {88, 32},
+           .text = "Obroty MIN."}),
     label({.name = "Label24", .parent = "GroupBox6", .at = {37, 49}, .text = "Praca"}),
     label({.name = "Label25", .parent = "GroupBox6", .at = {105, 49}, .text = "Przerwa"}),
     label({.name = "Label326", .parent = "GroupBox6", .at = {86, 66}, .text = "/"}),
     label({.name = "Label26", .parent = "GroupBox6", .at = {32, 90}, .text = "Obroty wiatraka"}),
-    {.kind = Kind::Slider, .name = "RxSlider1", .parent = "GroupBox6", .at = {8, 104, 161, 33},
-                           .hint = "0-100%", .maxValue = 255},
-    duration({.name = "CurrencyEdit5", .parent = "GroupBox3", .at = {40, 174}, .hint = HintWorkTime}),
-    duration({.name = "CurrencyEdit6", .parent = "GroupBox3", .at = {112, 174}, .hint = HintPauseTime}),
+    slider({.name = "RxSlider1", .setting = Setting::FanSpeed, .parent = "GroupBox6", .at = {8, 104, 161, 33},
+            .hint = "0-100%"}),
+    timeEdit({.name = "CurrencyEdit5", .setting = Setting::FanWork, .parent = "GroupBox3", .at = {40, 174},
+              .hint = HintWorkTime}),
+    timeEdit({.name = "CurrencyEdit6", .setting = Setting::FanPause, .parent = "GroupBox3", .at = {112, 174},
+              .hint = HintPauseTime}),
 
     // 6. Water pH.
     section({.name = "GroupBox8", .at = {400, 154, 185, 265}, .text = " 6. PH wody ", .color = Green,
              .background = rgb(201, 211, 202)}),
     label({.name = "Label19", .parent = "GroupBox8", .at = {32, 23}, .text = "TWW (KH) wody"}),
-    spin({.name = "RxSpinEdit12", .parent = "GroupBox8", .at = {120, 19, 41, 0},
-          .hint = "Zmierz wartość KH Twojej wody i ustaw w tym oknie", .maxValue = 25}),
+    spin({.name = "RxSpinEdit12", .setting = Setting::Kh, .parent = "GroupBox8", .at = {120, 19, 41, 0},
+          .hint = "Zmierz wartość KH Twojej wody i ustaw w tym oknie"}),
     label({.name = "Label13", .parent = "GroupBox8", .at = {16, 60}, .text = "PH dzień"}),
-    spin({.name = "RxSpinEdit7", .parent = "GroupBox8", .at = {64, 56, 49, 0}, .hint = "PHmin",
-          .minValue = 400, .maxValue = 894, .start = 695, .decimals = 2}),
+    spin({.name = "RxSpinEdit7", .setting = Setting::PhDayMin, .parent = "GroupBox8", .at = {64, 56, 49, 0},
+          .hint = "PHmin"}),
     dash("Label6", "GroupBox8", 112, 56),
-    spin({.name = "RxSpinEdit8", .parent = "GroupBox8", .at = {120, 56, 49, 0}, .hint = "PHmax",
-          .minValue = 410, .maxValue = 899, .start = 705, .decimals = 2}),
+    spin({.name = "RxSpinEdit8", .setting = Setting::PhDayMax, .parent = "GroupBox8", .at = {120, 56, 49, 0},
+          .hint = "PHmax"}),
     label({.name = "Label17", .parent = "GroupBox8", .at = {16, 84}, .text = "PH noc"}),
-    spin({.name = "RxSpinEdit9", .parent = "GroupBox8", .at = {64, 80, 49, 0}, .hint = "PHmin",
-          .minValue = 400, .maxValue = 894, .start = 700, .decimals = 2}),
+    spin({.name = "RxSpinEdit9", .setting = Setting::PhNightMin, .parent = "GroupBox8", .at = {64, 80, 49, 0},
+          .hint = "PHmin"}),
     dash("Label27", "GroupBox8", 112, 80),
-    spin({.name = "RxSpinEdit10", .parent = "GroupBox8", .at = {120, 80, 49, 0}, .hint = "PHmax",
-          .minValue = 410, .maxValue = 899, .start = 710, .decimals = 2}),
+    spin({.name = "RxSpinEdit10", .setting = Setting::PhNightMax, .parent = "GroupBox8", .at = {120, 80, 49, 0},
+          .hint = "PHmax"}),
     label({.name = "Label14", .parent = "GroupBox8", .at = {64, 116}, .text = "Alarm PH"}),
-    spin({.name = "RxSpinEdit11", .parent = "GroupBox8", .at = {120, 112, 49, 0}, .maxValue = 250,
-          .start = 20, .decimals = 2}),
+    spin({.name = "RxSpinEdit11", .setting = Setting::PhAlarm, .parent = "GroupBox8", .at = {120, 112, 49, 0}}),
     frame({.name = "GroupBox4", .parent = "GroupBox8", .at = {8, 152, 169, 105},
            .text = " Pompa natleniająca - CYKL"}),
     label({.name = "Label379", .parent = "GroupBox4", .at = {52, 18}, .text = "Praca"}),
     label({.name = "Label381", .parent = "GroupBox4", .at = {113, 18}, .text = "Przerwa"}),
     label({.name = "Label15", .parent = "GroupBox4", .at = {8, 33}, .text = "Dzień"}),
-    duration({.name = "CurrencyEdit3", .parent = "GroupBox4", .at = {48, 30}, .hint = HintWorkTime,
-              .look = Look::Bold}),
+    timeEdit({.name = "CurrencyEdit3", .setting = Setting::PumpDayWork, .parent = "GroupBox4", .at = {48, 30},
+              .hint = HintWorkTime, .look = Look::Bold}),
     label({.name = "Label16", .parent = "GroupBox4", .at = {97, 34}, .text = "/"}),
-    duration({.name = "CurrencyEdit4", .parent = "GroupBox4", .at = {112, 30}, .hint = HintPauseTime,
-              .look = Look::Bold}),
+    timeEdit({.name = "CurrencyEdit4", .setting = Setting::PumpDayPause, .parent = "GroupBox4", .at = {112, 30},
+              .hint = HintPauseTime, .look = Look::Bold}),
     label({.name = "Label380", .parent = "GroupBox4", .at = {52, 58}, .text = "Praca"}),
     label({.name = "Label382", .parent = "GroupBox4", .at = {113, 58}, .text = "Przerwa"}),
     label({.name = "Label377", .parent = "GroupBox4", .at = {16, 73}, .text = "Noc"}),
-    duration({.name = "CurrencyEdit13", .parent = "GroupBox4", .at = {48, 70}, .hint = HintWorkTime,
-              .look = Look::Bold}),
+    timeEdit({.name = "CurrencyEdit13", .setting = Setting::PumpNightWork, .parent = "GroupBox4", .at = {48, 70},
+              .hint = HintWorkTime, .look = Look::Bold}),
     label({.name = "Label378", .parent = "GroupBox4", .at = {97, 74}, .text = "/"}),
-    duration({.name = "CurrencyEdit14", .parent = "GroupBox4", .at = {112, 70}, .hint = HintPauseTime,
-              .look = Look::Bold}),
+    timeEdit({.name = "CurrencyEdit14", .setting = Setting::PumpNightPause, .parent = "GroupBox4",
+              .at = {112, 70}, .hint = HintPauseTime, .look = Look::Bold}),
 
     // 7. Settings.
     section({.name = "GroupBox5", .at = {592, 40, 185, 380}, .text = " 7. Ustawienia ", .color = Purple,
              .background = rgb(214, 199, 213)}),
-    radios({.name = "RadioGroup1", .parent = "GroupBox5", .at = {8, 24},
-            .items = "powiadamianie SMS|moduł użytkownika 1|moduł użytkownika 2"}),
-    check({.name = "CheckBox3", .parent = "GroupBox5", .at = {17, 22, 104, 17}, .text = "Modul dodatkowy"}),
-    radios({.name = "RadioGroup3", .parent = "GroupBox5", .at = {8, 96},
-            .items = "duże znaki pomiarów|duże znaki zegara|cykl zmiany LCD"}),
-    check({.name = "CheckBox4", .parent = "GroupBox5", .at = {17, 94, 64, 17}, .text = "Tryb LCD"}),
-    radios({.name = "RadioGroup4", .parent = "GroupBox5", .at = {8, 168}, .items = "dzień|noc|cała doba"}),
-    check({.name = "CheckBox5", .parent = "GroupBox5", .at = {16, 165, 121, 17}, .text = "Wygaszacz ekranu"}),
+    radios({.name = "RadioGroup1", .setting = Setting::ExtraModule, .parent = "GroupBox5", .at = {8, 24}}),
+    check({.name = "CheckBox3", .setting = Setting::ExtraModule, .parent = "GroupBox5", .at = {17, 22, 104, 17},
+           .text = "Modul dodatkowy"}),
+    radios({.name = "RadioGroup3", .setting = Setting::LcdMode, .parent = "GroupBox5", .at = {8, 96}}),
+    check({.name = "CheckBox4", .setting = Setting::LcdMode, .parent = "GroupBox5", .at = {17, 94, 64, 17},
+           .text = "Tryb LCD"}),
+    radios({.name = "RadioGroup4", .setting = Setting::ScreenSaver, .parent = "GroupBox5", .at = {8, 168}}),
+    check({.name = "CheckBox5", .setting = Setting::ScreenSaver, .parent = "GroupBox5", .at = {16, 165, 121, 17},
+           .text = "Wygaszacz ekranu"}),
     frame({.name = "GroupBox12", .parent = "GroupBox5", .at = {8, 248, 169, 95},
            .text = " Pozostałe opcje "}),
-    check({.name = "CheckBox6", .parent = "GroupBox12", .at = {8, 16, 150, 17}, .text = "Sterowanie IR",
-           .look = Look::Bold, .flags = Checked}),
-    check({.name = "CheckBox7", .parent = "GroupBox12", .at = {8, 32, 150, 17}, .text = "Dźwięk klawiszy",
-           .look = Look::Bold, .flags = Checked}),
-    check({.name = "CheckBox8", .parent = "GroupBox12", .at = {8, 56, 150, 17}, .text = "pomiar temperatury",
-           .look = Look::Bold, .flags = Checked}),
-    check({.name = "CheckBox9", .parent = "GroupBox12", .at = {8, 72, 150, 17}, .text = "pomiar ph",
-           .look = Look::Bold, .flags = Checked}),
+    check({.name = "CheckBox6", .setting = Setting::IrControl, .parent = "GroupBox12", .at = {8, 16, 150, 17},
+           .text = "Sterowanie IR", .look = Look::Bold}),
+    check({.name = "CheckBox7", .setting = Setting::KeySound, .parent = "GroupBox12", .at = {8, 32, 150, 17},
+           .text = "Dźwięk klawiszy", .look = Look::Bold}),
+    check({.name = "CheckBox8", .setting = Setting::TemperatureProbe, .parent = "GroupBox12",
+           .at = {8, 56, 150, 17}, .text = "pomiar temperatury", .look = Look::Bold}),
+    check({.name = "CheckBox9", .setting = Setting::PhProbe, .parent = "GroupBox12", .at = {8, 72, 150, 17},
+           .text = "pomiar ph", .look = Look::Bold}),
     label({.name = "Label7", .parent = "GroupBox5", .at = {16, 351}, .text = "Czas uspienia alarmów "}),
-    spin({.name = "RxSpinEdit15", .parent = "GroupBox5", .at = {128, 348, 41, 0}, .hint = "0-59 min.",
-          .maxValue = 59, .start = 15}),
+    spin({.name = "RxSpinEdit15", .setting = Setting::AlarmSleep, .parent = "GroupBox5", .at = {128, 348, 41, 0},
+          .hint = "0-59 min."}),
 };
 // clang-format on
 
@@ -439,18 +470,39 @@ struct TimerBox
     const char* timeHeader;
     const char* dayHeader;
     const char* dedicated; // lies on the box's top edge
+    Setting output;        // what the dedicated box holds
     int dedicatedX;
     const char* dedicatedHint;
 };
 
-const TimerBox TimerBoxes[] = {
-    {"GroupBox13", 7, " 8. Timer 1 ", "Label180", "Label33", "CheckBox1018", 129,
+constexpr TimerBox TimerBoxes[] = {
+    {"GroupBox13", 7, " 8. Timer 1 ", "Label180", "Label33", "CheckBox1018", Setting::Timer1Output, 129,
      "Wykorzystaj ten timer jako sterowanie lampą UV"},
-    {"GroupBox1", 263, " 9. Timer 2 ", "Label31", "Label130", "CheckBox1019", 385,
+    {"GroupBox1", 263, " 9. Timer 2 ", "Label31", "Label130", "CheckBox1019", Setting::Timer2Output, 385,
      "Wykorzystaj ten timer jako sterowanie auto-dolewką - TIMER 2 zostanie wyłączony"},
-    {"GroupBox9", 519, " 10. Timer 3 ", "Label278", "Label228", "CheckBox1020", 641,
+    {"GroupBox9", 519, " 10. Timer 3 ", "Label278", "Label228", "CheckBox1020", Setting::Timer3Output, 641,
      "Wykorzystaj ten timer jako sterowanie filtrem"},
 };
+
+// Every setting has one control holding it, a choice also one radio group.
+constexpr bool everySettingHeldOnce()
+{
+    for (const SettingsTable::Row& s : SettingsTable::Rows) {
+        int controls = 0;
+        int groups = 0;
+        for (const Row& row : Rows) {
+            if (row.setting == s.setting)
+                ++(row.kind == Kind::Radios ? groups : controls);
+        }
+        for (const TimerBox& timer : TimerBoxes)
+            controls += timer.output == s.setting;
+        if (controls != 1 || groups != (s.kind == SettingsTable::Kind::Choice ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+static_assert(everySettingHeldOnce(),
+              "every setting needs exactly one control, a choice also one radio group");
 
 const char* const DayHints[Programmes::DaysPerWeek] = {"Niedziela", "Poniedziałek", "Wtorek", "Środa",
                                                        "Czwartek",  "Piątek",       "Sobota"};
@@ -493,6 +545,7 @@ public:
             createProgramme(j);
         for (const TimerBox& timer : TimerBoxes) {
             create(check({.name = timer.dedicated,
+                          .setting = timer.output,
                           .at = {timer.dedicatedX, 421, 128, 17},
                           .text = "Wyjscie dedykowane",
                           .hint = timer.dedicatedHint,
@@ -644,7 +697,7 @@ private:
         if (row.kind == Kind::Radios) {
             auto* group = static_cast<RadioGroup*>(widget);
             group->setItems(QString::fromUtf8(row.items).split(u'|'));
-            group->setItemIndex(-1);
+            group->setItemIndex(row.start - 1);
         }
         if (row.flags & Disabled)
             m_disabled.append(widget);
@@ -672,20 +725,21 @@ private:
         QWidget* parent = m_controls.value(QLatin1String(TimerBoxes[Programmes::timerOf(j)].name));
         const int y = 24 * Programmes::rowOf(j);
 
-        addGridLabel(QString::number(Programmes::rowOf(j) + 1) + u'.', Look::Bold13, QPoint(5, 32 + y), parent);
+        addGridLabel(QString::number(Programmes::rowOf(j) + 1) + u'.', Look::Bold13, QPoint(5, 32 + y),
+                     parent);
 
         auto timeEdit = [&](const QString& name, int x, const char* hint) {
             // Made with its format, so its text is laid out once. A new edit holds 0.
             auto* edit = new TimeEdit(QStringLiteral("00:00:00"), parent);
             edit->setObjectName(name);
-            edit->setMaxValue(235959);
+            edit->setMaxValue(SettingsTable::ProgrammeTimeMax);
             edit->setToolTip(QString::fromUtf8(hint));
             edit->setGeometry(x, 30 + y, 57, 21);
             m_controls.insert(name, edit);
         };
-        timeEdit(Programmes::onTimeEdit(j), 24, HintOnTime);
+        timeEdit(ProgrammeControls::onTimeEdit(j), 24, HintOnTime);
         addGridLabel(QStringLiteral("-"), Look::Bold16, QPoint(81, 29 + y), parent);
-        timeEdit(Programmes::offTimeEdit(j), 88, HintOffTime);
+        timeEdit(ProgrammeControls::offTimeEdit(j), 88, HintOffTime);
 
         // A button outside any group searches all its siblings whenever it is unchecked;
         // the timer boxes hold some 500 children, so a row's days get a group of their own.
@@ -694,7 +748,7 @@ private:
         for (int d = 0; d < Programmes::DaysPerWeek; ++d) {
             auto* day = new QCheckBox(parent);
             week->addButton(day);
-            const QString name = Programmes::dayBox(j, d);
+            const QString name = ProgrammeControls::dayBox(j, d);
             day->setObjectName(name);
             day->setToolTip(QString::fromUtf8(DayHints[d]));
             day->setGeometry(148 + 15 * d, 32 + y, d == 5 ? 18 : 17, 17);
@@ -730,6 +784,28 @@ QHash<QString, QWidget*> build(QWidget* content)
 {
     content->setFont(windowFont());
     return Builder(content).build();
+}
+
+QString controlName(Setting setting)
+{
+    for (const Row& row : Rows) {
+        if (row.setting == setting && row.kind != Kind::Radios)
+            return QString::fromLatin1(row.name);
+    }
+    for (const TimerBox& timer : TimerBoxes) {
+        if (timer.output == setting)
+            return QString::fromLatin1(timer.dedicated);
+    }
+    return {};
+}
+
+QString groupName(Setting setting)
+{
+    for (const Row& row : Rows) {
+        if (row.setting == setting && row.kind == Kind::Radios)
+            return QString::fromLatin1(row.name);
+    }
+    return {};
 }
 
 } // namespace Layout

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settingstable.h"
+
 #include <QColor>
 #include <QGroupBox>
 #include <QHash>
@@ -58,5 +60,10 @@ QFont windowFont();
 // designed place, and returns them by designer name. The three timer grids are generated from the programme
 // numbering.
 QHash<QString, QWidget*> build(QWidget* content);
+
+// The designer name of the control holding `setting` (the check box of a choice) and the
+// name of a choice's radio group (empty for any other setting).
+QString controlName(Setting setting);
+QString groupName(Setting setting);
 
 } // namespace Layout

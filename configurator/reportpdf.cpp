@@ -1,8 +1,8 @@
 #include "configurator/reportpdf.h"
 
 #include "core/errors.h"
-#include "settings/settingslabels.h"
 #include "settings/settingsreport.h"
+#include "settings/settingstable.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -162,12 +162,12 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
         }
     }
 
-    for (int timer = 1; timer <= int(std::size(SettingsLabels::TimerSections)); ++timer) {
+    for (int timer = 1; timer <= int(std::size(SettingsTable::TimerSections)); ++timer) {
         QList<const ProgrammeLine*> rows;
         for (const ProgrammeLine& p : view.programmes)
             if (p.timer == timer && p.used)
                 rows << &p;
-        page.heading(QString::fromUtf8(SettingsLabels::TimerSections[timer - 1]), 2);
+        page.heading(QString::fromUtf8(SettingsTable::TimerSections[timer - 1]), 2);
         if (rows.isEmpty()) {
             page.row({QStringLiteral("Żaden program nie jest ustawiony.")}, {0.0});
             continue;

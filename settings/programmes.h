@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 // Numbering rule of the timer programmes: 144 programmes j = 0..143, 48 per timer.
 // The window's grid and the settings image both follow it.
 namespace Programmes {
@@ -16,14 +14,29 @@ constexpr int OnTimeOffset = 0;
 constexpr int OffTimeOffset = 3;
 constexpr int DaysOffset = 6;
 
-inline int firstSlot(int j) { return FirstSlot + SlotsPerProgramme * j; }
-inline int timerOf(int j) { return j / PerTimer; } // 0, 1, 2
-inline int rowOf(int j) { return j % PerTimer; }   // 0..47
+// A programme switches its output on at one time and off at the other.
+enum class Edge
+{
+    On,
+    Off,
+};
 
-inline QString onTimeEdit(int j) { return QStringLiteral("CurrencyEdit%1").arg(15 + 2 * j); }
-inline QString offTimeEdit(int j) { return QStringLiteral("CurrencyEdit%1").arg(16 + 2 * j); }
-// d = 0..6, Sunday to Saturday; the box's weight in the weekday mask is 2^(6 - d).
-inline QString dayBox(int j, int d) { return QStringLiteral("CheckBox%1").arg(10 + 7 * j + d); }
-inline int dayWeight(int d) { return 1 << (6 - d); }
+constexpr int firstSlot(int j)
+{
+    return FirstSlot + SlotsPerProgramme * j;
+}
+constexpr int timerOf(int j)
+{
+    return j / PerTimer;
+} // 0, 1, 2
+constexpr int rowOf(int j)
+{
+    return j % PerTimer;
+} // 0..47
+// d = 0..6, Sunday to Saturday; the day's weight in the weekday mask is 2^(6 - d).
+constexpr int dayWeight(int d)
+{
+    return 1 << (6 - d);
+}
 
 } // namespace Programmes

@@ -4,49 +4,54 @@
 #include "settings/programmes.h"
 #include "settings/settingseditor.h"
 #include "settings/settingsimage.h"
-#include "settings/slotmap.h"
+#include "settings/settingstable.h"
 
 #include <QString>
 #include <array>
 #include <limits>
 
-using SlotMap::Entries;
-using SlotMap::EntryCount;
-using SlotMap::Kind;
+using Programmes::Edge;
+using SettingsTable::Kind;
+using SettingsTable::Place;
+using SettingsTable::Row;
+using SettingsTable::Rows;
 
 namespace {
 
-// QStrings of the control names, made once: the codec runs them thousands of times.
-struct Names
+// A place that a fan mode reads, with its setting.
+struct FanPlace
 {
-    std::array<QString, EntryCount> control;
-    std::array<QString, EntryCount> group;
-    std::array<QString, EntryCount> fanMode;
-    std::array<QString, Programmes::Count> onTime;
-    std::array<QString, Programmes::Count> offTime;
-    std::array<std::array<QString, Programmes::DaysPerWeek>, Programmes::Count> day;
-
-    Names()
-    {
-        for (std::size_t i = 0; i < EntryCount; ++i) {
-            control[i] = QString::fromLatin1(Entries[i].control);
-            group[i] = QString::fromLatin1(Entries[i].group);
-            fanMode[i] = QString::fromLatin1(Entries[i].fanMode);
-        }
-        for (int j = 0; j < Programmes::Count; ++j) {
-            onTime[j] = Programmes::onTimeEdit(j);
-            offTime[j] = Programmes::offTimeEdit(j);
-            for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-                day[j][d] = Programmes::dayBox(j, d);
-        }
-    }
+    const Row* row;
+    Place place;
 };
 
-const Names& names()
-{
-    static const Names n;
+constexpr std::size_t FanPlaceCount = [] {
+    std::size_t n = 0;
+    for (const Row& row : Rows)
+        n += (row.at.fanMode.has_value()) + (row.alsoAt.fanMode.has_value());
     return n;
-}
+}();
+
+// Every place that depends on a fan mode, in slot order: the order in which a fan mode's
+// step decodes them.
+constexpr std::array<FanPlace, FanPlaceCount> FanPlaces = [] {
+    std::array<FanPlace, FanPlaceCount> places{};
+    std::size_t n = 0;
+    for (const Row& row : Rows) {
+        for (const Place& p : {row.at, row.alsoAt}) {
+            if (p.fanMode)
+                places[n++] = {&row, p};
+        }
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t k = i; k > 0 && places[k].place.slot < places[k - 1].place.slot; --k) {
+            const FanPlace t = places[k];
+            places[k] = places[k - 1];
+            places[k - 1] = t;
+        }
+    }
+    return places;
+}();
 
 // Slot texts that do not fit an int still reach the edit, which clamps them.
 int saturate(qint64 v)
@@ -80,7 +85,8 @@ int readPair(const SettingsImage& image, int slot, int base)
 int pairBase(Kind kind)
 {
     switch (kind) {
-    case Kind::Hhmm:
+    case Kind::Clock:
+    case Kind::Duration:
     case Kind::UnitsHundredths:
         return 100;
     case Kind::UnitsTenths:
@@ -90,120 +96,111 @@ int pairBase(Kind kind)
     }
 }
 
-void encodeEntry(SettingsImage& image, const SettingsEditor& editor, std::size_t i)
+void encodePlace(SettingsImage& image, const SettingsEditor& editor, const Row& row, int slot)
 {
-    const SlotMap::Entry& e = Entries[i];
-    const Names& n = names();
-    switch (e.kind) {
-    case Kind::Hhmm:
+    const Setting s = row.setting;
+    switch (row.kind) {
+    case Kind::Clock:
+    case Kind::Duration:
     case Kind::UnitsTenths:
     case Kind::UnitsHundredths:
-        storePair(image, e.slot, editor.value(n.control[i]), pairBase(e.kind));
+        storePair(image, slot, editor.value(s), pairBase(row.kind));
         break;
     case Kind::Whole:
-        image.setSlot(e.slot, QString::number(editor.value(n.control[i])));
-        break;
     case Kind::Tenths:
     case Kind::Hundredths:
-        image.setSlot(e.slot, QString::number(editor.value(n.control[i])));
+        image.setSlot(slot, QString::number(editor.value(s)));
         break;
     case Kind::Flag:
-        image.setSlot(e.slot, editor.isChecked(n.control[i]) ? QStringLiteral("1") : QStringLiteral("0"));
+        image.setSlot(slot, editor.isChecked(s) ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case Kind::InvertedFlag:
-        image.setSlot(e.slot, editor.isChecked(n.control[i]) ? QStringLiteral("0") : QStringLiteral("1"));
+        image.setSlot(slot, editor.isChecked(s) ? QStringLiteral("0") : QStringLiteral("1"));
         break;
     case Kind::Choice: {
-        const int item = editor.itemIndex(n.group[i]);
-        const bool chosen = editor.isChecked(n.control[i]) && item >= 0;
-        image.setSlot(e.slot, QString::number(chosen ? item + 1 : 0));
+        const int item = editor.itemIndex(s);
+        const bool chosen = editor.isChecked(s) && item >= 0;
+        image.setSlot(slot, QString::number(chosen ? item + 1 : 0));
         break;
     }
-    case Kind::Fixed:
-        image.setSlot(e.slot, QString::fromLatin1(e.text));
-        break;
     case Kind::TempCorrection: {
-        const int v = editor.value(n.control[i]);
-        image.setSlot(e.slot, QString::number(v >= 0 ? v : 5 - v));
+        const int v = editor.value(s);
+        image.setSlot(slot, QString::number(v >= 0 ? v : 5 - v));
         break;
     }
     case Kind::FanMode:
         // The checked button writes all three flags; a later checked one overrides.
-        if (editor.isChecked(n.control[i])) {
-            for (const SlotMap::Entry& f : Entries) {
+        if (editor.isChecked(s)) {
+            for (const Row& f : Rows) {
                 if (f.kind == Kind::FanMode)
-                    image.setSlot(f.slot, f.slot == e.slot ? QStringLiteral("1") : QStringLiteral("0"));
+                    image.setSlot(f.at.slot, f.setting == s ? QStringLiteral("1") : QStringLiteral("0"));
             }
         }
         break;
     }
 }
 
-void decodeEntry(const SettingsImage& image, SettingsEditor& editor, std::size_t i);
+void decodePlace(const SettingsImage& image, SettingsEditor& editor, const Row& row, int slot);
 
 // One of the fan mode's three independent tests.
-void decodeFanMode(const SettingsImage& image, SettingsEditor& editor, std::size_t i)
+void decodeFanMode(const SettingsImage& image, SettingsEditor& editor, const Row& row)
 {
-    if (image.slot(Entries[i].slot) != u"1")
+    if (image.slot(row.at.slot) != u"1")
         return;
-    const Names& n = names();
-    editor.setChecked(n.control[i], true);
-    for (std::size_t k = 0; k < EntryCount; ++k) {
-        if (Entries[k].kind == Kind::FanMode && k != i)
-            editor.setChecked(n.control[k], false);
+    editor.setChecked(row.setting, true);
+    for (const Row& other : Rows) {
+        if (other.kind == Kind::FanMode && other.setting != row.setting)
+            editor.setChecked(other.setting, false);
     }
-    for (std::size_t k = 0; k < EntryCount; ++k) {
-        if (Entries[k].fanMode && n.fanMode[k] == n.control[i])
-            decodeEntry(image, editor, k);
+    for (const FanPlace& f : FanPlaces) {
+        if (f.place.fanMode == row.setting)
+            decodePlace(image, editor, *f.row, f.place.slot);
     }
 }
 
-void decodeEntry(const SettingsImage& image, SettingsEditor& editor, std::size_t i)
+void decodePlace(const SettingsImage& image, SettingsEditor& editor, const Row& row, int slot)
 {
-    const SlotMap::Entry& e = Entries[i];
-    const Names& n = names();
-    switch (e.kind) {
-    case Kind::Hhmm:
+    const Setting s = row.setting;
+    switch (row.kind) {
+    case Kind::Clock:
+    case Kind::Duration:
     case Kind::UnitsTenths:
     case Kind::UnitsHundredths:
-        editor.setValue(n.control[i], readPair(image, e.slot, pairBase(e.kind)));
+        editor.setValue(s, readPair(image, slot, pairBase(row.kind)));
         break;
     case Kind::Whole:
     case Kind::Tenths:
     case Kind::Hundredths:
-        editor.setValue(n.control[i], readInt(image, e.slot));
+        editor.setValue(s, readInt(image, slot));
         break;
     case Kind::Flag:
-        editor.setChecked(n.control[i], image.slot(e.slot) == u"1");
+        editor.setChecked(s, image.slot(slot) == u"1");
         break;
     case Kind::InvertedFlag:
-        editor.setChecked(n.control[i], image.slot(e.slot) == u"0");
+        editor.setChecked(s, image.slot(slot) == u"0");
         break;
     case Kind::Choice: {
-        const QString& t = image.slot(e.slot);
+        const QString& t = image.slot(slot);
         const bool chosen = t == u"1" || t == u"2" || t == u"3";
-        editor.setChecked(n.control[i], chosen);
-        editor.setItemIndex(n.group[i], chosen ? t.toInt() - 1 : -1);
+        editor.setChecked(s, chosen);
+        editor.setItemIndex(s, chosen ? t.toInt() - 1 : -1);
         break;
     }
-    case Kind::Fixed:
-        break;
     case Kind::TempCorrection: {
-        const qint64 v = readInt(image, e.slot);
-        editor.setValue(n.control[i], saturate(v <= 5 ? v : 5 - v));
+        const qint64 v = readInt(image, slot);
+        editor.setValue(s, saturate(v <= 5 ? v : 5 - v));
         break;
     }
     case Kind::FanMode:
-        decodeFanMode(image, editor, i);
+        decodeFanMode(image, editor, row);
         break;
     }
 }
 
 void encodeProgramme(SettingsImage& image, const SettingsEditor& editor, int j)
 {
-    const Names& n = names();
     const int b = Programmes::firstSlot(j);
-    const int times[2] = {editor.value(n.onTime[j]), editor.value(n.offTime[j])};
+    const int times[2] = {editor.programmeTime(j, Edge::On), editor.programmeTime(j, Edge::Off)};
     for (int t = 0; t < 2; ++t) {
         const int v = times[t];
         image.setSlot(b + 3 * t, QString::number(v / 10000));
@@ -212,15 +209,14 @@ void encodeProgramme(SettingsImage& image, const SettingsEditor& editor, int j)
     }
     int mask = 0;
     for (int d = 0; d < Programmes::DaysPerWeek; ++d) {
-        if (editor.isChecked(n.day[j][d]))
+        if (editor.isDayChecked(j, d))
             mask += Programmes::dayWeight(d);
     }
-    image.setSlot(b + 6, QString::number(mask));
+    image.setSlot(b + Programmes::DaysOffset, QString::number(mask));
 }
 
 void decodeProgramme(const SettingsImage& image, SettingsEditor& editor, int j)
 {
-    const Names& n = names();
     const int b = Programmes::firstSlot(j);
     auto time = [&](int s) {
         const qint64 h = readInt(image, s);
@@ -228,20 +224,20 @@ void decodeProgramme(const SettingsImage& image, SettingsEditor& editor, int j)
         const qint64 sec = readInt(image, s + 2);
         return saturate(h * 10000 + m * 100 + sec);
     };
-    editor.setValue(n.onTime[j], time(b));
-    editor.setValue(n.offTime[j], time(b + 3));
+    editor.setProgrammeTime(j, Edge::On, time(b + Programmes::OnTimeOffset));
+    editor.setProgrammeTime(j, Edge::Off, time(b + Programmes::OffTimeOffset));
 
     // Sunday to Friday by subtraction; Saturday only on an exact remainder of 1,
     // so a mask of 128 or more leaves Saturday unchecked and a negative one checks nothing.
-    int mask = readInt(image, b + 6);
+    int mask = readInt(image, b + Programmes::DaysOffset);
     for (int d = 0; d < Programmes::DaysPerWeek - 1; ++d) {
         const int w = Programmes::dayWeight(d);
         const bool on = mask >= w;
         if (on)
             mask -= w;
-        editor.setChecked(n.day[j][d], on);
+        editor.setDayChecked(j, d, on);
     }
-    editor.setChecked(n.day[j][Programmes::DaysPerWeek - 1], mask == 1);
+    editor.setDayChecked(j, Programmes::DaysPerWeek - 1, mask == 1);
 }
 
 } // namespace
@@ -249,10 +245,13 @@ void decodeProgramme(const SettingsImage& image, SettingsEditor& editor, int j)
 void EncodeSettings(SettingsImage& image, const SettingsEditor& editor, int firstReset)
 {
     image.reset(firstReset);
-    const Names& n = names();
-    for (std::size_t i = 0; i < EntryCount; ++i) {
-        if (!Entries[i].fanMode || editor.isChecked(n.fanMode[i]))
-            encodeEntry(image, editor, i);
+    for (const SettingsTable::FixedSlot& f : SettingsTable::FixedSlots)
+        image.setSlot(f.slot, QString::fromLatin1(f.text));
+    for (const Row& row : Rows) {
+        for (const Place& p : {row.at, row.alsoAt}) {
+            if (p.slot != 0 && (!p.fanMode || editor.isChecked(*p.fanMode)))
+                encodePlace(image, editor, row, p.slot);
+        }
     }
     for (int j = 0; j < Programmes::Count; ++j)
         encodeProgramme(image, editor, j);
@@ -260,12 +259,10 @@ void EncodeSettings(SettingsImage& image, const SettingsEditor& editor, int firs
 
 void DecodeSettings(const SettingsImage& image, SettingsEditor& editor)
 {
-    for (const SlotMap::DecodeStep& s : SlotMap::DecodeOrder) {
-        if (s.step == SlotMap::ProgrammesStep) {
-            for (int j = 0; j < Programmes::Count; ++j)
-                decodeProgramme(image, editor, j);
-        } else {
-            decodeEntry(image, editor, std::size_t(SlotMap::entryAt(s.slot)));
-        }
+    for (Setting s : SettingsTable::DecodeOrder) {
+        const Row& row = SettingsTable::rowOf(s);
+        decodePlace(image, editor, row, row.at.slot);
     }
+    for (int j = 0; j < Programmes::Count; ++j)
+        decodeProgramme(image, editor, j);
 }

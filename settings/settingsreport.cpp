@@ -1,63 +1,24 @@
 #include "settings/settingsreport.h"
 
 #include "core/errors.h"
-#include "settings/editorpairs.h"
 #include "settings/programmes.h"
 #include "settings/settingscodec.h"
-#include "settings/settingseditor.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
-#include "settings/settingslabels.h"
-#include "settings/slotmap.h"
+#include "settings/settingstable.h"
+#include "settings/settingsvalues.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
 
-using SettingsLabels::Format;
-using SettingsLabels::Labels;
+using Programmes::Edge;
+using SettingsTable::Kind;
+using SettingsTable::Row;
+using SettingsTable::Rows;
 
 namespace {
-
-constexpr bool everyEntryLabelled()
-{
-    for (const SlotMap::Entry& e : SlotMap::Entries) {
-        if (e.kind != SlotMap::Kind::Fixed && SettingsLabels::labelOf(e.control) < 0)
-            return false;
-    }
-    for (const SettingsLabels::Label& l : Labels) {
-        bool mapped = false;
-        for (const SlotMap::Entry& e : SlotMap::Entries)
-            mapped = mapped || (e.control && std::string_view(e.control) == l.control);
-        if (!mapped)
-            return false;
-    }
-    return true;
-}
-static_assert(everyEntryLabelled(), "every readable slot map entry needs exactly its label, and only those");
-
-// What decode sets, without the editors' bounds or change handlers.
-class RecordingEditor : public SettingsEditor
-{
-public:
-    int value(const QString& control) const override { return m_values.value(control, 0); }
-    void setValue(const QString& control, int value) override { m_values.insert(control, value); }
-    bool isChecked(const QString& control) const override { return m_checked.value(control, false); }
-    void setChecked(const QString& control, bool checked) override { m_checked.insert(control, checked); }
-    int itemIndex(const QString& group) const override { return m_items.value(group, -1); }
-    void setItemIndex(const QString& group, int index) override { m_items.insert(group, index); }
-
-    bool isSet(const QString& control) const
-    {
-        return m_values.contains(control) || m_checked.contains(control);
-    }
-
-private:
-    QHash<QString, int> m_values;
-    QHash<QString, bool> m_checked;
-    QHash<QString, int> m_items;
-};
 
 QString twoDigits(int v)
 {
@@ -98,78 +59,105 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The group a choice's check box enables.
-QString groupOf(const char* control)
+bool isTime(Kind kind)
 {
-    return text(SlotMap::Entries[std::size_t(SlotMap::entryOf(control))].group);
+    return kind == Kind::Clock || kind == Kind::Duration;
 }
 
-QString valueText(const SettingsLabels::Label& l, const RecordingEditor& editor)
+bool isNumber(Kind kind)
 {
-    const QString control = text(l.control);
-    switch (l.format) {
-    case Format::Clock:
-    case Format::Duration:
-        return clockText(editor.value(control));
-    case Format::Number:
-        return numberText(editor.value(control), l.decimals);
-    case Format::Flag:
-        return yesNo(editor.isChecked(control));
-    case Format::Choice: {
-        const int item = editor.itemIndex(groupOf(l.control));
-        const QStringList items = text(l.choices).split(u'|');
-        if (!editor.isChecked(control) || item < 0 || item >= items.size())
+    switch (kind) {
+    case Kind::Whole:
+    case Kind::UnitsTenths:
+    case Kind::UnitsHundredths:
+    case Kind::Tenths:
+    case Kind::Hundredths:
+    case Kind::TempCorrection:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decode sets a setting stored only in some fan modes when the image chooses one of them;
+// the mode chosen last is the one checked afterwards.
+bool isInImage(const Row& row, const SettingsValues& values)
+{
+    if (!SettingsTable::dependsOnFanMode(row))
+        return true;
+    for (const SettingsTable::Place& p : {row.at, row.alsoAt}) {
+        if (p.fanMode && values.isChecked(*p.fanMode))
+            return true;
+    }
+    return false;
+}
+
+QString valueText(const Row& row, const SettingsValues& values)
+{
+    const Setting s = row.setting;
+    switch (row.kind) {
+    case Kind::Clock:
+    case Kind::Duration:
+        return clockText(values.value(s));
+    case Kind::Flag:
+    case Kind::InvertedFlag:
+        return yesNo(values.isChecked(s));
+    case Kind::Choice: {
+        const int item = values.itemIndex(s);
+        const QStringList items = text(row.choices).split(u'|');
+        if (!values.isChecked(s) || item < 0 || item >= items.size())
             return yesNo(false);
         return items.at(item);
     }
-    case Format::FanMode:
-        break;
+    case Kind::FanMode:
+        return {};
+    default:
+        return numberText(values.value(s), row.decimals);
     }
-    return {};
 }
 
 struct Decoded
 {
-    RecordingEditor editor;
+    SettingsValues values;
     SettingsView view;
 };
 
 Decoded decode(const SettingsImage& image)
 {
     Decoded d;
-    DecodeSettings(image, d.editor);
+    DecodeSettings(image, d.values);
     bool fanShown = false;
-    for (const SettingsLabels::Label& l : Labels) {
-        const QString control = text(l.control);
-        if (l.format == Format::FanMode) {
+    for (const Row& row : Rows) {
+        if (row.kind == Kind::FanMode) {
             if (fanShown)
                 continue;
             fanShown = true;
             QString chosen = QStringLiteral("-");
-            for (const SettingsLabels::Label& f : Labels) {
-                if (f.format == Format::FanMode && d.editor.isChecked(text(f.control)))
+            for (const Row& f : Rows) {
+                if (f.kind == Kind::FanMode && d.values.isChecked(f.setting))
                     chosen = text(f.choices);
             }
-            d.view.settings.append({QStringLiteral("fanMode"), text(l.section), text(l.label), chosen, {}});
+            d.view.settings.append(
+                {QStringLiteral("fanMode"), text(row.section), text(row.label), chosen, {}});
             continue;
         }
         // Settings of a fan mode not chosen are not in the image.
-        if (l.format != Format::Choice && !d.editor.isSet(control))
+        if (!isInImage(row, d.values))
             continue;
         d.view.settings.append(
-            {control, text(l.section), text(l.label), valueText(l, d.editor), text(l.unit)});
+            {text(row.key), text(row.section), text(row.label), valueText(row, d.values), text(row.unit)});
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         ProgrammeLine p;
         p.timer = Programmes::timerOf(j) + 1;
         p.row = Programmes::rowOf(j) + 1;
-        const int on = d.editor.value(Programmes::onTimeEdit(j));
-        const int off = d.editor.value(Programmes::offTimeEdit(j));
+        const int on = d.values.programmeTime(j, Edge::On);
+        const int off = d.values.programmeTime(j, Edge::Off);
         p.on = longClockText(on);
         p.off = longClockText(off);
         for (int day = 0; day < Programmes::DaysPerWeek; ++day) {
-            if (d.editor.isChecked(Programmes::dayBox(j, day)))
-                p.days.append(text(SettingsLabels::DayNames[day]));
+            if (d.values.isDayChecked(j, day))
+                p.days.append(text(SettingsTable::DayNames[day]));
         }
         p.used = on != 0 || off != 0 || !p.days.isEmpty();
         d.view.programmes.append(p);
@@ -179,19 +167,20 @@ Decoded decode(const SettingsImage& image)
 
 QString timerSection(int timer)
 {
-    return text(SettingsLabels::TimerSections[timer - 1]);
+    return text(SettingsTable::TimerSections[timer - 1]);
 }
 
-QString rangeText(const SettingsLabels::Label& l)
+QString rangeText(const Row& row)
 {
-    if (l.format == Format::Number)
-        return numberText(l.minValue, l.decimals) + QStringLiteral("..") + numberText(l.maxValue, l.decimals);
-    return clockText(l.minValue) + QStringLiteral("..") + clockText(l.maxValue);
+    if (isNumber(row.kind))
+        return numberText(row.minValue, row.decimals) + QStringLiteral("..") +
+               numberText(row.maxValue, row.decimals);
+    return clockText(row.minValue) + QStringLiteral("..") + clockText(row.maxValue);
 }
 
-QString labelled(const SettingsLabels::Label& l)
+QString labelled(const Row& row)
 {
-    return text(l.section) + QStringLiteral(" / ") + text(l.label);
+    return text(row.section) + QStringLiteral(" / ") + text(row.label);
 }
 
 } // namespace
@@ -297,63 +286,55 @@ QStringList checkSettings(const SettingsImage& image)
 {
     const Decoded d = decode(image);
     QStringList out;
-    for (const SettingsLabels::Label& l : Labels) {
-        const QString control = text(l.control);
-        if (!d.editor.isSet(control))
+    for (const Row& row : Rows) {
+        if (!isInImage(row, d.values))
             continue;
-        const int v = d.editor.value(control);
-        switch (l.format) {
-        case Format::Clock:
-        case Format::Duration:
+        const int v = d.values.value(row.setting);
+        if (isTime(row.kind)) {
             if (v >= 0 && v % 100 >= 60) {
-                out.append(labelled(l) + QStringLiteral(": ") + clockText(v) +
-                           (l.format == Format::Clock ? QStringLiteral(" has minutes of 60 or more")
-                                                      : QStringLiteral(" has seconds of 60 or more")));
-            } else if (v < l.minValue || v > l.maxValue) {
-                out.append(labelled(l) + QStringLiteral(": ") + clockText(v) +
-                           QStringLiteral(" is outside ") + rangeText(l));
+                out.append(labelled(row) + QStringLiteral(": ") + clockText(v) +
+                           (row.kind == Kind::Clock ? QStringLiteral(" has minutes of 60 or more")
+                                                    : QStringLiteral(" has seconds of 60 or more")));
+            } else if (v < row.minValue || v > row.maxValue) {
+                out.append(labelled(row) + QStringLiteral(": ") + clockText(v) +
+                           QStringLiteral(" is outside ") + rangeText(row));
             }
-            break;
-        case Format::Number:
-            if (v < l.minValue || v > l.maxValue) {
-                out.append(labelled(l) + QStringLiteral(": ") + numberText(v, l.decimals) +
-                           QStringLiteral(" is outside ") + rangeText(l) +
-                           (*l.unit ? u' ' + text(l.unit) : QString()));
+        } else if (isNumber(row.kind)) {
+            if (v < row.minValue || v > row.maxValue) {
+                out.append(labelled(row) + QStringLiteral(": ") + numberText(v, row.decimals) +
+                           QStringLiteral(" is outside ") + rangeText(row) +
+                           (*row.unit ? u' ' + text(row.unit) : QString()));
             }
-            break;
-        default:
-            break;
         }
     }
-    auto checkPair = [&](const EditorPairs::Pair& p) {
-        const QString first = text(p.first);
-        const QString second = text(p.second);
-        if (!d.editor.isSet(first) || !d.editor.isSet(second))
-            return;
-        const int a = d.editor.value(first);
-        const int b = d.editor.value(second);
-        if (b >= a + p.margin)
-            return;
-        const SettingsLabels::Label& la = Labels[SettingsLabels::labelOf(p.first)];
-        const SettingsLabels::Label& lb = Labels[SettingsLabels::labelOf(p.second)];
-        const bool time = la.format == Format::Clock;
-        auto show = [&](int v) -> QString { return time ? clockText(v) : numberText(v, la.decimals); };
-        out.append(labelled(lb) + QStringLiteral(": ") + show(b) + QStringLiteral(" must be at least ") +
-                   show(p.margin) + QStringLiteral(" above ") + text(la.label) + u' ' + show(a));
-    };
-    for (const EditorPairs::Pair& p : EditorPairs::TimePairs)
-        checkPair(p);
-    for (const EditorPairs::Pair& p : EditorPairs::SpinPairs)
-        checkPair(p);
+    // Time pairs first, then the temperature and pH pairs.
+    for (const bool times : {true, false}) {
+        for (const Row& second : Rows) {
+            if (!second.partner || isTime(second.kind) != times)
+                continue;
+            const Row& first = SettingsTable::rowOf(*second.partner);
+            if (!isInImage(first, d.values) || !isInImage(second, d.values))
+                continue;
+            const int a = d.values.value(first.setting);
+            const int b = d.values.value(second.setting);
+            if (b >= a + second.margin)
+                continue;
+            auto show = [&](int v) -> QString {
+                return times ? clockText(v) : numberText(v, first.decimals);
+            };
+            out.append(labelled(second) + QStringLiteral(": ") + show(b) +
+                       QStringLiteral(" must be at least ") + show(second.margin) +
+                       QStringLiteral(" above ") + text(first.label) + u' ' + show(a));
+        }
+    }
     for (int j = 0; j < Programmes::Count; ++j) {
-        for (const QString& edit : {Programmes::onTimeEdit(j), Programmes::offTimeEdit(j)}) {
-            const int v = d.editor.value(edit);
-            const QString where =
-                timerSection(Programmes::timerOf(j) + 1) + QStringLiteral(" / ") +
-                QString::number(Programmes::rowOf(j) + 1) +
-                (edit == Programmes::onTimeEdit(j) ? QStringLiteral(" od: ") : QStringLiteral(" do: ")) +
-                longClockText(v);
-            if (v < 0 || v > SettingsLabels::ProgrammeTimeMax)
+        for (const Edge edge : {Edge::On, Edge::Off}) {
+            const int v = d.values.programmeTime(j, edge);
+            const QString where = timerSection(Programmes::timerOf(j) + 1) + QStringLiteral(" / ") +
+                                  QString::number(Programmes::rowOf(j) + 1) +
+                                  (edge == Edge::On ? QStringLiteral(" od: ") : QStringLiteral(" do: ")) +
+                                  longClockText(v);
+            if (v < 0 || v > SettingsTable::ProgrammeTimeMax)
                 out.append(where + QStringLiteral(" is outside 00:00:00..23:59:59"));
             else if (v / 100 % 100 >= 60)
                 out.append(where + QStringLiteral(" has minutes of 60 or more"));

@@ -2,7 +2,7 @@
 
 #include "settings/defaults.h"
 #include "settings/programmes.h"
-#include "settings/slotmap.h"
+#include "settings/settingstable.h"
 
 #include <QList>
 
@@ -16,25 +16,25 @@ constexpr int StreamLength = 3 * SettingsImage::SlotCount;
 constexpr qint64 StreamTimeoutMs = 2000;
 constexpr int LongestFrame = 16; // "*gettime" + 7 + "#"
 
-// The settings the simulation reads, found in the slot map by the control that holds each.
-constexpr int DayStart = SlotMap::slotOf("CurrencyEdit1");
-constexpr int NightStart = SlotMap::slotOf("CurrencyEdit2");
-constexpr int LightAOn = SlotMap::slotOf("CurrencyEdit7");
-constexpr int LightAOff = SlotMap::slotOf("CurrencyEdit8");
-constexpr int LightBOn = SlotMap::slotOf("CurrencyEdit9");
-constexpr int LightBOff = SlotMap::slotOf("CurrencyEdit10");
-constexpr int LedDawn = SlotMap::slotOf("CurrencyEdit11");
-constexpr int LedDusk = SlotMap::slotOf("CurrencyEdit12");
-constexpr int TempMinDay = SlotMap::slotOf("RxSpinEdit1");
-constexpr int TempMaxDay = SlotMap::slotOf("RxSpinEdit2");
-constexpr int TempMinNight = SlotMap::slotOf("RxSpinEdit3");
-constexpr int TempMaxNight = SlotMap::slotOf("RxSpinEdit4");
-constexpr int TempAlarm = SlotMap::slotOf("RxSpinEdit5");
-constexpr int PhMinDay = SlotMap::slotOf("RxSpinEdit7");
-constexpr int PhMaxDay = SlotMap::slotOf("RxSpinEdit8");
-constexpr int PhMinNight = SlotMap::slotOf("RxSpinEdit9");
-constexpr int PhMaxNight = SlotMap::slotOf("RxSpinEdit10");
-constexpr int PhAlarm = SlotMap::slotOf("RxSpinEdit11");
+// The settings the simulation reads, found in the table of settings.
+constexpr int DayStart = SettingsTable::slotOf(Setting::DayStart);
+constexpr int NightStart = SettingsTable::slotOf(Setting::NightStart);
+constexpr int LightAOn = SettingsTable::slotOf(Setting::LightAOn);
+constexpr int LightAOff = SettingsTable::slotOf(Setting::LightAOff);
+constexpr int LightBOn = SettingsTable::slotOf(Setting::LightBOn);
+constexpr int LightBOff = SettingsTable::slotOf(Setting::LightBOff);
+constexpr int LedDawn = SettingsTable::slotOf(Setting::LedDawn);
+constexpr int LedDusk = SettingsTable::slotOf(Setting::LedDusk);
+constexpr int TempMinDay = SettingsTable::slotOf(Setting::TempDayMin);
+constexpr int TempMaxDay = SettingsTable::slotOf(Setting::TempDayMax);
+constexpr int TempMinNight = SettingsTable::slotOf(Setting::TempNightMin);
+constexpr int TempMaxNight = SettingsTable::slotOf(Setting::TempNightMax);
+constexpr int TempAlarm = SettingsTable::slotOf(Setting::TempAlarm);
+constexpr int PhMinDay = SettingsTable::slotOf(Setting::PhDayMin);
+constexpr int PhMaxDay = SettingsTable::slotOf(Setting::PhDayMax);
+constexpr int PhMinNight = SettingsTable::slotOf(Setting::PhNightMin);
+constexpr int PhMaxNight = SettingsTable::slotOf(Setting::PhNightMax);
+constexpr int PhAlarm = SettingsTable::slotOf(Setting::PhAlarm);
 
 QByteArray line(const QByteArray& text)
 {

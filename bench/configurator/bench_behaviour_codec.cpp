@@ -19,33 +19,40 @@ namespace {
 // with its own times and days. `shift` gives a second state that differs everywhere.
 void vary(SettingsEditor& e, int shift)
 {
-    e.setChecked(shift ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton3"), true);
+    e.setChecked(shift ? Setting::FanMinimum : Setting::FanCycle, true);
     const struct
     {
-        const char* control;
+        Setting setting;
         int value;
     } values[] = {
-        {"CurrencyEdit1", 630},  {"CurrencyEdit2", 2015},  {"CurrencyEdit7", 745},  {"CurrencyEdit8", 2130},
-        {"CurrencyEdit9", 1215}, {"CurrencyEdit10", 1645}, {"CurrencyEdit11", 830}, {"CurrencyEdit12", 2045},
-        {"CurrencyEdit3", 15},   {"CurrencyEdit4", 1159},  {"CurrencyEdit13", 45},  {"CurrencyEdit14", 130},
-        {"RxSpinEdit1", 238},    {"RxSpinEdit2", 287},     {"RxSpinEdit3", 241},    {"RxSpinEdit4", 266},
-        {"RxSpinEdit5", 37},     {"RxSpinEdit6", -4},      {"RxSpinEdit11", 53},    {"RxSpinEdit14", 17},
-        {"RxSpinEdit15", 42},    {"RxSpinEdit12", 10},     {"RxSlider1", 128},      {"CurrencyEdit5", 115},
-        {"CurrencyEdit6", 1130},
+        {Setting::DayStart, 630},     {Setting::NightStart, 2015},
+        {Setting::LightAOn, 745},     {Setting::LightAOff, 2130},
+        {Setting::LightBOn, 1215},    {Setting::LightBOff, 1645},
+        {Setting::LedDawn, 830},      {Setting::LedDusk, 2045},
+        {Setting::PumpDayWork, 15},   {Setting::PumpDayPause, 1159},
+        {Setting::PumpNightWork, 45}, {Setting::PumpNightPause, 130},
+        {Setting::TempDayMin, 238},   {Setting::TempDayMax, 287},
+        {Setting::TempNightMin, 241}, {Setting::TempNightMax, 266},
+        {Setting::TempAlarm, 37},     {Setting::TempCorrection, -4},
+        {Setting::PhAlarm, 53},       {Setting::HqiDelay, 17},
+        {Setting::AlarmSleep, 42},    {Setting::Kh, 10},
+        {Setting::FanSpeed, 128},     {Setting::FanWork, 115},
+        {Setting::FanPause, 1130},
     };
     for (const auto& v : values)
-        e.setValue(QLatin1String(v.control), v.value + shift);
-    for (const char* box :
-         {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox1018", "CheckBox1020"})
-        e.setChecked(QLatin1String(box), !shift);
-    for (const char* group : {"RadioGroup1", "RadioGroup2", "RadioGroup3"})
-        e.setItemIndex(QLatin1String(group), shift ? 2 : 0);
+        e.setValue(v.setting, v.value + shift);
+    for (const Setting box : {Setting::HqiLamps, Setting::NightThunder, Setting::ExtraModule,
+                              Setting::LcdMode, Setting::Timer1Output, Setting::Timer3Output})
+        e.setChecked(box, !shift);
+    for (const Setting choice : {Setting::ExtraModule, Setting::NightThunder, Setting::LcdMode})
+        e.setItemIndex(choice, shift ? 2 : 0);
     for (int j = 0; j < Programmes::Count; ++j) {
-        e.setValue(Programmes::onTimeEdit(j), (j % 24) * 10000 + (j * 7 % 60) * 100 + j * 13 % 60 + shift);
-        e.setValue(Programmes::offTimeEdit(j), ((j + 5) % 24) * 10000 + (j * 11 % 60) * 100 + shift);
+        e.setProgrammeTime(j, Programmes::Edge::On,
+                           (j % 24) * 10000 + (j * 7 % 60) * 100 + j * 13 % 60 + shift);
+        e.setProgrammeTime(j, Programmes::Edge::Off, ((j + 5) % 24) * 10000 + (j * 11 % 60) * 100 + shift);
         const int mask = ((j * 37 + 5) % 128) ^ (shift ? 127 : 0);
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            e.setChecked(Programmes::dayBox(j, d), mask & Programmes::dayWeight(d));
+            e.setDayChecked(j, d, mask & Programmes::dayWeight(d));
     }
 }
 

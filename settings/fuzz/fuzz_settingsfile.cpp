@@ -1,12 +1,12 @@
-// libFuzzer target: settings files read into the image and decoded into an editor.
+// libFuzzer target: settings files read into the image and decoded into the settings values.
 // Checks that the reader keeps to its slots and that whatever the file holds, the
-// decode either sets the editor or stops with a conversion error, nothing worse.
+// decode either sets the values or stops with a conversion error, nothing worse.
 #include "core/errors.h"
 #include "settings/defaults.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
-#include "tests/support/mapeditor.h"
+#include "settings/settingsvalues.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -118,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int slot = 1; slot < SettingsImage::SlotCount; ++slot)
         check(image.slot(slot) == (slot <= lines.size() ? lines.at(slot - 1) : untouched));
 
-    MapEditor editor;
-    editor.setLogging(false);
+    SettingsValues values;
     try {
-        DecodeSettings(image, editor);
+        DecodeSettings(image, values);
     } catch (const ConversionError&) {
         // A slot that is no number ends the decode; what was set before stays.
     }

@@ -2,12 +2,13 @@
 # over pseudo-terminals, and the controller simulator.
 foreach(name tst_linkschedules tst_linkport tst_historyrecorder tst_historywindow)
   kelvor_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
-    ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty kelvor_test_hostilefiles kelvor_test_writelimits)
+    ${CMAKE_CURRENT_LIST_DIR}/settingnames.h ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator
+    kelvor_test_pty kelvor_test_hostilefiles kelvor_test_writelimits)
 endforeach()
 kelvor_add_test(tst_linksim SIMULATOR
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksim.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
-  ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty)
+  ${CMAKE_CURRENT_LIST_DIR}/settingnames.h ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty)
 
 # The session alone: no window, no widgets.
 kelvor_add_test(tst_linksession SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksession.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_link kelvor_settings kelvor_test_mapeditor kelvor_test_pty)
+  ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_link kelvor_settings kelvor_test_recordingvalues kelvor_test_pty)

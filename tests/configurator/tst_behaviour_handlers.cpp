@@ -64,9 +64,9 @@ private Q_SLOTS:
         QFETCH(int, firstValue);
         QFETCH(int, secondValue);
         BehaviourWindow w;
-        w.editor().setValue(first, firstValue);
-        w.editor().setValue(second, secondValue);
-        QTEST(w.editor().value(second), "expected");
+        w.editor().setValue(settingOf(first), firstValue);
+        w.editor().setValue(settingOf(second), secondValue);
+        QTEST(w.editor().value(settingOf(second)), "expected");
     }
 
     // The bound follows the first time only when the second one changes.
@@ -74,10 +74,10 @@ private Q_SLOTS:
     {
         BehaviourWindow w;
         auto* night = w.get<TimeEdit>(QStringLiteral("CurrencyEdit2"));
-        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 700);
+        w.editor().setValue(Setting::DayStart, 700);
         night->setValue(1800);
         QCOMPARE(night->minValue(), 1300);
-        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 1000);
+        w.editor().setValue(Setting::DayStart, 1000);
         QCOMPARE(night->minValue(), 1300);
         night->setValue(1400);
         QCOMPARE(night->minValue(), 1600);
@@ -134,8 +134,8 @@ private Q_SLOTS:
         BehaviourWindow w;
         w.unlock();
         auto* max = w.get<SpinEdit>(maximum);
-        w.editor().setValue(minimum, minValue);
-        w.editor().setValue(maximum, maxValue);
+        w.editor().setValue(settingOf(minimum), minValue);
+        w.editor().setValue(settingOf(maximum), maxValue);
         QTest::keyClick(max, Qt::Key_Down);
         QCOMPARE(max->value(), afterStep);
         QTest::keyClick(max, Qt::Key_Down);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         BehaviourWindow w;
         w.unlock();
         auto* max = w.get<SpinEdit>(QStringLiteral("RxSpinEdit2"));
-        w.editor().setValue(QStringLiteral("RxSpinEdit1"), 250);
+        w.editor().setValue(Setting::TempDayMin, 250);
         QTest::keyClick(max, Qt::Key_Up);
         max->setValue(170);
         QCOMPARE(max->value(), 170);
@@ -174,11 +174,11 @@ private Q_SLOTS:
         QFETCH(int, kh);
         QFETCH(QList<int>, ph);
         BehaviourWindow w;
-        w.editor().setValue(QStringLiteral("RxSpinEdit12"), before);
-        w.editor().setValue(QStringLiteral("RxSpinEdit12"), kh);
+        w.editor().setValue(Setting::Kh, before);
+        w.editor().setValue(Setting::Kh, kh);
         const char* spins[] = {"RxSpinEdit7", "RxSpinEdit8", "RxSpinEdit9", "RxSpinEdit10"};
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(w.editor().value(QLatin1String(spins[i])), ph[i]);
+            QCOMPARE(w.editor().value(settingOf(QLatin1String(spins[i]))), ph[i]);
     }
 
     // A lone sign is no number and reads as 0; a negative KH has no band and is left alone.
@@ -188,19 +188,19 @@ private Q_SLOTS:
         w.unlock();
         auto* kh = w.get<SpinEdit>(QStringLiteral("RxSpinEdit12"));
         kh->setValue(10);
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 700);
+        QCOMPARE(w.editor().value(Setting::PhDayMin), 700);
         kh->selectAll();
         QTest::keyClicks(kh, QStringLiteral("-"));
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 695);
-        w.editor().setValue(QStringLiteral("RxSpinEdit7"), 650);
+        QCOMPARE(w.editor().value(Setting::PhDayMin), 695);
+        w.editor().setValue(Setting::PhDayMin, 650);
         QTest::keyClicks(kh, QStringLiteral("3"));
         QCOMPARE(kh->typedValue(), std::optional<int>(-3));
         QCOMPARE(kh->value(), 0); // what leaving the spin would keep, and what a save stores
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 650);
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit8")), 705);
+        QCOMPARE(w.editor().value(Setting::PhDayMin), 650);
+        QCOMPARE(w.editor().value(Setting::PhDayMax), 705);
         kh->clear();
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit7")), 695);
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit10")), 710);
+        QCOMPARE(w.editor().value(Setting::PhDayMin), 695);
+        QCOMPARE(w.editor().value(Setting::PhNightMax), 710);
     }
 
     // The box ticked last stays ticked, whichever it is.
@@ -218,15 +218,15 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, last);
         BehaviourWindow w;
-        w.editor().setChecked(first, true);
-        QVERIFY(w.editor().isChecked(first));
-        w.editor().setChecked(last, true);
-        QVERIFY(w.editor().isChecked(last));
-        QVERIFY(!w.editor().isChecked(first));
+        w.editor().setChecked(settingOf(first), true);
+        QVERIFY(w.editor().isChecked(settingOf(first)));
+        w.editor().setChecked(settingOf(last), true);
+        QVERIFY(w.editor().isChecked(settingOf(last)));
+        QVERIFY(!w.editor().isChecked(settingOf(first)));
         // Unticking the one left ticked changes the other no further.
-        w.editor().setChecked(last, false);
-        QVERIFY(!w.editor().isChecked(first));
-        QVERIFY(!w.editor().isChecked(last));
+        w.editor().setChecked(settingOf(last), false);
+        QVERIFY(!w.editor().isChecked(settingOf(first)));
+        QVERIFY(!w.editor().isChecked(settingOf(last)));
     }
 
     void downloadGaugeClearedOnMouseMove_data()

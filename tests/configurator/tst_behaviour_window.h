@@ -11,6 +11,7 @@
 #include "controls/messages.h"
 #include "link/linebuffer.h"
 #include "settings/settingsimage.h"
+#include "tests/configurator/settingnames.h"
 
 #include <QAbstractButton>
 #include <QStringList>

@@ -35,14 +35,14 @@ private Q_SLOTS:
     {
         BehaviourWindow w;
         SettingsEditor& e = w.editor();
-        QVERIFY(e.isChecked(QStringLiteral("RadioButton1")));
-        e.setChecked(QStringLiteral("RadioButton1"), false);
+        QVERIFY(e.isChecked(Setting::FanSynchro));
+        e.setChecked(Setting::FanSynchro, false);
         for (const char* b : {"RadioButton1", "RadioButton2", "RadioButton3"})
-            QVERIFY2(!e.isChecked(QLatin1String(b)), b);
-        e.setChecked(QStringLiteral("RadioButton3"), true);
-        e.setChecked(QStringLiteral("RadioButton2"), true);
-        QVERIFY(!e.isChecked(QStringLiteral("RadioButton3")));
-        QVERIFY(e.isChecked(QStringLiteral("RadioButton2")));
+            QVERIFY2(!e.isChecked(settingOf(QLatin1String(b))), b);
+        e.setChecked(Setting::FanCycle, true);
+        e.setChecked(Setting::FanMinimum, true);
+        QVERIFY(!e.isChecked(Setting::FanCycle));
+        QVERIFY(e.isChecked(Setting::FanMinimum));
     }
 
     // A name the window does not have, or a control of another kind, is a fault of
@@ -59,7 +59,7 @@ private Q_SLOTS:
         BehaviourWindow w;
         QString error;
         try {
-            w.editor().setValue(control, 1);
+            w.lookup.control<SpinEdit>(control)->setValue(1);
         } catch (const std::logic_error& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QString, khInImage);
         QFETCH(QList<int>, ph);
         BehaviourWindow w;
-        w.editor().setValue(QStringLiteral("RxSpinEdit12"), khShown);
+        w.editor().setValue(Setting::Kh, khShown);
         fillDefaultImage(w.image);
         put(w.image,
             {{22, "5"}, {23, "12"}, {24, "5"}, {25, "80"}, {26, "5"}, {27, "33"}, {28, "6"}, {29, "1"}});
@@ -201,10 +201,10 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         scramble(w);
-        QVERIFY(w.editor().value(control) != value);
+        QVERIFY(valueShownBy(w.editor(), control) != value);
         w.behaviour->loadDefaults();
         QCOMPARE(log.texts, QStringList());
-        QCOMPARE(w.editor().value(control), value);
+        QCOMPARE(valueShownBy(w.editor(), control), value);
         if (auto* time = qobject_cast<TimeEdit*>(w.widget(control)))
             QCOMPARE(time->formattedText(), shown);
         else
@@ -219,18 +219,18 @@ private Q_SLOTS:
         w.behaviour->loadDefaults();
         QCOMPARE(log.texts, QStringList());
         for (const char* box : {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "RadioButton1"})
-            QVERIFY2(w.editor().isChecked(QLatin1String(box)), box);
+            QVERIFY2(w.editor().isChecked(settingOf(QLatin1String(box))), box);
         for (const char* box :
              {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox1018", "CheckBox1019",
               "CheckBox1020", "RadioButton2", "RadioButton3"})
-            QVERIFY2(!w.editor().isChecked(QLatin1String(box)), box);
+            QVERIFY2(!w.editor().isChecked(settingOf(QLatin1String(box))), box);
         for (const char* group : {"RadioGroup1", "RadioGroup2", "RadioGroup3", "RadioGroup4"})
-            QCOMPARE(w.editor().itemIndex(QLatin1String(group)), -1);
+            QCOMPARE(w.editor().itemIndex(settingOf(QLatin1String(group))), -1);
         for (int j = 0; j < Programmes::Count; ++j) {
-            QCOMPARE(w.editor().value(Programmes::onTimeEdit(j)), 0);
-            QCOMPARE(w.editor().value(Programmes::offTimeEdit(j)), 0);
+            QCOMPARE(w.editor().programmeTime(j, Programmes::Edge::On), 0);
+            QCOMPARE(w.editor().programmeTime(j, Programmes::Edge::Off), 0);
             for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-                QVERIFY(!w.editor().isChecked(Programmes::dayBox(j, d)));
+                QVERIFY(!w.editor().isDayChecked(j, d));
         }
         // Slot 0 is not the defaults' business.
         QVERIFY(w.image.slot(0).isEmpty());
@@ -257,16 +257,16 @@ private Q_SLOTS:
     void defaultsLeaveCycleSettings()
     {
         BehaviourWindow w;
-        w.editor().setChecked(QStringLiteral("RadioButton3"), true);
-        w.editor().setValue(QStringLiteral("RxSlider1"), 128);
-        w.editor().setValue(QStringLiteral("CurrencyEdit5"), 130);
-        w.editor().setValue(QStringLiteral("CurrencyEdit6"), 1245);
+        w.editor().setChecked(Setting::FanCycle, true);
+        w.editor().setValue(Setting::FanSpeed, 128);
+        w.editor().setValue(Setting::FanWork, 130);
+        w.editor().setValue(Setting::FanPause, 1245);
         w.behaviour->loadDefaults();
-        QVERIFY(w.editor().isChecked(QStringLiteral("RadioButton1")));
-        QVERIFY(!w.editor().isChecked(QStringLiteral("RadioButton3")));
-        QCOMPARE(w.editor().value(QStringLiteral("RxSlider1")), 128);
-        QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit5")), 130);
-        QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit6")), 1245);
+        QVERIFY(w.editor().isChecked(Setting::FanSynchro));
+        QVERIFY(!w.editor().isChecked(Setting::FanCycle));
+        QCOMPARE(w.editor().value(Setting::FanSpeed), 128);
+        QCOMPARE(w.editor().value(Setting::FanWork), 130);
+        QCOMPARE(w.editor().value(Setting::FanPause), 1245);
     }
 
     // A numeric slot that is no integer ends the decode there; what was set before stays.
@@ -295,9 +295,9 @@ private Q_SLOTS:
             caught = e.text();
         }
         QCOMPARE(caught, message);
-        QTEST(w.editor().value(QStringLiteral("CurrencyEdit1")), "dayStart");
-        QTEST(w.editor().value(QStringLiteral("CurrencyEdit2")), "nightStart");
-        QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit7")), 1000); // not reached
+        QTEST(w.editor().value(Setting::DayStart), "dayStart");
+        QTEST(w.editor().value(Setting::NightStart), "nightStart");
+        QCOMPARE(w.editor().value(Setting::LightAOn), 1000); // not reached
     }
 
 private:
@@ -321,19 +321,19 @@ private:
             {"CurrencyEdit302", 235959},
         };
         for (const auto& v : values)
-            e.setValue(QLatin1String(v.control), v.value);
+            setValueShownBy(e, QLatin1String(v.control), v.value);
         // KH 12 set the pH band; move it again.
-        e.setValue(QStringLiteral("RxSpinEdit7"), 610);
-        e.setValue(QStringLiteral("RxSpinEdit8"), 820);
-        e.setValue(QStringLiteral("RxSpinEdit9"), 620);
-        e.setValue(QStringLiteral("RxSpinEdit10"), 830);
+        e.setValue(Setting::PhDayMin, 610);
+        e.setValue(Setting::PhDayMax, 820);
+        e.setValue(Setting::PhNightMin, 620);
+        e.setValue(Setting::PhNightMax, 830);
         for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "CheckBox1018",
                                 "CheckBox1020", "CheckBox3", "RadioButton2", "CheckBox10", "CheckBox1017"})
-            e.setChecked(QLatin1String(box), true);
+            setBoxChecked(e, QLatin1String(box), true);
         for (const char* box : {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9"})
-            e.setChecked(QLatin1String(box), false);
+            setBoxChecked(e, QLatin1String(box), false);
         for (const char* group : {"RadioGroup1", "RadioGroup2", "RadioGroup3", "RadioGroup4"})
-            e.setItemIndex(QLatin1String(group), 1);
+            e.setItemIndex(settingOf(QLatin1String(group)), 1);
     }
 };
 

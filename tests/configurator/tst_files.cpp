@@ -68,9 +68,9 @@ void vary(SettingsEditor& e)
         {"RxSpinEdit9", 710},    {"RxSpinEdit10", 760},    {"RxSlider1", 128},      {"CurrencyEdit5", 115},
         {"CurrencyEdit6", 1230},
     };
-    e.setChecked(QStringLiteral("RadioButton3"), true);
+    e.setChecked(Setting::FanCycle, true);
     for (const auto& v : values)
-        e.setValue(QLatin1String(v.control), v.value);
+        e.setValue(settingOf(QLatin1String(v.control)), v.value);
     const struct
     {
         const char* box;
@@ -79,19 +79,20 @@ void vary(SettingsEditor& e)
     } choices[] = {
         {"CheckBox2", "RadioGroup2", 2}, {"CheckBox3", "RadioGroup1", 0}, {"CheckBox4", "RadioGroup3", 1}};
     for (const auto& c : choices) {
-        e.setChecked(QLatin1String(c.box), true);
-        e.setItemIndex(QLatin1String(c.group), c.item);
+        e.setChecked(settingOf(QLatin1String(c.box)), true);
+        e.setItemIndex(settingOf(QLatin1String(c.group)), c.item);
     }
     for (const char* box : {"CheckBox1", "CheckBox7", "CheckBox9", "CheckBox1018", "CheckBox1020"})
-        e.setChecked(QLatin1String(box), true);
+        e.setChecked(settingOf(QLatin1String(box)), true);
     for (const char* box : {"CheckBox6", "CheckBox8"})
-        e.setChecked(QLatin1String(box), false);
+        e.setChecked(settingOf(QLatin1String(box)), false);
     for (int j = 0; j < Programmes::Count; ++j) {
-        e.setValue(Programmes::onTimeEdit(j), (j % 24) * 10000 + (j * 7 % 60) * 100 + j * 13 % 60);
-        e.setValue(Programmes::offTimeEdit(j), ((j + 5) % 24) * 10000 + (j * 11 % 60) * 100 + j * 3 % 60);
+        e.setProgrammeTime(j, Programmes::Edge::On, (j % 24) * 10000 + (j * 7 % 60) * 100 + j * 13 % 60);
+        e.setProgrammeTime(j, Programmes::Edge::Off,
+                           ((j + 5) % 24) * 10000 + (j * 11 % 60) * 100 + j * 3 % 60);
         const int mask = (j * 37 + 5) % 128;
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            e.setChecked(Programmes::dayBox(j, d), mask & Programmes::dayWeight(d));
+            e.setDayChecked(j, d, mask & Programmes::dayWeight(d));
     }
 }
 
@@ -160,15 +161,15 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->calls, 1);
         QVERIFY(QFile::exists(w.dialogs->answer));
 
-        w.editor().setValue(QStringLiteral("RxSpinEdit15"), 33);
+        w.editor().setValue(Setting::AlarmSleep, 33);
         QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
         QCOMPARE(w.dialogs->calls, 2);
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit15")), 15);
+        QCOMPARE(w.editor().value(Setting::AlarmSleep), 15);
 
-        w.editor().setValue(QStringLiteral("RxSpinEdit15"), 33);
+        w.editor().setValue(Setting::AlarmSleep, 33);
         QTest::mouseClick(w.get<QAbstractButton>(QStringLiteral("SpeedButton6")), Qt::LeftButton);
         QCOMPARE(w.dialogs->calls, 2);
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit15")), 15);
+        QCOMPARE(w.editor().value(Setting::AlarmSleep), 15);
         QCOMPARE(log.texts, QStringList());
     }
 
@@ -213,7 +214,7 @@ private Q_SLOTS:
 
         w.behaviour->loadDefaults();
         // The same KH as saved, so the loaded pH limits are kept as they are.
-        w.editor().setValue(QStringLiteral("RxSpinEdit12"), 10);
+        w.editor().setValue(Setting::Kh, 10);
         QVERIFY(snapshot(w.content) != before);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
         w.behaviour->loadSettingsFile();
@@ -260,8 +261,8 @@ private Q_SLOTS:
         QCOMPARE(log.texts, QStringList());
         QCOMPARE(w.memo.lineCount(), qMin(lines, 2047));
         QTEST(w.get<Gauge>(QStringLiteral("Gauge3"))->progress(), "progress");
-        QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit1")), lines >= 65 ? 800 : 700);
-        QCOMPARE(w.editor().value(Programmes::onTimeEdit(66)) / 10000, lines >= onHourSlot ? 11 : 9);
+        QCOMPARE(w.editor().value(Setting::DayStart), lines >= 65 ? 800 : 700);
+        QCOMPARE(w.editor().programmeTime(66, Programmes::Edge::On) / 10000, lines >= onHourSlot ? 11 : 9);
     }
 
     // An edit still being typed in when the save button is pressed: the file and an
@@ -299,7 +300,7 @@ private Q_SLOTS:
             {"light off, 75 minutes", "CurrencyEdit8", 16, "2275", {"22", "59"}},
             {"pump cycle, 99 seconds", "CurrencyEdit3", 69, "0199", {"1", "59"}},
             {"programme time, 70 minutes 99 seconds",
-             Programmes::onTimeEdit(0),
+             ProgrammeControls::onTimeEdit(0),
              Programmes::firstSlot(0),
              "7099",
              {"0", "59", "59"}},
@@ -357,7 +358,7 @@ private Q_SLOTS:
     void nightStartKeepsItsTopWithoutLowerBound()
     {
         BehaviourWindow w;
-        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 1800);
+        w.editor().setValue(Setting::DayStart, 1800);
         auto* night = w.get<TimeEdit>(QStringLiteral("CurrencyEdit2"));
         night->setText(QStringLiteral("9999"));
         QVERIFY(night->minValue() >= night->maxValue());
@@ -532,7 +533,7 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         w.behaviour->loadDefaults();
-        w.editor().setValue(QStringLiteral("CurrencyEdit1"), 815);
+        w.editor().setValue(Setting::DayStart, 815);
         w.get<QLabel>(QStringLiteral("RxLabel1"))->setText(QStringLiteral("before.kvr"));
         w.memo.append(QStringLiteral("old\r\n"));
         QFile f(path(QStringLiteral("nothing.kvr")));
@@ -593,8 +594,8 @@ private Q_SLOTS:
         BehaviourWindow w;
         MessageLog log;
         w.behaviour->loadDefaults();
-        w.editor().setValue(first, firstBefore);
-        w.editor().setValue(second, secondBefore);
+        w.editor().setValue(settingOf(first), firstBefore);
+        w.editor().setValue(settingOf(second), secondBefore);
         // A down step of a spin maximum moves its bound up to the minimum + margin.
         if (auto* spin = w.get<QWidget>(second)->inherits("SpinEdit") ? w.get<SpinEdit>(second) : nullptr) {
             spin->stepBy(-1);
@@ -613,8 +614,8 @@ private Q_SLOTS:
         w.dialogs->answer = path(QStringLiteral("valid.kvr"));
         w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList());
-        QTEST(w.editor().value(first), "firstLoaded");
-        QTEST(w.editor().value(second), "secondLoaded");
+        QTEST(w.editor().value(settingOf(first)), "firstLoaded");
+        QTEST(w.editor().value(settingOf(second)), "secondLoaded");
         // And the save writes it as it came.
         w.dialogs->answer = path(QStringLiteral("again.kvr"));
         w.behaviour->saveSettingsFile();
@@ -693,7 +694,7 @@ private Q_SLOTS:
         QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), FileHandlers::fileNameOf(file));
         QVERIFY(w.get<Gauge>(save ? QStringLiteral("Gauge4") : QStringLiteral("Gauge3"))
                     ->isVisibleTo(&w.content));
-        QTEST(w.editor().value(QStringLiteral("CurrencyEdit1")), "dayStart");
+        QTEST(w.editor().value(Setting::DayStart), "dayStart");
         QTEST(loaded.count() == 1, "loadedSignal");
         if (save)
             QCOMPARE(w.image.slot(3), QStringLiteral("75")); // encoded before the file failed

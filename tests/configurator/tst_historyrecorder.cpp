@@ -78,10 +78,10 @@ private Q_SLOTS:
         for (int step : steps) {
             switch (step) {
             case Change:
-                w.editor().setValue(Programmes::offTimeEdit(7), 123456);
+                w.editor().setProgrammeTime(7, Programmes::Edge::Off, 123456);
                 break;
             case ChangeBack:
-                w.editor().setValue(Programmes::offTimeEdit(7), 0);
+                w.editor().setProgrammeTime(7, Programmes::Edge::Off, 0);
                 break;
             case Save:
                 w.behaviour.saveSettingsFile();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
         LinkWindow w;
-        w.editor().setValue(Programmes::offTimeEdit(7), 123456);
+        w.editor().setProgrammeTime(7, Programmes::Edge::Off, 123456);
         w.form.close();
         QVERIFY(w.link->history().history().entries().isEmpty());
         QVERIFY(w.messages.requests.isEmpty());
@@ -140,9 +140,9 @@ private Q_SLOTS:
         w.usePort(controller.slavePath());
         // The defaults: fan mode SYNCHRO, IR, key sound and both measurements on.
         w.behaviour.files().loadDefaults();
-        w.editor().setChecked(QStringLiteral("CheckBox1"), true);
-        w.editor().setChecked(QStringLiteral("CheckBox2"), true);
-        w.editor().setItemIndex(QStringLiteral("RadioGroup2"), 1);
+        w.editor().setChecked(Setting::HqiLamps, true);
+        w.editor().setChecked(Setting::NightThunder, true);
+        w.editor().setItemIndex(Setting::NightThunder, 1);
         const QStringList sent = w.encoded();
         QVERIFY(w.switchOn());
         w.link->sendSettings();
@@ -171,9 +171,10 @@ private Q_SLOTS:
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text(),
                  QStringLiteral("Takie same jak ustawienia w oknie."));
         for (const char* box : {"RadioButton2", "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9"})
-            w.editor().setChecked(QLatin1String(box), !w.editor().isChecked(QLatin1String(box)));
-        w.editor().setChecked(QStringLiteral("CheckBox1"), false);
-        w.editor().setChecked(QStringLiteral("CheckBox2"), false);
+            w.editor().setChecked(settingOf(QLatin1String(box)),
+                                  !w.editor().isChecked(settingOf(QLatin1String(box))));
+        w.editor().setChecked(Setting::HqiLamps, false);
+        w.editor().setChecked(Setting::NightThunder, false);
         QVERIFY(w.encoded() != sent);
         QTest::mouseClick(window->loadButton(), Qt::LeftButton);
         QCOMPARE(w.encoded(), sent);

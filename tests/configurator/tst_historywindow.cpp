@@ -203,9 +203,9 @@ private Q_SLOTS:
             std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9))));
         spin()->setValue(17);
         const int j = Programmes::PerTimer + 2; // timer 2, row 3
-        m_w->editor().setValue(Programmes::onTimeEdit(j), 71500);
-        m_w->editor().setValue(Programmes::offTimeEdit(j), 83000);
-        m_w->editor().setChecked(Programmes::dayBox(j, 1), true);
+        m_w->editor().setProgrammeTime(j, Programmes::Edge::On, 71500);
+        m_w->editor().setProgrammeTime(j, Programmes::Edge::Off, 83000);
+        m_w->editor().setDayChecked(j, 1, true);
         QString proposed;
         const QString path = m_data->filePath(QStringLiteral("raport.pdf"));
         m_menu->setReportDialog([&](const QString& p) {
@@ -220,8 +220,8 @@ private Q_SLOTS:
 
         const QString text =
             run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        for (const char* expected :
-             {"Ustawienia sterownika KELVOR II", "Raport z 2026-12-16 14:05", "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
+        for (const char* expected : {"Ustawienia sterownika KELVOR II", "Raport z 2026-12-16 14:05",
+                                     "7. Ustawienia", "9. Timer 2", "Załączenie", "Wyłączenie"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Czas uspienia alarmów +17 +min"))));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\n *3 +07:15:00 +08:30:00 +Pn"))),

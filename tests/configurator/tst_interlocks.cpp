@@ -40,10 +40,10 @@ std::vector<QWidget*> rows(const BehaviourWindow& w, int timer, int first, int l
     std::vector<QWidget*> controls;
     for (int row = first; row <= last; ++row) {
         const int j = timer * Programmes::PerTimer + row - 1;
-        controls.push_back(w.widget(Programmes::onTimeEdit(j)));
-        controls.push_back(w.widget(Programmes::offTimeEdit(j)));
+        controls.push_back(w.widget(ProgrammeControls::onTimeEdit(j)));
+        controls.push_back(w.widget(ProgrammeControls::offTimeEdit(j)));
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            controls.push_back(w.widget(Programmes::dayBox(j, d)));
+            controls.push_back(w.widget(ProgrammeControls::dayBox(j, d)));
     }
     return controls;
 }
@@ -81,16 +81,16 @@ private Q_SLOTS:
         QFETCH(QString, box);
         QFETCH(QStringList, dependents);
         BehaviourWindow w;
-        w.editor().setValue(QStringLiteral("RxSpinEdit14"), 12);
+        w.editor().setValue(Setting::HqiDelay, 12);
         for (const QString& d : dependents)
             QVERIFY2(!ownEnabled(w.widget(d)), qPrintable(d));
-        w.editor().setChecked(box, true);
+        w.editor().setChecked(settingOf(box), true);
         for (const QString& d : dependents)
             QVERIFY2(ownEnabled(w.widget(d)), qPrintable(d));
-        w.editor().setChecked(box, false);
+        w.editor().setChecked(settingOf(box), false);
         for (const QString& d : dependents)
             QVERIFY2(!ownEnabled(w.widget(d)), qPrintable(d));
-        QCOMPARE(w.editor().value(QStringLiteral("RxSpinEdit14")), 12);
+        QCOMPARE(w.editor().value(Setting::HqiDelay), 12);
     }
 
     // Fan mode: slider and its label for MIN. and CYKL, cycle times for CYKL only;
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(bool, cycleEnabled);
         BehaviourWindow w;
         for (const QString& mode : modes)
-            w.editor().setChecked(mode, true);
+            w.editor().setChecked(settingOf(mode), true);
         for (const char* name : {"RxSlider1", "Label26"})
             QCOMPARE(ownEnabled(w.widget(QLatin1String(name))), sliderEnabled);
         for (const char* name : {"CurrencyEdit5", "CurrencyEdit6", "Label24", "Label25"})
@@ -139,8 +139,8 @@ private Q_SLOTS:
     {
         QFETCH(int, value);
         BehaviourWindow w;
-        w.editor().setValue(QStringLiteral("RxSlider1"), 200); // away first, then back
-        w.editor().setValue(QStringLiteral("RxSlider1"), value);
+        w.editor().setValue(Setting::FanSpeed, 200); // away first, then back
+        w.editor().setValue(Setting::FanSpeed, value);
         QTEST(w.widget(QStringLiteral("RxSlider1"))->toolTip(), "hint");
     }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         const QStringList boxes{"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9"};
         for (const QString& box : boxes)
             QCOMPARE(w.widget(box)->toolTip(), QStringLiteral("wyłącz"));
-        w.editor().setChecked(QStringLiteral("CheckBox8"), false);
+        w.editor().setChecked(Setting::TemperatureProbe, false);
         for (const QString& box : boxes)
             QCOMPARE(w.widget(box)->toolTip(),
                      box == u"CheckBox8" ? QStringLiteral("włącz") : QStringLiteral("wyłącz"));
@@ -188,11 +188,11 @@ private Q_SLOTS:
         QFETCH(QString, plain);
         BehaviourWindow w;
         const int lastJ = timer * Programmes::PerTimer + Programmes::PerTimer - 1;
-        w.editor().setValue(Programmes::onTimeEdit(lastJ), 123000);
+        w.editor().setProgrammeTime(lastJ, Programmes::Edge::On, 123000);
         auto* title = w.get<QGroupBox>(group);
         QCOMPARE(title->title(), plain);
 
-        w.editor().setChecked(box, true);
+        w.editor().setChecked(settingOf(box), true);
         QCOMPARE(title->title(), dedicated);
         for (QWidget* c : rows(w, timer, firstRow, 48))
             QVERIFY2(!ownEnabled(c), qPrintable(c->objectName()));
@@ -206,9 +206,9 @@ private Q_SLOTS:
                 for (QWidget* c : rows(w, other, 1, 48))
                     QVERIFY2(ownEnabled(c), qPrintable(c->objectName()));
         }
-        QCOMPARE(w.editor().value(Programmes::onTimeEdit(lastJ)), 123000);
+        QCOMPARE(w.editor().programmeTime(lastJ, Programmes::Edge::On), 123000);
 
-        w.editor().setChecked(box, false);
+        w.editor().setChecked(settingOf(box), false);
         QCOMPARE(title->title(), plain);
         for (QWidget* c : rows(w, timer, 1, 48))
             QVERIFY2(ownEnabled(c), qPrintable(c->objectName()));
@@ -224,10 +224,10 @@ private Q_SLOTS:
         const QString off = QStringLiteral("Wylącz od...............do");
         QCOMPARE(header->text(), on);
         QCOMPARE(header->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 128));
-        w.editor().setChecked(QStringLiteral("CheckBox1020"), true);
+        w.editor().setChecked(Setting::Timer3Output, true);
         QCOMPARE(header->text(), off);
         QCOMPARE(header->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
-        w.editor().setChecked(QStringLiteral("CheckBox1020"), false);
+        w.editor().setChecked(Setting::Timer3Output, false);
         QCOMPARE(header->text(), on);
         QCOMPARE(header->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 128));
     }
@@ -271,7 +271,7 @@ private Q_SLOTS:
         BehaviourWindow w;
         QWidget* section = w.widget(QStringLiteral("GroupBox7"));
         section->setEnabled(false);
-        w.editor().setChecked(QStringLiteral("CheckBox1"), true);
+        w.editor().setChecked(Setting::HqiLamps, true);
         QVERIFY(!w.widget(QStringLiteral("RxSpinEdit14"))->isEnabled());
         section->setEnabled(true);
         QVERIFY(w.widget(QStringLiteral("RxSpinEdit14"))->isEnabled());
@@ -283,8 +283,8 @@ private Q_SLOTS:
         BehaviourWindow w;
         // An enabled-state change reaches a control only while its section is enabled.
         w.unlock();
-        w.editor().setChecked(QStringLiteral("CheckBox1018"), true);
-        w.editor().setChecked(QStringLiteral("CheckBox1019"), true);
+        w.editor().setChecked(Setting::Timer1Output, true);
+        w.editor().setChecked(Setting::Timer2Output, true);
         std::vector<QWidget*> watched;
         for (int t = 0; t < 3; ++t)
             for (QWidget* c : rows(w, t, 1, 48))
@@ -295,7 +295,7 @@ private Q_SLOTS:
         w.behaviour->interlocks().applyInterlocks();
         w.behaviour->interlocks().applyInterlocks();
         QCOMPARE(changes.count, 0);
-        w.editor().setChecked(QStringLiteral("CheckBox1018"), false);
+        w.editor().setChecked(Setting::Timer1Output, false);
         QCOMPARE(changes.count, 38 * 9); // the rule did run: rows 11..48 of timer 1
     }
 

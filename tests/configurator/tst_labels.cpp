@@ -1,11 +1,15 @@
-// The labels and ranges the reports use, against the window itself: a report or a check
-// must name a setting as the window does and accept what its editor accepts.
+// The labels, ranges and defaults of the table of settings, against the window itself: a
+// report or a check must name a setting as the window does and accept what its editor
+// accepts, and a new window holds the defaults.
 
+#include "configurator/editorbehaviour.h"
+#include "configurator/layout.h"
 #include "configurator/mainform.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
 #include "settings/settingsimage.h"
-#include "settings/settingslabels.h"
+#include "settings/settingstable.h"
+#include "settings/settingsvalues.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -14,7 +18,7 @@
 #include <QSlider>
 #include <QTest>
 
-using SettingsLabels::Format;
+using SettingsTable::Kind;
 
 namespace {
 
@@ -93,16 +97,16 @@ private Q_SLOTS:
     void labelMatchesWindow_data()
     {
         QTest::addColumn<int>("row");
-        for (int i = 0; i < int(std::size(SettingsLabels::Labels)); ++i)
-            QTest::newRow(SettingsLabels::Labels[i].control) << i;
+        for (int i = 0; i < SettingCount; ++i)
+            QTest::newRow(SettingsTable::Rows[i].key) << i;
     }
 
     void labelMatchesWindow()
     {
         QFETCH(int, row);
-        const SettingsLabels::Label& l = SettingsLabels::Labels[row];
-        QWidget* w = m_form->control(QString::fromLatin1(l.control));
-        QVERIFY2(w, l.control);
+        const SettingsTable::Row& l = SettingsTable::Rows[row];
+        QWidget* w = m_form->control(Layout::controlName(l.setting));
+        QVERIFY2(w, l.key);
 
         QGroupBox* section = sectionOf(w, m_form->content());
         QVERIFY(section);
@@ -113,9 +117,9 @@ private Q_SLOTS:
         const QStringList parts = QString::fromUtf8(l.label).split(QStringLiteral(", "));
         for (const QString& part : parts)
             QVERIFY2(shownIn(part, captions), qPrintable(part));
-        if (l.format == Format::FanMode)
+        if (l.kind == Kind::FanMode)
             QCOMPARE(QString::fromUtf8(l.choices), spoken(qobject_cast<QAbstractButton*>(w)->text()));
-        if (l.format == Format::Flag || l.format == Format::Choice)
+        if (l.kind == Kind::Flag || l.kind == Kind::InvertedFlag || l.kind == Kind::Choice)
             QCOMPARE(parts.last(), spoken(qobject_cast<QAbstractButton*>(w)->text()));
     }
 
@@ -124,8 +128,8 @@ private Q_SLOTS:
     void rangeMatchesEditor()
     {
         QFETCH(int, row);
-        const SettingsLabels::Label& l = SettingsLabels::Labels[row];
-        QWidget* w = m_form->control(QString::fromLatin1(l.control));
+        const SettingsTable::Row& l = SettingsTable::Rows[row];
+        QWidget* w = m_form->control(Layout::controlName(l.setting));
         QVERIFY(w);
         int minValue = 0;
         int maxValue = 0;
@@ -139,12 +143,41 @@ private Q_SLOTS:
             minValue = time->minValue();
             maxValue = time->maxValue();
         } else {
-            QVERIFY2(qobject_cast<QAbstractButton*>(w), l.control);
+            QVERIFY2(qobject_cast<QAbstractButton*>(w), l.key);
             QCOMPARE(l.maxValue, 0); // a button has no range
             return;
         }
         QCOMPARE(l.minValue, minValue);
         QCOMPARE(l.maxValue, maxValue);
+    }
+
+    // Every setting of a new window as the defaults have it, the programmes empty.
+    void windowStartsAtDefaults()
+    {
+        const SettingsEditor& window = m_form->behaviour().editor();
+        const SettingsValues defaults = SettingsValues::defaults();
+        for (const SettingsTable::Row& row : SettingsTable::Rows) {
+            switch (row.kind) {
+            case Kind::Flag:
+            case Kind::InvertedFlag:
+            case Kind::FanMode:
+                QVERIFY2(window.isChecked(row.setting) == defaults.isChecked(row.setting), row.key);
+                break;
+            case Kind::Choice:
+                QVERIFY2(window.isChecked(row.setting) == defaults.isChecked(row.setting), row.key);
+                QCOMPARE(window.itemIndex(row.setting), defaults.itemIndex(row.setting));
+                break;
+            default:
+                QCOMPARE(window.value(row.setting), defaults.value(row.setting));
+                break;
+            }
+        }
+        for (int j = 0; j < Programmes::Count; ++j) {
+            QCOMPARE(window.programmeTime(j, Programmes::Edge::On), 0);
+            QCOMPARE(window.programmeTime(j, Programmes::Edge::Off), 0);
+            for (int d = 0; d < Programmes::DaysPerWeek; ++d)
+                QVERIFY(!window.isDayChecked(j, d));
+        }
     }
 
 private:

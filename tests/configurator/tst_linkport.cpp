@@ -28,9 +28,9 @@ const Edit Edits[] = {
 void applyEdits(SettingsEditor& editor)
 {
     for (const Edit& e : Edits)
-        editor.setValue(QLatin1String(e.control), e.value);
-    editor.setChecked(QStringLiteral("CheckBox1"), true);
-    editor.setChecked(Programmes::dayBox(0, 3), true);
+        setValueShownBy(editor, QLatin1String(e.control), e.value);
+    editor.setChecked(Setting::HqiLamps, true);
+    editor.setDayChecked(0, 3, true);
 }
 
 QByteArray dumpOf(const QStringList& slots, bool finalBreak = true)
@@ -99,9 +99,9 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
 
     // The editor changes in between, so only the download can bring the values back.
     for (const Edit& e : Edits)
-        w.editor().setValue(QLatin1String(e.control), 0);
-    w.editor().setChecked(QStringLiteral("CheckBox1"), false);
-    w.editor().setChecked(Programmes::dayBox(0, 3), false);
+        setValueShownBy(w.editor(), QLatin1String(e.control), 0);
+    w.editor().setChecked(Setting::HqiLamps, false);
+    w.editor().setDayChecked(0, 3, false);
     QVERIFY(w.encoded() != uploaded);
 
     controller.clear();
@@ -201,9 +201,9 @@ void TestLinkPort::dumpWithNonNumericLine()
 
     QCOMPARE(w.messages.texts().first(), QStringLiteral("'x1' is not a valid integer value"));
     // Decoded up to the bad slot: the general settings and programme 0, not the last programme.
-    QCOMPARE(w.editor().value(QStringLiteral("CurrencyEdit1")), 645);
-    QCOMPARE(w.editor().value(Programmes::onTimeEdit(0)), 123456);
-    QCOMPARE(w.editor().value(Programmes::onTimeEdit(143)), 0);
+    QCOMPARE(w.editor().value(Setting::DayStart), 645);
+    QCOMPARE(w.editor().programmeTime(0, Programmes::Edge::On), 123456);
+    QCOMPARE(w.editor().programmeTime(143, Programmes::Edge::On), 0);
     QVERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
     QVERIFY(w.get("GroupBox14")->isEnabled());
     QVERIFY(w.port.isConnected());

@@ -403,7 +403,7 @@ void TestLinkSchedules::factoryReset()
     Recorded r;
     const QString disconnected = r.w.stateSummary();
     QVERIFY(r.connect());
-    r.w.editor().setValue(QStringLiteral("CurrencyEdit1"), 645);
+    r.w.editor().setValue(Setting::DayStart, 645);
     const QStringList before = r.w.encoded();
 
     r.w.link->factoryReset();

@@ -1,12 +1,12 @@
 // The controller session without a window: a pseudo-terminal as the controller's end, the
-// editor a plain map. What the link must do however the window shows it.
+// settings the values without a window. What the link must do however the window shows it.
 
 #include "tests/configurator/tst_linkcontroller.h"
 
 #include "link/serialport.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsimage.h"
-#include "tests/support/mapeditor.h"
+#include "tests/support/recordingvalues.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,7 +35,7 @@ struct Session
     SerialPort port;
     ProbeLine line;
     SettingsImage image;
-    MapEditor editor;
+    RecordingValues editor;
     ControllerSession session{port, line, image, editor};
 
     Session()
@@ -60,7 +60,7 @@ struct OnTheLine
     ControllerEnd controller;
     SerialPort port;
     SettingsImage image;
-    MapEditor editor;
+    RecordingValues editor;
     ControllerSession session{port, port, image, editor};
 
     OnTheLine() { port.setPort(controller.slavePath()); }
@@ -227,7 +227,7 @@ void TestLinkSession::upload()
 {
     Session s;
     QVERIFY(s.connect());
-    s.editor.apply({QStringLiteral("CurrencyEdit7=1000"), QStringLiteral("RxSpinEdit1=262")});
+    s.editor.apply({QStringLiteral("lightAOn=1000"), QStringLiteral("tempDayMin=262")});
     SettingsImage encoded;
     EncodeSettings(encoded, s.editor, 0);
     QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
@@ -405,7 +405,7 @@ void TestLinkSession::factoryReset()
 {
     Session s;
     QVERIFY(s.connect());
-    s.editor.apply({QStringLiteral("CurrencyEdit1=645")});
+    s.editor.apply({QStringLiteral("dayStart=645")});
     QSignalSpy ended(&s.session, &ControllerSession::connectionEnded);
 
     s.session.factoryReset();
@@ -418,7 +418,7 @@ void TestLinkSession::factoryReset()
     QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
     QVERIFY(!s.port.isConnected());
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(s.editor.value(QStringLiteral("CurrencyEdit1")), 645);
+    QCOMPARE(s.editor.value(Setting::DayStart), 645);
     QVERIFY(s.editor.calls().isEmpty());
 }
 

@@ -92,7 +92,7 @@ public:
             } while (second < first + p.margin);
             set(p.first, first);
             // Up first, so a bound left by the start values cannot clamp the real value.
-            editor.setValue(QLatin1String(p.second), 2359);
+            setValueShownBy(editor, QLatin1String(p.second), 2359);
             set(p.second, second);
         }
         for (const char* name : Durations)
@@ -110,7 +110,7 @@ public:
                 setBand(b, 5);
             } else {
                 for (const char* name : {b.minimum, b.maximum})
-                    m_expected[QLatin1String(name)] = editor.value(QLatin1String(name));
+                    m_expected[QLatin1String(name)] = valueShownBy(editor, QLatin1String(name));
             }
         }
         for (const char* name : Flags)
@@ -135,10 +135,10 @@ public:
             m_expected.remove(QStringLiteral("CurrencyEdit6"));
         }
         for (int j = 0; j < Programmes::Count; ++j) {
-            set(Programmes::onTimeEdit(j), 100 * clock() + between(0, 59));
-            set(Programmes::offTimeEdit(j), 100 * clock() + between(0, 59));
+            set(ProgrammeControls::onTimeEdit(j), 100 * clock() + between(0, 59));
+            set(ProgrammeControls::offTimeEdit(j), 100 * clock() + between(0, 59));
             for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-                check(Programmes::dayBox(j, d), m_random.bounded(2));
+                check(ProgrammeControls::dayBox(j, d), m_random.bounded(2));
         }
         return m_expected;
     }
@@ -148,13 +148,13 @@ private:
     int clock() { return 100 * between(0, 23) + between(0, 59); }
     void set(const QString& name, int value)
     {
-        m_editor->setValue(name, value);
+        setValueShownBy(*m_editor, name, value);
         m_expected[name] = value;
     }
     void set(const char* name, int value) { set(QLatin1String(name), value); }
     void check(const QString& name, bool on)
     {
-        m_editor->setChecked(name, on);
+        setBoxChecked(*m_editor, name, on);
         m_expected[name] = on;
     }
     void check(const char* name, bool on) { check(QLatin1String(name), on); }
@@ -162,7 +162,7 @@ private:
     void choose(const Choice& c, int item)
     {
         check(c.box, item >= 0);
-        m_editor->setItemIndex(QLatin1String(c.group), item);
+        m_editor->setItemIndex(settingOf(QLatin1String(c.group)), item);
         m_expected[QLatin1String(c.group)] = item;
     }
     void setBand(const Band& b, int margin)
@@ -184,11 +184,11 @@ QMap<QString, int> held(SettingsEditor& editor, const QMap<QString, int>& expect
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString& name = it.key();
         if (name.startsWith(u"RadioGroup"))
-            found[name] = editor.itemIndex(name);
+            found[name] = editor.itemIndex(settingOf(name));
         else if (name.startsWith(u"CheckBox") || name.startsWith(u"RadioButton"))
-            found[name] = editor.isChecked(name);
+            found[name] = isBoxChecked(editor, name);
         else
-            found[name] = editor.value(name);
+            found[name] = valueShownBy(editor, name);
     }
     return found;
 }
@@ -236,11 +236,11 @@ void TestLinkSim::uploadThenReadBack()
 {
     LinkWindow w;
     w.usePort(m_port);
-    w.editor().setValue(QStringLiteral("CurrencyEdit1"), 615);
-    w.editor().setValue(QStringLiteral("RxSpinEdit7"), 655);
-    w.editor().setValue(Programmes::onTimeEdit(100), 101010);
-    w.editor().setChecked(Programmes::dayBox(100, 6), true);
-    w.editor().setChecked(QStringLiteral("CheckBox7"), false);
+    w.editor().setValue(Setting::DayStart, 615);
+    w.editor().setValue(Setting::PhDayMin, 655);
+    w.editor().setProgrammeTime(100, Programmes::Edge::On, 101010);
+    w.editor().setDayChecked(100, 6, true);
+    w.editor().setChecked(Setting::KeySound, false);
     const QStringList sent = w.encoded();
 
     QVERIFY(w.switchOn());
@@ -248,9 +248,9 @@ void TestLinkSim::uploadThenReadBack()
     QVERIFY(!w.port.isConnected());
 
     // Something else in the window, then the controller's copy read back over it.
-    w.editor().setValue(QStringLiteral("CurrencyEdit1"), 800);
-    w.editor().setValue(Programmes::onTimeEdit(100), 0);
-    w.editor().setChecked(QStringLiteral("CheckBox7"), true);
+    w.editor().setValue(Setting::DayStart, 800);
+    w.editor().setProgrammeTime(100, Programmes::Edge::On, 0);
+    w.editor().setChecked(Setting::KeySound, true);
     QVERIFY(w.encoded() != sent);
     QVERIFY(w.switchOn());
     w.link->readSettings();
@@ -301,7 +301,7 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     QCOMPARE(differenceToNewest(history, w.form.image()), QString());
 
     // Kept as encoded, not as the stream filled the window's image with zeros.
-    w.editor().setValue(Programmes::offTimeEdit(7), 123456);
+    w.editor().setProgrammeTime(7, Programmes::Edge::Off, 123456);
     SettingsImage sent;
     EncodeSettings(sent, w.editor(), 0);
     QVERIFY(w.switchOn());
@@ -311,11 +311,11 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     QCOMPARE(differenceToNewest(history, sent), QString());
 
     // What was sent, read back, is the same image: not kept twice.
-    w.editor().setValue(Programmes::offTimeEdit(7), 0);
+    w.editor().setProgrammeTime(7, Programmes::Edge::Off, 0);
     QVERIFY(w.switchOn());
     w.link->readSettings();
     QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
-    QCOMPARE(w.editor().value(Programmes::offTimeEdit(7)), 123456);
+    QCOMPARE(w.editor().programmeTime(7, Programmes::Edge::Off), 123456);
     QCOMPARE(history.entries().size(), 2);
     QVERIFY(w.messages.requests.isEmpty());
     w.rxSwitch()->setOn(false);

@@ -16,6 +16,7 @@
 #include "settings/settingscodec.h"
 #include "settings/settingseditor.h"
 #include "settings/settingsimage.h"
+#include "tests/configurator/settingnames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,11 +6,10 @@
 // The pH band is left to the KH, as the window computes it.
 
 #include "configurator/editoradapter.h"
-#include "settings/editorpairs.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
 #include "settings/programmes.h"
-#include "settings/slotmap.h"
+#include "settings/settingstable.h"
 
 #include <QAbstractSlider>
 #include <QRandomGenerator>
@@ -34,26 +33,19 @@ inline int randomTime(QRandomGenerator& rng, const TimeEdit& edit, int min)
 
 inline void fill(QRandomGenerator& rng, SettingsEditor& editor, const WindowEditor& controls)
 {
-    using SlotMap::Kind;
-    auto name = [](const char* n) { return QLatin1String(n); };
-    // Partners come before their second in the map's time pairs; set firsts first.
-    for (const SlotMap::DecodeStep& step : SlotMap::DecodeOrder) {
-        if (step.step == SlotMap::ProgrammesStep)
-            continue;
-        const SlotMap::Entry& e = SlotMap::Entries[SlotMap::entryAt(step.slot)];
-        const QString control = name(e.control);
-        switch (e.kind) {
-        case Kind::Hhmm: {
-            auto* edit = controls.control<TimeEdit>(control);
+    using SettingsTable::Kind;
+    // Partners come before their second in the decode order; set firsts first.
+    for (const Setting s : SettingsTable::DecodeOrder) {
+        const SettingsTable::Row& row = SettingsTable::rowOf(s);
+        switch (row.kind) {
+        case Kind::Clock:
+        case Kind::Duration: {
+            auto* edit = controls.control<TimeEdit>(s);
             // The bound its partner gives, or none once it reaches the top.
-            int min = 0;
-            for (const EditorPairs::Pair& p : EditorPairs::TimePairs) {
-                if (control == QLatin1String(p.second))
-                    min = controls.control<TimeEdit>(name(p.first))->value() + p.margin;
-            }
+            int min = row.partner ? controls.control<TimeEdit>(*row.partner)->value() + row.margin : 0;
             if (min >= edit->maxValue())
                 min = 0;
-            editor.setValue(control, randomTime(rng, *edit, min));
+            editor.setValue(s, randomTime(rng, *edit, min));
             break;
         }
         case Kind::Whole:
@@ -62,51 +54,54 @@ inline void fill(QRandomGenerator& rng, SettingsEditor& editor, const WindowEdit
         case Kind::Tenths:
         case Kind::Hundredths:
         case Kind::TempCorrection: {
-            if (auto* slider = qobject_cast<QAbstractSlider*>(controls.widget(control))) {
-                editor.setValue(control, int(rng.bounded(slider->maximum() + 1)));
+            if (auto* slider = qobject_cast<QAbstractSlider*>(controls.widget(s))) {
+                editor.setValue(s, int(rng.bounded(slider->maximum() + 1)));
                 break;
             }
-            if (e.kind == Kind::UnitsHundredths)
+            if (row.kind == Kind::UnitsHundredths)
                 break; // the pH band follows the KH
-            auto* spin = controls.control<SpinEdit>(control);
-            editor.setValue(control,
-                            spin->minValue() + int(rng.bounded(spin->maxValue() - spin->minValue() + 1)));
+            auto* spin = controls.control<SpinEdit>(s);
+            editor.setValue(s, spin->minValue() + int(rng.bounded(spin->maxValue() - spin->minValue() + 1)));
             break;
         }
         case Kind::Flag:
         case Kind::InvertedFlag:
-            editor.setChecked(control, rng.bounded(2) == 1);
+            editor.setChecked(s, rng.bounded(2) == 1);
             break;
         case Kind::Choice: {
             const bool on = rng.bounded(2) == 1;
-            editor.setChecked(control, on);
-            editor.setItemIndex(name(e.group), on ? int(rng.bounded(3)) : -1);
+            editor.setChecked(s, on);
+            editor.setItemIndex(s, on ? int(rng.bounded(3)) : -1);
             break;
         }
         case Kind::FanMode:
-            if (e.slot == 77) {
-                static const char* const modes[] = {"RadioButton1", "RadioButton2", "RadioButton3"};
-                editor.setChecked(name(modes[rng.bounded(3)]), true);
+            if (s == Setting::FanSynchro) {
+                static const Setting modes[] = {Setting::FanSynchro, Setting::FanMinimum, Setting::FanCycle};
+                editor.setChecked(modes[rng.bounded(3)], true);
             }
-            break;
-        case Kind::Fixed:
             break;
         }
     }
-    for (const SlotMap::Entry& e : SlotMap::Entries) {
-        if (e.fanMode) // the slider and cycle times, which the decode order reaches through the mode
-            editor.setValue(name(e.control),
-                            e.kind == Kind::Hhmm
-                                ? randomTime(rng, *controls.control<TimeEdit>(name(e.control)), 0)
-                                : int(rng.bounded(256)));
+    // The slider and cycle times, which the decode order reaches through the fan mode, once per
+    // slot that holds them, in slot order.
+    for (int slot = 1; slot < Programmes::FirstSlot; ++slot) {
+        for (const SettingsTable::Row& row : SettingsTable::Rows) {
+            for (const SettingsTable::Place& p : {row.at, row.alsoAt}) {
+                if (p.slot == slot && p.fanMode)
+                    editor.setValue(row.setting,
+                                    row.kind == Kind::Duration
+                                        ? randomTime(rng, *controls.control<TimeEdit>(row.setting), 0)
+                                        : int(rng.bounded(256)));
+            }
+        }
     }
     for (int j = 0; j < Programmes::Count; ++j) {
-        editor.setValue(Programmes::onTimeEdit(j),
-                        randomTime(rng, *controls.control<TimeEdit>(Programmes::onTimeEdit(j)), 0));
-        editor.setValue(Programmes::offTimeEdit(j),
-                        randomTime(rng, *controls.control<TimeEdit>(Programmes::offTimeEdit(j)), 0));
+        for (const Programmes::Edge edge : {Programmes::Edge::On, Programmes::Edge::Off})
+            editor.setProgrammeTime(
+                j, edge,
+                randomTime(rng, *controls.control<TimeEdit>(ProgrammeControls::timeEdit(j, edge)), 0));
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            editor.setChecked(Programmes::dayBox(j, d), rng.bounded(2) == 1);
+            editor.setDayChecked(j, d, rng.bounded(2) == 1);
     }
 }
 

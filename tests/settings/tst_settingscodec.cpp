@@ -2,7 +2,7 @@
 #include "settings/defaults.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsimage.h"
-#include "tests/support/mapeditor.h"
+#include "tests/support/recordingvalues.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -31,30 +31,30 @@ void fill(SettingsImage& image, const QString& text)
         image.setSlot(i, text);
 }
 
-QString controlName(const QString& assignment)
+QString nameOf(const QString& assignment)
 {
     return assignment.left(assignment.indexOf(u'='));
 }
 
 QString dayBox(int j, int d)
 {
-    return QStringLiteral("CheckBox%1").arg(10 + 7 * j + d);
+    return RecordingValues::dayName(j, d);
 }
 
 // Every general setting at a distinct value, and the slots that holds them.
 const QStringList FullEditor = {
-    "CurrencyEdit7=1005",  "CurrencyEdit8=1801", "CurrencyEdit9=1302",  "CurrencyEdit10=1503",
-    "RxSpinEdit7=695",     "RxSpinEdit8=705",    "RxSpinEdit9=700",     "RxSpinEdit10=899",
-    "RxSpinEdit1=255",     "RxSpinEdit2=290",    "RxSpinEdit3=151",     "RxSpinEdit4=499",
-    "RxSpinEdit11=250",    "RxSpinEdit5=99",     "RadioButton3=1",      "CurrencyEdit5=1259",
-    "CurrencyEdit6=45",    "RxSlider1=255",      "CheckBox1=1",         "RxSpinEdit14=30",
-    "RxSpinEdit6=-4",      "CurrencyEdit1=704",  "CurrencyEdit2=2359",  "CurrencyEdit3=106",
-    "CurrencyEdit4=1207",  "CurrencyEdit13=8",   "CurrencyEdit14=1009", "RxSpinEdit12=25",
-    "CurrencyEdit12=2110", "CurrencyEdit11=911", "CheckBox5=1",         "RadioGroup4=2",
-    "CheckBox2=1",         "RadioGroup2=0",      "CheckBox6=1",         "CheckBox7=0",
-    "CheckBox8=1",         "CheckBox9=0",        "CheckBox4=1",         "RadioGroup3=1",
-    "RxSpinEdit15=59",     "CheckBox3=1",        "RadioGroup1=0",       "CheckBox1018=1",
-    "CheckBox1019=0",      "CheckBox1020=1",     "RadioButton1=0",      "RadioButton2=0",
+    "lightAOn=1005",      "lightAOff=1801",      "lightBOn=1302",       "lightBOff=1503",
+    "phDayMin=695",       "phDayMax=705",        "phNightMin=700",      "phNightMax=899",
+    "tempDayMin=255",     "tempDayMax=290",      "tempNightMin=151",    "tempNightMax=499",
+    "phAlarm=250",        "tempAlarm=99",        "fanCycle=1",          "fanWork=1259",
+    "fanPause=45",        "fanSpeed=255",        "hqiLamps=1",          "hqiDelay=30",
+    "tempCorrection=-4",  "dayStart=704",        "nightStart=2359",     "pumpDayWork=106",
+    "pumpDayPause=1207",  "pumpNightWork=8",     "pumpNightPause=1009", "kh=25",
+    "ledDusk=2110",       "ledDawn=911",         "screenSaver=1",       "screenSaver.item=2",
+    "nightThunder=1",     "nightThunder.item=0", "irControl=1",         "keySound=0",
+    "temperatureProbe=1", "phProbe=0",           "lcdMode=1",           "lcdMode.item=1",
+    "alarmSleep=59",      "extraModule=1",       "extraModule.item=0",  "timer1Output=1",
+    "timer2Output=0",     "timer3Output=1",      "fanSynchro=0",        "fanMinimum=0",
 };
 
 const QStringList FullImage = {
@@ -102,71 +102,68 @@ void TestSettingsCodec::encode_data()
     QTest::addColumn<QStringList>("editor");
     QTest::addColumn<QStringList>("slots");
 
-    QTest::newRow("HHMM 07:05") << QStringList{"CurrencyEdit7=705"} << QStringList{"14=7", "15=5"};
-    QTest::newRow("HHMM 23:59") << QStringList{"CurrencyEdit1=2359"} << QStringList{"65=23", "66=59"};
-    QTest::newRow("HHMM 00:00") << QStringList{"CurrencyEdit2=0"} << QStringList{"67=0", "68=0"};
-    QTest::newRow("units+tenths 25.5") << QStringList{"RxSpinEdit1=255"} << QStringList{"30=25", "31=5"};
-    QTest::newRow("units+tenths 25.0") << QStringList{"RxSpinEdit1=250"} << QStringList{"30=25", "31=0"};
-    QTest::newRow("units+hundredths 7.05") << QStringList{"RxSpinEdit8=705"} << QStringList{"24=7", "25=5"};
-    QTest::newRow("units+hundredths 6.95") << QStringList{"RxSpinEdit7=695"} << QStringList{"22=6", "23=95"};
-    QTest::newRow("units+hundredths 7.10") << QStringList{"RxSpinEdit10=710"} << QStringList{"28=7", "29=10"};
-    QTest::newRow("hundredths 0.53") << QStringList{"RxSpinEdit11=53"} << QStringList{"38=53"};
-    QTest::newRow("hundredths 2.50") << QStringList{"RxSpinEdit11=250"} << QStringList{"38=250"};
-    QTest::newRow("tenths 2.5") << QStringList{"RxSpinEdit5=25"} << QStringList{"39=25"};
-    QTest::newRow("correction 0.0") << QStringList{"RxSpinEdit6=0"} << QStringList{"64=0"};
-    QTest::newRow("correction +0.3") << QStringList{"RxSpinEdit6=3"} << QStringList{"64=3"};
-    QTest::newRow("correction +0.5") << QStringList{"RxSpinEdit6=5"} << QStringList{"64=5"};
-    QTest::newRow("correction -0.1") << QStringList{"RxSpinEdit6=-1"} << QStringList{"64=6"};
-    QTest::newRow("correction -0.3") << QStringList{"RxSpinEdit6=-3"} << QStringList{"64=8"};
-    QTest::newRow("correction -0.5") << QStringList{"RxSpinEdit6=-5"} << QStringList{"64=10"};
-    QTest::newRow("whole") << QStringList{"RxSpinEdit12=25", "RxSpinEdit15=59"}
-                           << QStringList{"82=25", "96=59"};
+    QTest::newRow("HHMM 07:05") << QStringList{"lightAOn=705"} << QStringList{"14=7", "15=5"};
+    QTest::newRow("HHMM 23:59") << QStringList{"dayStart=2359"} << QStringList{"65=23", "66=59"};
+    QTest::newRow("HHMM 00:00") << QStringList{"nightStart=0"} << QStringList{"67=0", "68=0"};
+    QTest::newRow("units+tenths 25.5") << QStringList{"tempDayMin=255"} << QStringList{"30=25", "31=5"};
+    QTest::newRow("units+tenths 25.0") << QStringList{"tempDayMin=250"} << QStringList{"30=25", "31=0"};
+    QTest::newRow("units+hundredths 7.05") << QStringList{"phDayMax=705"} << QStringList{"24=7", "25=5"};
+    QTest::newRow("units+hundredths 6.95") << QStringList{"phDayMin=695"} << QStringList{"22=6", "23=95"};
+    QTest::newRow("units+hundredths 7.10") << QStringList{"phNightMax=710"} << QStringList{"28=7", "29=10"};
+    QTest::newRow("hundredths 0.53") << QStringList{"phAlarm=53"} << QStringList{"38=53"};
+    QTest::newRow("hundredths 2.50") << QStringList{"phAlarm=250"} << QStringList{"38=250"};
+    QTest::newRow("tenths 2.5") << QStringList{"tempAlarm=25"} << QStringList{"39=25"};
+    QTest::newRow("correction 0.0") << QStringList{"tempCorrection=0"} << QStringList{"64=0"};
+    QTest::newRow("correction +0.3") << QStringList{"tempCorrection=3"} << QStringList{"64=3"};
+    QTest::newRow("correction +0.5") << QStringList{"tempCorrection=5"} << QStringList{"64=5"};
+    QTest::newRow("correction -0.1") << QStringList{"tempCorrection=-1"} << QStringList{"64=6"};
+    QTest::newRow("correction -0.3") << QStringList{"tempCorrection=-3"} << QStringList{"64=8"};
+    QTest::newRow("correction -0.5") << QStringList{"tempCorrection=-5"} << QStringList{"64=10"};
+    QTest::newRow("whole") << QStringList{"kh=25", "alarmSleep=59"} << QStringList{"82=25", "96=59"};
     QTest::newRow("HQI delay without HQI")
-        << QStringList{"CheckBox1=0", "RxSpinEdit14=30"} << QStringList{"55=0", "56=30"};
-    QTest::newRow("flags") << QStringList{"CheckBox1=1", "CheckBox1018=1", "CheckBox1020=1"}
+        << QStringList{"hqiLamps=0", "hqiDelay=30"} << QStringList{"55=0", "56=30"};
+    QTest::newRow("flags") << QStringList{"hqiLamps=1", "timer1Output=1", "timer3Output=1"}
                            << QStringList{"55=1", "98=1", "99=0", "100=1"};
-    QTest::newRow("inverted flags") << QStringList{"CheckBox6=1", "CheckBox9=1"}
+    QTest::newRow("inverted flags") << QStringList{"irControl=1", "phProbe=1"}
                                     << QStringList{"91=0", "92=1", "93=1", "94=0"};
-    QTest::newRow("choice third item") << QStringList{"CheckBox2=1", "RadioGroup2=2"} << QStringList{"90=3"};
-    QTest::newRow("choice first item") << QStringList{"CheckBox5=1", "RadioGroup4=0"} << QStringList{"89=1"};
+    QTest::newRow("choice third item")
+        << QStringList{"nightThunder=1", "nightThunder.item=2"} << QStringList{"90=3"};
+    QTest::newRow("choice first item")
+        << QStringList{"screenSaver=1", "screenSaver.item=0"} << QStringList{"89=1"};
     QTest::newRow("choice checked, no item")
-        << QStringList{"CheckBox2=1", "RadioGroup2=-1"} << QStringList{"90=0"};
+        << QStringList{"nightThunder=1", "nightThunder.item=-1"} << QStringList{"90=0"};
     QTest::newRow("choice unchecked, item")
-        << QStringList{"CheckBox5=0", "RadioGroup4=1"} << QStringList{"89=0"};
-    QTest::newRow("choices each own slot") << QStringList{"CheckBox3=1",   "RadioGroup1=0", "CheckBox4=1",
-                                                          "RadioGroup3=1", "CheckBox5=1",   "RadioGroup4=2"}
-                                           << QStringList{"97=1", "95=2", "89=3", "90=0"};
-    QTest::newRow("fan SYNCHRO") << QStringList{"RadioButton1=1", "RxSlider1=200", "CurrencyEdit5=1259",
-                                                "CurrencyEdit6=30"}
+        << QStringList{"screenSaver=0", "screenSaver.item=1"} << QStringList{"89=0"};
+    QTest::newRow("choices each own slot")
+        << QStringList{"extraModule=1",  "extraModule.item=0", "lcdMode=1",
+                       "lcdMode.item=1", "screenSaver=1",      "screenSaver.item=2"}
+        << QStringList{"97=1", "95=2", "89=3", "90=0"};
+    QTest::newRow("fan SYNCHRO") << QStringList{"fanSynchro=1", "fanSpeed=200", "fanWork=1259", "fanPause=30"}
                                  << QStringList{"77=1", "78=0", "79=0", "1=0", "41=0",
                                                 "42=0", "43=0", "44=0", "87=0"};
-    QTest::newRow("fan MIN") << QStringList{"RadioButton2=1", "RxSlider1=200", "CurrencyEdit5=1259",
-                                            "CurrencyEdit6=30"}
+    QTest::newRow("fan MIN") << QStringList{"fanMinimum=1", "fanSpeed=200", "fanWork=1259", "fanPause=30"}
                              << QStringList{"77=0", "78=1", "79=0", "1=200", "41=0",
                                             "42=0", "43=0", "44=0", "87=0"};
-    QTest::newRow("fan CYKL") << QStringList{"RadioButton3=1", "RxSlider1=128", "CurrencyEdit5=1259",
-                                             "CurrencyEdit6=30"}
+    QTest::newRow("fan CYKL") << QStringList{"fanCycle=1", "fanSpeed=128", "fanWork=1259", "fanPause=30"}
                               << QStringList{"77=0",  "78=0", "79=1",  "1=0",   "41=12",
                                              "42=59", "43=0", "44=30", "87=128"};
-    QTest::newRow("fan none") << QStringList{"RxSlider1=200", "CurrencyEdit5=1259"}
+    QTest::newRow("fan none") << QStringList{"fanSpeed=200", "fanWork=1259"}
                               << QStringList{"77=0", "78=0", "79=0", "1=0", "41=0", "42=0", "87=0"};
     QTest::newRow("fixed slots") << QStringList{} << QStringList{"3=75",  "45=18", "46=7", "47=0",
                                                                  "48=45", "49=0",  "57=0", "81=50"};
     QTest::newRow("programme Sunday+Saturday")
-        << QStringList{"CurrencyEdit15=123400", "CurrencyEdit16=123515", "CheckBox10=1", "CheckBox16=1"}
+        << QStringList{"on.0=123400", "off.0=123515", "day.0.0=1", "day.0.6=1"}
         << QStringList{"1032=12", "1033=34", "1034=0", "1035=12", "1036=35", "1037=15", "1038=65"};
     QTest::newRow("programme empty") << QStringList{} << QStringList{"1039=0", "1040=0", "1041=0", "1042=0",
                                                                      "1043=0", "1044=0", "1045=0"};
-    QTest::newRow("programme every day")
-        << QStringList{"CheckBox17=1", "CheckBox18=1", "CheckBox19=1", "CheckBox20=1",
-                       "CheckBox21=1", "CheckBox22=1", "CheckBox23=1"}
-        << QStringList{"1045=127"};
+    QTest::newRow("programme every day") << QStringList{"day.1.0=1", "day.1.1=1", "day.1.2=1", "day.1.3=1",
+                                                        "day.1.4=1", "day.1.5=1", "day.1.6=1"}
+                                         << QStringList{"1045=127"};
     QTest::newRow("timer 2 first, Monday to Friday, 00:00:05")
-        << QStringList{"CurrencyEdit111=5", "CheckBox347=1", "CheckBox348=1",
-                       "CheckBox349=1",     "CheckBox350=1", "CheckBox351=1"}
+        << QStringList{"on.48=5", "day.48.1=1", "day.48.2=1", "day.48.3=1", "day.48.4=1", "day.48.5=1"}
         << QStringList{"1368=0", "1369=0", "1370=5", "1374=62"};
     QTest::newRow("timer 3 last, odd minutes kept")
-        << QStringList{"CurrencyEdit301=235959", "CurrencyEdit302=7099", "CheckBox1017=1"}
+        << QStringList{"on.143=235959", "off.143=7099", "day.143.6=1"}
         << QStringList{"2033=23", "2034=59", "2035=59", "2036=0", "2037=70", "2038=99", "2039=1"};
 }
 
@@ -174,7 +171,7 @@ void TestSettingsCodec::encode()
 {
     QFETCH(QStringList, editor);
     QFETCH(QStringList, slots);
-    MapEditor e;
+    RecordingValues e;
     e.apply(editor);
     SettingsImage image;
     fill(image, QStringLiteral("x"));
@@ -188,7 +185,7 @@ void TestSettingsCodec::encode()
 
 void TestSettingsCodec::encodeFullEditor()
 {
-    MapEditor e;
+    RecordingValues e;
     e.apply(FullEditor);
     SettingsImage image;
     fill(image, QStringLiteral("x"));
@@ -221,7 +218,7 @@ void TestSettingsCodec::encodeReset()
 {
     QFETCH(int, firstReset);
     QFETCH(QString, slot0);
-    MapEditor e;
+    RecordingValues e;
     e.apply(FullEditor);
     SettingsImage image;
     fill(image, QStringLiteral("x"));
@@ -232,7 +229,7 @@ void TestSettingsCodec::encodeReset()
 
     // Right after start every slot is empty.
     SettingsImage fresh;
-    EncodeSettings(fresh, MapEditor(), firstReset);
+    EncodeSettings(fresh, RecordingValues(), firstReset);
     QCOMPARE(fresh.slot(0), firstReset == 0 ? QStringLiteral("0") : QString());
     QCOMPARE(fresh.slot(2), QStringLiteral("0"));
     QCOMPARE(fresh.slot(3), QStringLiteral("75"));
@@ -244,66 +241,64 @@ void TestSettingsCodec::decode_data()
     QTest::addColumn<QStringList>("slots");  // on top of an all-"0" image
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("HHMM") << QStringList{} << QStringList{"14=7", "15=5"} << QStringList{"CurrencyEdit7=705"};
+    QTest::newRow("HHMM") << QStringList{} << QStringList{"14=7", "15=5"} << QStringList{"lightAOn=705"};
     QTest::newRow("leading zeros") << QStringList{} << QStringList{"82=07", "16=08", "17=05"}
-                                   << QStringList{"RxSpinEdit12=7", "CurrencyEdit8=805"};
+                                   << QStringList{"kh=7", "lightAOff=805"};
     QTest::newRow("units+tenths") << QStringList{} << QStringList{"30=25", "31=5", "36=49", "37=9"}
-                                  << QStringList{"RxSpinEdit1=255", "RxSpinEdit4=499"};
+                                  << QStringList{"tempDayMin=255", "tempNightMax=499"};
     QTest::newRow("units+hundredths") << QStringList{} << QStringList{"22=6", "23=95", "24=7", "25=5"}
-                                      << QStringList{"RxSpinEdit7=695", "RxSpinEdit8=705"};
+                                      << QStringList{"phDayMin=695", "phDayMax=705"};
     QTest::newRow("tenths and hundredths")
-        << QStringList{} << QStringList{"38=53", "39=25"} << QStringList{"RxSpinEdit11=53", "RxSpinEdit5=25"};
-    QTest::newRow("correction 8") << QStringList{} << QStringList{"64=8"} << QStringList{"RxSpinEdit6=-3"};
-    QTest::newRow("correction 3") << QStringList{} << QStringList{"64=3"} << QStringList{"RxSpinEdit6=3"};
-    QTest::newRow("correction 10") << QStringList{} << QStringList{"64=10"} << QStringList{"RxSpinEdit6=-5"};
-    QTest::newRow("correction -2") << QStringList{} << QStringList{"64=-2"} << QStringList{"RxSpinEdit6=-2"};
+        << QStringList{} << QStringList{"38=53", "39=25"} << QStringList{"phAlarm=53", "tempAlarm=25"};
+    QTest::newRow("correction 8") << QStringList{} << QStringList{"64=8"} << QStringList{"tempCorrection=-3"};
+    QTest::newRow("correction 3") << QStringList{} << QStringList{"64=3"} << QStringList{"tempCorrection=3"};
+    QTest::newRow("correction 10") << QStringList{} << QStringList{"64=10"}
+                                   << QStringList{"tempCorrection=-5"};
+    QTest::newRow("correction -2") << QStringList{} << QStringList{"64=-2"}
+                                   << QStringList{"tempCorrection=-2"};
     QTest::newRow("flag 1") << QStringList{} << QStringList{"55=1", "98=1"}
-                            << QStringList{"CheckBox1=1", "CheckBox1018=1", "CheckBox1019=0"};
-    QTest::newRow("flag 01") << QStringList{"CheckBox1=1"} << QStringList{"55=01"}
-                             << QStringList{"CheckBox1=0"};
-    QTest::newRow("flag space 1") << QStringList{"CheckBox1020=1"} << QStringList{"100= 1"}
-                                  << QStringList{"CheckBox1020=0"};
-    QTest::newRow("inverted flags") << QStringList{"CheckBox7=1"} << QStringList{"92=1", "93=00", "94=x"}
-                                    << QStringList{"CheckBox6=1", "CheckBox7=0", "CheckBox8=0",
-                                                   "CheckBox9=0"};
+                            << QStringList{"hqiLamps=1", "timer1Output=1", "timer2Output=0"};
+    QTest::newRow("flag 01") << QStringList{"hqiLamps=1"} << QStringList{"55=01"}
+                             << QStringList{"hqiLamps=0"};
+    QTest::newRow("flag space 1") << QStringList{"timer3Output=1"} << QStringList{"100= 1"}
+                                  << QStringList{"timer3Output=0"};
+    QTest::newRow("inverted flags") << QStringList{"keySound=1"} << QStringList{"92=1", "93=00", "94=x"}
+                                    << QStringList{"irControl=1", "keySound=0", "temperatureProbe=0",
+                                                   "phProbe=0"};
     QTest::newRow("choice 3") << QStringList{} << QStringList{"90=3"}
-                              << QStringList{"CheckBox2=1", "RadioGroup2=2"};
+                              << QStringList{"nightThunder=1", "nightThunder.item=2"};
     QTest::newRow("choice 0 clears item")
-        << QStringList{"CheckBox5=1", "RadioGroup4=1"} << QStringList{"89=0"}
-        << QStringList{"CheckBox5=0", "RadioGroup4=-1"};
-    QTest::newRow("choice out of range") << QStringList{"CheckBox4=1", "RadioGroup3=0"} << QStringList{"95=4"}
-                                         << QStringList{"CheckBox4=0", "RadioGroup3=-1"};
+        << QStringList{"screenSaver=1", "screenSaver.item=1"} << QStringList{"89=0"}
+        << QStringList{"screenSaver=0", "screenSaver.item=-1"};
+    QTest::newRow("choice out of range") << QStringList{"lcdMode=1", "lcdMode.item=0"} << QStringList{"95=4"}
+                                         << QStringList{"lcdMode=0", "lcdMode.item=-1"};
     QTest::newRow("choice 01") << QStringList{} << QStringList{"97=01"}
-                               << QStringList{"CheckBox3=0", "RadioGroup1=-1"};
-    QTest::newRow("fan none keeps") << QStringList{"RadioButton3=1", "RxSlider1=77", "CurrencyEdit5=100",
-                                                   "CurrencyEdit6=200"}
+                               << QStringList{"extraModule=0", "extraModule.item=-1"};
+    QTest::newRow("fan none keeps") << QStringList{"fanCycle=1", "fanSpeed=77", "fanWork=100", "fanPause=200"}
                                     << QStringList{"1=5", "87=6", "41=1", "42=1"}
-                                    << QStringList{"RadioButton1=0",    "RadioButton2=0",
-                                                   "RadioButton3=1",    "RxSlider1=77",
-                                                   "CurrencyEdit5=100", "CurrencyEdit6=200"};
+                                    << QStringList{"fanSynchro=0", "fanMinimum=0", "fanCycle=1",
+                                                   "fanSpeed=77",  "fanWork=100",  "fanPause=200"};
     QTest::newRow("fan SYNCHRO keeps slider")
-        << QStringList{"RadioButton3=1", "RxSlider1=77", "CurrencyEdit5=100"}
+        << QStringList{"fanCycle=1", "fanSpeed=77", "fanWork=100"}
         << QStringList{"77=1", "1=5", "87=6", "41=1"}
-        << QStringList{"RadioButton1=1", "RadioButton2=0", "RadioButton3=0", "RxSlider1=77",
-                       "CurrencyEdit5=100"};
-    QTest::newRow("fan MIN") << QStringList{"RadioButton1=1", "RxSlider1=77", "CurrencyEdit5=100"}
+        << QStringList{"fanSynchro=1", "fanMinimum=0", "fanCycle=0", "fanSpeed=77", "fanWork=100"};
+    QTest::newRow("fan MIN") << QStringList{"fanSynchro=1", "fanSpeed=77", "fanWork=100"}
                              << QStringList{"78=1", "1=200", "87=6", "41=1"}
-                             << QStringList{"RadioButton1=0", "RadioButton2=1", "RadioButton3=0",
-                                            "RxSlider1=200", "CurrencyEdit5=100"};
-    QTest::newRow("fan CYKL") << QStringList{"RadioButton1=1", "RxSlider1=77"}
+                             << QStringList{"fanSynchro=0", "fanMinimum=1", "fanCycle=0", "fanSpeed=200",
+                                            "fanWork=100"};
+    QTest::newRow("fan CYKL") << QStringList{"fanSynchro=1", "fanSpeed=77"}
                               << QStringList{"79=1", "1=5", "87=128", "41=12", "42=59", "43=0", "44=30"}
-                              << QStringList{"RadioButton1=0", "RadioButton2=0",     "RadioButton3=1",
-                                             "RxSlider1=128",  "CurrencyEdit5=1259", "CurrencyEdit6=30"};
+                              << QStringList{"fanSynchro=0", "fanMinimum=0", "fanCycle=1",
+                                             "fanSpeed=128", "fanWork=1259", "fanPause=30"};
     QTest::newRow("fan several, later wins")
         << QStringList{} << QStringList{"77=1", "78=1", "1=5", "87=128"}
-        << QStringList{"RadioButton1=0", "RadioButton2=1", "RadioButton3=0", "RxSlider1=5"};
-    QTest::newRow("programme times") << QStringList{"CurrencyEdit16=5"}
-                                     << QStringList{"1032=12", "1033=34", "1034=0"}
-                                     << QStringList{"CurrencyEdit15=123400", "CurrencyEdit16=0"};
-    QTest::newRow("programme odd minutes") << QStringList{} << QStringList{"2036=0", "2037=70", "2038=99"}
-                                           << QStringList{"CurrencyEdit302=7099"};
+        << QStringList{"fanSynchro=0", "fanMinimum=1", "fanCycle=0", "fanSpeed=5"};
+    QTest::newRow("programme times") << QStringList{"off.0=5"} << QStringList{"1032=12", "1033=34", "1034=0"}
+                                     << QStringList{"on.0=123400", "off.0=0"};
+    QTest::newRow("programme odd minutes")
+        << QStringList{} << QStringList{"2036=0", "2037=70", "2038=99"} << QStringList{"off.143=7099"};
     QTest::newRow("programme huge hour clamps to int")
-        << QStringList{} << QStringList{"1032=999999"} << QStringList{"CurrencyEdit15=2147483647"};
+        << QStringList{} << QStringList{"1032=999999"} << QStringList{"on.0=2147483647"};
 
     const auto mask = [](int j, const QString& text, const QString& days) {
         QStringList after;
@@ -329,21 +324,21 @@ void TestSettingsCodec::decode()
     QFETCH(QStringList, after);
     SettingsImage image = zeroImage();
     put(image, slots);
-    MapEditor e;
+    RecordingValues e;
     e.apply(before);
     DecodeSettings(image, e);
     for (const QString& a : after)
-        QCOMPARE(e.state(controlName(a)), a);
+        QCOMPARE(e.state(nameOf(a)), a);
 }
 
 void TestSettingsCodec::decodeFullImage()
 {
     SettingsImage image = zeroImage();
     put(image, FullImage);
-    MapEditor e;
+    RecordingValues e;
     DecodeSettings(image, e);
     for (const QString& a : FullEditor)
-        QCOMPARE(e.state(controlName(a)), a);
+        QCOMPARE(e.state(nameOf(a)), a);
 }
 
 void TestSettingsCodec::decodeStopsAtBadSlot_data()
@@ -354,20 +349,18 @@ void TestSettingsCodec::decodeStopsAtBadSlot_data()
     QTest::addColumn<QStringList>("untouched");
 
     QTest::newRow("decimal point") << QStringList{"65=7", "30=25.5"} << "25.5"
-                                   << QStringList{"CurrencyEdit1", "CheckBox2", "RadioGroup2"}
-                                   << QStringList{"RxSpinEdit1", "RxSpinEdit2", "RadioButton1",
-                                                  "CurrencyEdit15"};
-    QTest::newRow("trailing space") << QStringList{"31=5 "} << "5 " << QStringList{"CurrencyEdit11"}
-                                    << QStringList{"RxSpinEdit1", "RxSpinEdit5"};
+                                   << QStringList{"dayStart", "nightThunder", "nightThunder.item"}
+                                   << QStringList{"tempDayMin", "tempDayMax", "fanSynchro", "on.0"};
+    QTest::newRow("trailing space") << QStringList{"31=5 "} << "5 " << QStringList{"ledDawn"}
+                                    << QStringList{"tempDayMin", "tempAlarm"};
     QTest::newRow("cycle time after fan buttons")
-        << QStringList{"79=1", "42=x"} << "x" << QStringList{"RadioButton3", "RadioButton1"}
-        << QStringList{"CurrencyEdit5", "CurrencyEdit6", "RxSpinEdit7"};
+        << QStringList{"79=1", "42=x"} << "x" << QStringList{"fanCycle", "fanSynchro"}
+        << QStringList{"fanWork", "fanPause", "phDayMin"};
     QTest::newRow("programme time") << QStringList{"1040=-"} << "-"
-                                    << QStringList{"CheckBox1020", "CurrencyEdit15", "CheckBox16"}
-                                    << QStringList{"CurrencyEdit17", "CheckBox17", "CurrencyEdit19"};
-    QTest::newRow("programme mask") << QStringList{"1045=1e2"} << "1e2"
-                                    << QStringList{"CurrencyEdit17", "CurrencyEdit18"}
-                                    << QStringList{"CheckBox17", "CheckBox23", "CurrencyEdit19"};
+                                    << QStringList{"timer3Output", "on.0", "day.0.6"}
+                                    << QStringList{"on.1", "day.1.0", "on.2"};
+    QTest::newRow("programme mask") << QStringList{"1045=1e2"} << "1e2" << QStringList{"on.1", "off.1"}
+                                    << QStringList{"day.1.0", "day.1.6", "on.2"};
 }
 
 void TestSettingsCodec::decodeStopsAtBadSlot()
@@ -378,14 +371,14 @@ void TestSettingsCodec::decodeStopsAtBadSlot()
     QFETCH(QStringList, untouched);
     SettingsImage image = zeroImage();
     put(image, slots);
-    MapEditor e;
+    RecordingValues e;
     try {
         DecodeSettings(image, e);
         QFAIL("no conversion error");
     } catch (const ConversionError& err) {
         QCOMPARE(err.text(), QStringLiteral("'%1' is not a valid integer value").arg(bad));
     }
-    const QStringList called = e.calledControls();
+    const QStringList called = e.calledNames();
     for (const QString& c : set)
         QVERIFY2(called.contains(c), qPrintable(c));
     for (const QString& c : untouched)
@@ -397,57 +390,56 @@ void TestSettingsCodec::decodeOrder()
     // Slots 78 and 79 both "1", so both fan tests that read further slots run.
     SettingsImage image = zeroImage();
     put(image, {"78=1", "79=1"});
-    MapEditor e;
+    RecordingValues e;
     DecodeSettings(image, e);
 
     // One line per step; step 6 runs the tests of slots 78 and 79.
     // clang-format off
     QStringList expected = {
-        "CurrencyEdit1", "CurrencyEdit2", "CurrencyEdit7", "CurrencyEdit8", "CurrencyEdit9", "CurrencyEdit10",
-        "CheckBox1", "RxSpinEdit14",
-        "CurrencyEdit11", "CurrencyEdit12",
-        "CheckBox2", "RadioGroup2",
-        "RxSpinEdit1", "RxSpinEdit2", "RxSpinEdit3", "RxSpinEdit4", "RxSpinEdit5", "RxSpinEdit6",
-        "RadioButton2", "RadioButton1", "RadioButton3", "RxSlider1",
-        "RadioButton3", "RadioButton1", "RadioButton2", "CurrencyEdit5", "CurrencyEdit6", "RxSlider1",
-        "RxSpinEdit7", "RxSpinEdit8", "RxSpinEdit9", "RxSpinEdit10", "RxSpinEdit11",
-        "CurrencyEdit3", "CurrencyEdit4", "CurrencyEdit13", "CurrencyEdit14",
-        "RxSpinEdit12",
-        "CheckBox3", "RadioGroup1", "CheckBox4", "RadioGroup3", "CheckBox5", "RadioGroup4",
-        "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9",
-        "RxSpinEdit15",
-        "CheckBox1018", "CheckBox1019", "CheckBox1020",
+        "dayStart", "nightStart", "lightAOn", "lightAOff", "lightBOn", "lightBOff",
+        "hqiLamps", "hqiDelay",
+        "ledDawn", "ledDusk",
+        "nightThunder", "nightThunder.item",
+        "tempDayMin", "tempDayMax", "tempNightMin", "tempNightMax", "tempAlarm", "tempCorrection",
+        "fanMinimum", "fanSynchro", "fanCycle", "fanSpeed",
+        "fanCycle", "fanSynchro", "fanMinimum", "fanWork", "fanPause", "fanSpeed",
+        "phDayMin", "phDayMax", "phNightMin", "phNightMax", "phAlarm",
+        "pumpDayWork", "pumpDayPause", "pumpNightWork", "pumpNightPause",
+        "kh",
+        "extraModule", "extraModule.item", "lcdMode", "lcdMode.item", "screenSaver", "screenSaver.item",
+        "irControl", "keySound", "temperatureProbe", "phProbe",
+        "alarmSleep",
+        "timer1Output", "timer2Output", "timer3Output",
     };
     // clang-format on
     for (int j = 0; j < 144; ++j) {
-        expected << QStringLiteral("CurrencyEdit%1").arg(15 + 2 * j)
-                 << QStringLiteral("CurrencyEdit%1").arg(16 + 2 * j);
+        expected << QStringLiteral("on.%1").arg(j) << QStringLiteral("off.%1").arg(j);
         for (int d = 0; d < 7; ++d)
             expected << dayBox(j, d);
     }
-    QCOMPARE(e.calledControls(), expected);
-    QCOMPARE(e.calls().value(18), QStringLiteral("RadioButton2=1"));
-    QCOMPARE(e.calls().value(22), QStringLiteral("RadioButton3=1"));
+    QCOMPARE(e.calledNames(), expected);
+    QCOMPARE(e.calls().value(18), QStringLiteral("fanMinimum=1"));
+    QCOMPARE(e.calls().value(22), QStringLiteral("fanCycle=1"));
 }
 
 void TestSettingsCodec::roundTripProgrammes()
 {
-    MapEditor e;
+    RecordingValues e;
     QStringList programmes;
     for (int j = 0; j < 144; ++j) {
         const int on = (j % 24) * 10000 + (j % 60) * 100 + (59 - j % 60);
-        programmes << QStringLiteral("CurrencyEdit%1=%2").arg(15 + 2 * j).arg(on)
-                   << QStringLiteral("CurrencyEdit%1=%2").arg(16 + 2 * j).arg(235959 - j);
+        programmes << QStringLiteral("on.%1=%2").arg(j).arg(on)
+                   << QStringLiteral("off.%1=%2").arg(j).arg(235959 - j);
         for (int d = 0; d < 7; ++d)
             programmes << dayBox(j, d) + QStringLiteral("=%1").arg((j >> d) & 1);
     }
     e.apply(programmes);
     SettingsImage image;
     EncodeSettings(image, e, 0);
-    MapEditor back;
+    RecordingValues back;
     DecodeSettings(image, back);
     for (const QString& p : programmes)
-        QCOMPARE(back.state(controlName(p)), p);
+        QCOMPARE(back.state(nameOf(p)), p);
 }
 
 void TestSettingsCodec::defaultImage()
@@ -475,53 +467,53 @@ void TestSettingsCodec::defaultsDecode()
 {
     SettingsImage image;
     fillDefaultImage(image);
-    MapEditor e;
-    e.apply({"RadioButton3=1", "RxSlider1=77", "CurrencyEdit5=1259", "CurrencyEdit6=30", "CheckBox3=1",
-             "CurrencyEdit15=5", "CheckBox16=1"});
+    RecordingValues e;
+    e.apply(
+        {"fanCycle=1", "fanSpeed=77", "fanWork=1259", "fanPause=30", "extraModule=1", "on.0=5", "day.0.6=1"});
     DecodeSettings(image, e);
     const QStringList after = {
-        "CurrencyEdit7=1000",
-        "CurrencyEdit8=1800",
-        "CurrencyEdit9=1300",
-        "CurrencyEdit10=1500",
-        "RxSpinEdit7=695",
-        "RxSpinEdit8=705",
-        "RxSpinEdit9=700",
-        "RxSpinEdit10=710",
-        "RxSpinEdit1=250",
-        "RxSpinEdit2=290",
-        "RxSpinEdit3=250",
-        "RxSpinEdit4=270",
-        "RxSpinEdit11=20",
-        "RxSpinEdit5=25",
-        "RxSpinEdit14=1",
-        "CurrencyEdit1=700",
-        "CurrencyEdit2=1900",
-        "RadioButton1=1",
-        "RadioButton2=0",
-        "RadioButton3=0",
-        "CurrencyEdit12=2100",
-        "CurrencyEdit11=900",
-        "RxSpinEdit15=15",
-        "RxSpinEdit6=0",
-        "CheckBox1=0",
-        "CheckBox3=0",
-        "RadioGroup1=-1",
-        "CheckBox6=1",
-        "CheckBox7=1",
-        "CheckBox8=1",
-        "CheckBox9=1",
-        "CheckBox1018=0",
-        "RxSpinEdit12=0",
-        "CurrencyEdit15=0",
-        "CheckBox16=0",
+        "lightAOn=1000",
+        "lightAOff=1800",
+        "lightBOn=1300",
+        "lightBOff=1500",
+        "phDayMin=695",
+        "phDayMax=705",
+        "phNightMin=700",
+        "phNightMax=710",
+        "tempDayMin=250",
+        "tempDayMax=290",
+        "tempNightMin=250",
+        "tempNightMax=270",
+        "phAlarm=20",
+        "tempAlarm=25",
+        "hqiDelay=1",
+        "dayStart=700",
+        "nightStart=1900",
+        "fanSynchro=1",
+        "fanMinimum=0",
+        "fanCycle=0",
+        "ledDusk=2100",
+        "ledDawn=900",
+        "alarmSleep=15",
+        "tempCorrection=0",
+        "hqiLamps=0",
+        "extraModule=0",
+        "extraModule.item=-1",
+        "irControl=1",
+        "keySound=1",
+        "temperatureProbe=1",
+        "phProbe=1",
+        "timer1Output=0",
+        "kh=0",
+        "on.0=0",
+        "day.0.6=0",
         // not read in SYNCHRO mode
-        "RxSlider1=77",
-        "CurrencyEdit5=1259",
-        "CurrencyEdit6=30",
+        "fanSpeed=77",
+        "fanWork=1259",
+        "fanPause=30",
     };
     for (const QString& a : after)
-        QCOMPARE(e.state(controlName(a)), a);
+        QCOMPARE(e.state(nameOf(a)), a);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCodec)

@@ -3,7 +3,7 @@
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
 #include "tests/support/hostilefiles.h"
-#include "tests/support/mapeditor.h"
+#include "tests/support/recordingvalues.h"
 #include "tests/support/writelimits.h"
 
 #include <QDir>
@@ -44,10 +44,9 @@ QString fileErrorText(const std::function<void()>& action)
 
 QStringList someEditor()
 {
-    return {"CurrencyEdit1=704", "RxSpinEdit7=695",    "RxSpinEdit6=-3",        "RadioButton3=1",
-            "RxSlider1=128",     "CurrencyEdit5=1259", "CheckBox2=1",           "RadioGroup2=1",
-            "CheckBox6=1",       "CheckBox1019=1",     "CurrencyEdit15=123400", "CurrencyEdit302=7099",
-            "CheckBox10=1",      "CheckBox1017=1",     "CheckBox700=1"};
+    return {"dayStart=704", "phDayMin=695",   "tempCorrection=-3",   "fanCycle=1",  "fanSpeed=128",
+            "fanWork=1259", "nightThunder=1", "nightThunder.item=1", "irControl=1", "timer2Output=1",
+            "on.0=123400",  "off.143=7099",   "day.0.0=1",           "day.143.6=1", "day.98.4=1"};
 }
 
 // Makes a folder refuse new files, also for root (through the immutable flag).
@@ -131,7 +130,7 @@ void TestSettingsFile::writeIsByteExact()
 {
     SettingsImage image;
     image.setSlot(0, QStringLiteral("never written"));
-    EncodeSettings(image, MapEditor(), 1);
+    EncodeSettings(image, RecordingValues(), 1);
     QList<int> progress;
     writeSettingsFile(path("my_set.kvr"), image, [&](int p) { progress.append(p); });
 
@@ -170,7 +169,7 @@ void TestSettingsFile::writeKeepsSlotTextsAsLatin1()
 
 void TestSettingsFile::roundTrip()
 {
-    MapEditor editor;
+    RecordingValues editor;
     editor.apply(someEditor());
     SettingsImage image;
     EncodeSettings(image, editor, 1);
@@ -185,7 +184,7 @@ void TestSettingsFile::roundTrip()
     }
     QVERIFY(loaded.slot(0).isEmpty());
 
-    MapEditor back;
+    RecordingValues back;
     DecodeSettings(loaded, back);
     for (const QString& a : someEditor())
         QCOMPARE(back.state(a.left(a.indexOf(u'='))), a);
@@ -250,7 +249,7 @@ void TestSettingsFile::readIgnoresLinesAfter2047()
 
 void TestSettingsFile::shortFileDecodesLikeFull()
 {
-    MapEditor editor;
+    RecordingValues editor;
     editor.apply(someEditor());
     SettingsImage image;
     EncodeSettings(image, editor, 1);
@@ -262,7 +261,7 @@ void TestSettingsFile::shortFileDecodesLikeFull()
     SettingsImage fresh;
     QCOMPARE(readSettingsFile(path("short.kvr"), fresh, {}).size(), 2039);
     QVERIFY(fresh.slot(2040).isEmpty());
-    MapEditor back;
+    RecordingValues back;
     DecodeSettings(fresh, back);
     for (const QString& a : someEditor())
         QCOMPARE(back.state(a.left(a.indexOf(u'='))), a);
@@ -276,7 +275,7 @@ void TestSettingsFile::emptyFileLeavesImage()
     QVERIFY(readSettingsFile(path("empty.kvr"), fresh, [&](int) { called = true; }).isEmpty());
     QVERIFY(!called);
     // The image decodes as it stood: right after start that is the empty slot 65.
-    MapEditor editor;
+    RecordingValues editor;
     try {
         DecodeSettings(fresh, editor);
         QFAIL("no conversion error");
@@ -343,7 +342,7 @@ void TestSettingsFile::failedSaveKeepsOldFile()
     QVERIFY(writeBytes(target, old));
 
     SettingsImage image;
-    EncodeSettings(image, MapEditor(), 1);
+    EncodeSettings(image, RecordingValues(), 1);
     QString error;
     int lastProgress = -1;
     {
@@ -374,7 +373,7 @@ void TestSettingsFile::saveReplacesExistingFile()
         big += "123456\r\n";
     QVERIFY(writeBytes(target, big));
     SettingsImage image;
-    EncodeSettings(image, MapEditor(), 1);
+    EncodeSettings(image, RecordingValues(), 1);
     writeSettingsFile(target, image, {});
     const QByteArray bytes = readBytes(target);
     QCOMPARE(bytes.count("\r\n"), 2047);
@@ -454,7 +453,7 @@ void TestSettingsFile::uploadFillDropped()
 {
     QFETCH(int, shortSlot);
     QFETCH(bool, dropped);
-    MapEditor editor;
+    RecordingValues editor;
     editor.apply(someEditor());
     SettingsImage encoded;
     EncodeSettings(encoded, editor, 1);
@@ -473,7 +472,7 @@ void TestSettingsFile::uploadFillDropped()
         QCOMPARE(image.slot(i), dropped ? encoded.slot(i) : filled);
     }
     if (dropped) {
-        MapEditor back;
+        RecordingValues back;
         DecodeSettings(image, back);
         SettingsImage again;
         EncodeSettings(again, back, 1);
