@@ -12,7 +12,7 @@ class SettingsImage;
 // as the configurator's load does, without the editors' bounds, so bad values stay visible.
 struct SettingLine
 {
-    QString key; // the slot map's control, or "fanMode"
+    QString key; // the setting's key, or "fanMode"
     QString section;
     QString label;
     QString value;
