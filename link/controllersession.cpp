@@ -29,8 +29,8 @@ void checkClockEntry(const QString& entryText)
 } // namespace
 
 ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage& image,
-                                     SettingsEditor& editor, QObject* parent)
-    : QObject(parent), m_port(port), m_line(line), m_image(image), m_editor(editor),
+                                     SettingsEditor& settings, QObject* parent)
+    : QObject(parent), m_port(port), m_line(line), m_image(image), m_settings(settings),
       m_clock(std::make_unique<SystemClock>())
 {
     m_dumpTimer.setSingleShot(true);
@@ -90,7 +90,7 @@ void ControllerSession::close()
 void ControllerSession::sendSettings()
 {
     play(Schedules::uploadAnnouncement(), m_line);
-    EncodeSettings(m_image, m_editor, 0);
+    EncodeSettings(m_image, m_settings, 0);
     const SettingsImage sent = m_image;
     play(Schedules::slotStream(m_image), m_line, [this](int percent) { Q_EMIT uploadProgress(percent); });
     Q_EMIT uploadSent();
@@ -161,7 +161,7 @@ void ControllerSession::receive(int count)
         return;
     for (int k = 0; k < SettingsImage::SlotCount; ++k)
         m_image.setSlot(k, m_dump.line(k));
-    DecodeSettings(m_image, m_editor);
+    DecodeSettings(m_image, m_settings);
     Q_EMIT dumpDecoded();
     if (complete)
         Q_EMIT dumpComplete();

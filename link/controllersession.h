@@ -26,8 +26,10 @@ public:
 // sending and reading the settings, the clock and the factory reset.
 //
 // `port` is opened, closed and read; every write and pause goes through `line`. In the
-// program `line` is the port itself; a test may record the line instead. Operations throw
-// KelvorError; what arrives from the port is handled here and reported by signals.
+// program `line` is the port itself; a test may record the line instead. The settings sent
+// and read are `settings`: the window's editor, or SettingsValues in a program without a
+// window. Operations throw KelvorError; what arrives from the port is handled here and
+// reported by signals.
 class ControllerSession : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,7 @@ public:
     // Silence after which an unfinished dump is given up.
     static constexpr int DefaultDumpTimeout = 3000;
 
-    ControllerSession(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& editor,
+    ControllerSession(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& settings,
                       QObject* parent = nullptr);
     ~ControllerSession() override;
 
@@ -50,10 +52,10 @@ public:
     void close();
     bool isConnected() const;
 
-    // Encodes the editor into the image, streams it with uploadProgress(), then closes;
+    // Encodes the settings into the image, streams it with uploadProgress(), then closes;
     // uploadFinished() follows the goodbye, even a failed one.
     void sendSettings();
-    // Asks for the dump; what arrives is decoded into the editor (dumpDecoded()).
+    // Asks for the dump; what arrives is decoded into the settings (dumpDecoded()).
     void readSettings();
     bool isReadPending() const { return m_readPending; }
     // A settings file was loaded: what arrives later is not a dump.
@@ -64,7 +66,7 @@ public:
     // `entryText` is the typed HHMMSS; only the day of week of `date` is sent. Throws
     // ClockEntryError for an hour of 24 or more, minutes or seconds of 60 or more.
     void setClockByHand(const QString& entryText, const QDate& date);
-    // Wake-up and "*default#", then closes.
+    // Wake-up and "*default#", then closes; the settings keep their values.
     void factoryReset();
 
     // Program exit: the goodbye, opening the port for it when closed. Never throws.
@@ -83,13 +85,13 @@ Q_SIGNALS:
     void connectionLost();
     // Characters of the dump arrived; `percent` follows the lines held.
     void dumpProgress(int percent);
-    // The dump reached the editor (again for every later piece until complete).
+    // The dump reached the settings (again for every later piece until complete).
     void dumpDecoded();
     // The whole dump arrived; later characters are dropped.
     void dumpComplete();
     // The dump stopped before it could be decoded; nothing of it was applied.
     void dumpFailed(const QString& message);
-    // What arrived could not be decoded; the editor holds what was decoded before the error.
+    // What arrived could not be decoded; the settings hold what was decoded before the error.
     void receiveFailed(const QString& message);
 
 private:
@@ -102,7 +104,7 @@ private:
     SerialPort& m_port;
     Line& m_line;
     SettingsImage& m_image;
-    SettingsEditor& m_editor;
+    SettingsEditor& m_settings;
     std::unique_ptr<Clock> m_clock;
     DumpBuffer m_dump;
     QTimer m_dumpTimer;

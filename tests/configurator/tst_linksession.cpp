@@ -89,6 +89,7 @@ private Q_SLOTS:
     void uploadFailingMidStream();
     void portVanishesMidUpload();
     void readRequest();
+    void readThenSendBack();
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void clockSync();
@@ -344,6 +345,41 @@ void TestLinkSession::readRequest()
     QVERIFY(dumpEmptyBeforeSending);
     QVERIFY(s.session.isReadPending());
     QVERIFY(s.session.isConnected());
+}
+
+// A program without a window reads what the controller holds into the settings values and
+// sends it back unchanged, three digits a slot.
+void TestLinkSession::readThenSendBack()
+{
+    Session s;
+    QVERIFY(s.connect());
+    s.editor.apply(
+        {QStringLiteral("fanCycle=1"), QStringLiteral("fanSpeed=128"), QStringLiteral("fanWork=1259"),
+         QStringLiteral("lcdMode=1"), QStringLiteral("lcdMode.item=2"), QStringLiteral("tempCorrection=-3"),
+         QStringLiteral("phDayMin=695"), QStringLiteral("on.143=235959"), QStringLiteral("day.143.6=1")});
+    SettingsImage held;
+    EncodeSettings(held, s.editor, 0);
+    QByteArray dump;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        dump += held.slot(i).toLatin1() + "\r\n";
+    s.editor.apply({QStringLiteral("fanSynchro=1"), QStringLiteral("fanCycle=0"),
+                    QStringLiteral("fanSpeed=0"), QStringLiteral("on.143=0")});
+    QSignalSpy complete(&s.session, &ControllerSession::dumpComplete);
+
+    s.session.readSettings();
+    QVERIFY(s.controller.send(dump));
+    QTRY_COMPARE(complete.size(), 1);
+    QCOMPARE(s.editor.state(QStringLiteral("fanSpeed")), QStringLiteral("fanSpeed=128"));
+    QCOMPARE(s.editor.state(QStringLiteral("on.143")), QStringLiteral("on.143=235959"));
+    s.line.clear();
+    s.session.sendSettings();
+
+    Schedule expected = Expected::paced("*ccccccc#").append(Expected::paced("*catchit#"));
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        expected.write(held.slot(i).rightJustified(3, u'0').toLatin1()).pause(1);
+    expected.append(Expected::goodbye());
+    QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
+    QCOMPARE(s.line.recorded().bytes().mid(18 + 3 * 79, 3), QByteArray("001")); // fan mode CYKL
 }
 
 void TestLinkSession::charactersWithoutRequestDropped_data()

@@ -6,11 +6,13 @@
 #include "settings/history.h"
 #include "settings/programmes.h"
 #include "settings/settingsfile.h"
+#include "settings/settingsvalues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -206,9 +208,16 @@ private Q_SLOTS:
     void historyKeepsWhatWasSentAndRead();
     void randomStatesRoundTrip_data();
     void randomStatesRoundTrip();
+    void sessionWithoutWindow();
     void clockSyncReachesController();
 
 private:
+    // What the simulator has received so far: its record holds one line per character,
+    // the character last.
+    QByteArray received() const;
+    // Waits until what the simulator received ends with the goodbye.
+    bool receivedGoodbye(int after) const;
+
     QProcess m_sim;
     QString m_port;
     QString m_record;
@@ -362,6 +371,90 @@ void TestLinkSim::randomStatesRoundTrip()
     target.rxSwitch()->setOn(false);
 }
 
+QByteArray TestLinkSim::received() const
+{
+    QFile record(m_record);
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray received;
+    for (const QByteArray& line : record.readAll().split('\n'))
+        if (const QList<QByteArray> fields = line.split('\t'); fields.size() >= 3)
+            received += fields.at(2);
+    return received;
+}
+
+bool TestLinkSim::receivedGoodbye(int after) const
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QByteArray r = received();
+        if (r.size() > after && r.endsWith("*endwork#*endwork#"))
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// A session without a window reads the controller's settings into the settings values and
+// sends them back: the controller receives the very bytes the window sent, and the session
+// plays the window's schedule, pause for pause.
+void TestLinkSim::sessionWithoutWindow()
+{
+    const quint32 seed = 1031;
+    LinkWindow window;
+    window.usePort(m_port);
+    RandomState(seed).applyTo(window.editor());
+    QVERIFY(window.switchOn());
+    window.link->sendSettings();
+    QVERIFY(!window.port.isConnected());
+    QVERIFY(receivedGoodbye(0));
+    const QByteArray fromWindow = received();
+    QCOMPARE(fromWindow.size(), 20 + 18 + 3 * SettingsImage::SlotCount + 18);
+
+    SerialPort port;
+    port.setPort(m_port);
+    SettingsImage image;
+    SettingsValues values;
+    ControllerSession session(port, port, image, values);
+    QSignalSpy complete(&session, &ControllerSession::dumpComplete);
+    session.open();
+    session.readSettings();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 10000);
+    session.close();
+    SettingsImage read;
+    EncodeSettings(read, values, 0);
+    const QStringList sent = window.encoded();
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        QVERIFY2(read.slot(i) == sent.at(i),
+                 qPrintable(QStringLiteral("slot %1: %2, sent %3").arg(i).arg(read.slot(i), sent.at(i))));
+
+    QVERIFY(receivedGoodbye(fromWindow.size()));
+    const int before = int(received().size());
+    session.open();
+    session.sendSettings();
+    QVERIFY(!port.isConnected());
+    QVERIFY(receivedGoodbye(before));
+    QCOMPARE(received().mid(before), fromWindow);
+
+    // The same upload recorded from both: every write and pause alike.
+    RecordingLine windowLine;
+    LinkWindow recorded(&windowLine);
+    recorded.usePort(m_port);
+    RandomState(seed).applyTo(recorded.editor());
+    QVERIFY(recorded.switchOn());
+    windowLine.clear();
+    recorded.link->sendSettings();
+    RecordingLine sessionLine;
+    ControllerSession quiet(port, sessionLine, image, values);
+    quiet.open();
+    sessionLine.clear();
+    quiet.sendSettings();
+    QCOMPARE(sessionLine.recorded().steps().size(), 2 * (18 + SettingsImage::SlotCount + 18));
+    QCOMPARE(firstDifference(sessionLine.recorded(), windowLine.recorded()), QString());
+    QVERIFY(window.messages.requests.isEmpty());
+    QVERIFY(recorded.messages.requests.isEmpty());
+}
+
 void TestLinkSim::clockSyncReachesController()
 {
     LinkWindow w;
@@ -370,19 +463,8 @@ void TestLinkSim::clockSyncReachesController()
     w.link->setClockFromPc();
     w.rxSwitch()->setOn(false);
 
-    // The simulator's record: one line per received character, the character last.
-    QByteArray received;
-    QTRY_VERIFY([&] {
-        QFile record(m_record);
-        if (!record.open(QIODevice::ReadOnly))
-            return false;
-        received.clear();
-        for (const QByteArray& line : record.readAll().split('\n'))
-            if (const QList<QByteArray> fields = line.split('\t'); fields.size() >= 3)
-                received += fields.at(2);
-        return received.endsWith("*endwork#*endwork#");
-    }());
-    QCOMPARE(received, QByteArray(20, '!') + "*ccccccc#*gettime1405093#*endwork#*endwork#");
+    QVERIFY(receivedGoodbye(0));
+    QCOMPARE(received(), QByteArray(20, '!') + "*ccccccc#*gettime1405093#*endwork#*endwork#");
 }
 
 QTEST_MAIN(TestLinkSim)
