@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     SerialPort port;
     LinkBehaviour link(form, form.behaviour().editor(), port, port);
     port.setPort(controller.path());
-    auto* rxSwitch = form.control<Switch>(QStringLiteral("RxSwitch1"));
+    auto* rxSwitch = form.control<Switch>(Control::ConnectionSwitch);
 
     QList<double> ratios;
     for (int run = 0; run < Runs; ++run) {
