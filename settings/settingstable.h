@@ -357,16 +357,37 @@ constexpr bool everySettingDecodedOnce()
 }
 static_assert(everySettingDecodedOnce(), "every setting must be decoded exactly once");
 
-// The defaults lie in range; pairs join settings of one kind; choices name their items.
+constexpr int itemCount(const char* choices)
+{
+    int n = 1;
+    for (const char* c = choices; *c; ++c)
+        n += *c == '|';
+    return n;
+}
+
+// The defaults lie in range (a box's is 0 or 1, a choice's 0 or an item + 1); pairs join
+// settings of one kind; choices and fan modes name their items or caption.
 constexpr bool rowsConsistent()
 {
     for (const Row& row : Rows) {
-        if (row.start < row.minValue || row.start > row.maxValue) {
-            const bool box =
-                row.kind == Kind::Flag || row.kind == Kind::InvertedFlag || row.kind == Kind::FanMode;
-            if (!(box && (row.start == 0 || row.start == 1)) && row.kind != Kind::Choice)
-                return false;
+        int low = row.minValue;
+        int high = row.maxValue;
+        switch (row.kind) {
+        case Kind::Flag:
+        case Kind::InvertedFlag:
+        case Kind::FanMode:
+            low = 0;
+            high = 1;
+            break;
+        case Kind::Choice:
+            low = 0;
+            high = row.choices ? itemCount(row.choices) : 0;
+            break;
+        default:
+            break;
         }
+        if (row.start < low || row.start > high)
+            return false;
         if (row.partner && (rowOf(*row.partner).kind != row.kind || row.margin <= 0))
             return false;
         if ((row.kind == Kind::Choice || row.kind == Kind::FanMode) != (row.choices != nullptr))

@@ -15,14 +15,14 @@ public:
     // What the window starts with and the defaults button loads: the table's defaults.
     static SettingsValues defaults();
 
-    int value(Setting setting) const override { return m_values[index(setting)]; }
-    void setValue(Setting setting, int value) override { m_values[index(setting)] = value; }
+    int value(Setting setting) const override { return m_values[at(setting)]; }
+    void setValue(Setting setting, int value) override { m_values[at(setting)] = value; }
 
-    bool isChecked(Setting setting) const override { return m_checked[index(setting)]; }
-    void setChecked(Setting setting, bool checked) override { m_checked[index(setting)] = checked; }
+    bool isChecked(Setting setting) const override { return m_checked[at(setting)]; }
+    void setChecked(Setting setting, bool checked) override { m_checked[at(setting)] = checked; }
 
-    int itemIndex(Setting setting) const override { return m_items[index(setting)]; }
-    void setItemIndex(Setting setting, int index) override { m_items[this->index(setting)] = index; }
+    int itemIndex(Setting setting) const override { return m_items[at(setting)]; }
+    void setItemIndex(Setting setting, int index) override { m_items[at(setting)] = index; }
 
     int programmeTime(int j, Programmes::Edge edge) const override;
     void setProgrammeTime(int j, Programmes::Edge edge, int value) override;
@@ -31,7 +31,8 @@ public:
     void setDayChecked(int j, int d, bool checked) override;
 
 private:
-    static std::size_t index(Setting setting) { return std::size_t(setting); }
+    // A setting's place in the arrays below.
+    static std::size_t at(Setting setting) { return std::size_t(setting); }
 
     std::array<int, SettingCount> m_values{};
     std::array<bool, SettingCount> m_checked{};

@@ -81,12 +81,12 @@ private:
     {
         enum
         {
-            Setting,
+            Plain,
             Item,
             Time,
             Day
         } kind;
-        ::Setting setting = ::Setting::DayStart;
+        Setting setting = Setting::DayStart;
         int j = 0;
         int d = 0;
         Programmes::Edge edge = Programmes::Edge::On;
@@ -103,13 +103,13 @@ private:
                     parts[0] == u"on" ? Programmes::Edge::On : Programmes::Edge::Off};
         if (parts.size() == 3 && parts[0] == u"day")
             return {Name::Day, {}, parts[1].toInt(), parts[2].toInt()};
-        const std::optional<::Setting> s = SettingsTable::settingNamed(parts[0].toStdString());
+        const std::optional<Setting> s = SettingsTable::settingNamed(parts[0].toStdString());
         if (!s || (parts.size() == 2 && parts[1] != u"item") || parts.size() > 2)
             throw std::invalid_argument("no setting named " + name.toStdString());
-        return {parts.size() == 2 ? Name::Item : Name::Setting, *s};
+        return {parts.size() == 2 ? Name::Item : Name::Plain, *s};
     }
 
-    static bool isBox(::Setting s)
+    static bool isBox(Setting s)
     {
         switch (SettingsTable::rowOf(s).kind) {
         case SettingsTable::Kind::Flag:
@@ -132,7 +132,7 @@ private:
             return setDayChecked(n.j, n.d, v != 0);
         case Name::Item:
             return setItemIndex(n.setting, v);
-        case Name::Setting:
+        case Name::Plain:
             if (isBox(n.setting))
                 return setChecked(n.setting, v != 0);
             return setValue(n.setting, v);
@@ -149,7 +149,7 @@ private:
             return isDayChecked(n.j, n.d) ? 1 : 0;
         case Name::Item:
             return itemIndex(n.setting);
-        case Name::Setting:
+        case Name::Plain:
             break;
         }
         if (isBox(n.setting))
