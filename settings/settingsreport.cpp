@@ -79,8 +79,35 @@ bool isNumber(Kind kind)
     }
 }
 
-// Decode sets a setting stored only in some fan modes when the image chooses one of them;
-// the mode chosen last is the one checked afterwards.
+// Whether fan mode `mode` stores `row`.
+constexpr bool stores(Setting mode, const Row& row)
+{
+    return row.at.fanMode == mode || row.alsoAt.fanMode == mode;
+}
+
+// Decode checks each fan mode whose slot chooses it, in the decode order, and sets what that
+// mode stores; the last one stays checked. What it stores must include what every earlier
+// mode stores, so that the settings decode set are those of the mode checked afterwards.
+constexpr bool laterFanModesStoreMore()
+{
+    for (std::size_t i = 0; i < std::size(SettingsTable::DecodeOrder); ++i) {
+        for (std::size_t k = i + 1; k < std::size(SettingsTable::DecodeOrder); ++k) {
+            const Setting earlier = SettingsTable::DecodeOrder[i];
+            const Setting later = SettingsTable::DecodeOrder[k];
+            if (SettingsTable::rowOf(earlier).kind != Kind::FanMode ||
+                SettingsTable::rowOf(later).kind != Kind::FanMode)
+                continue;
+            for (const Row& row : Rows) {
+                if (stores(earlier, row) && !stores(later, row))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(laterFanModesStoreMore(), "a later fan mode must store what an earlier one stores");
+
+// A setting stored only in some fan modes was decoded when one of them is checked.
 bool isInImage(const Row& row, const SettingsValues& values)
 {
     if (!SettingsTable::dependsOnFanMode(row))
