@@ -8,14 +8,13 @@
 #include "controls/messages.h"
 #include "controls/picturebutton.h"
 #include "controls/switch.h"
+#include "controls/windowstartup.h"
 #include "core/errors.h"
 #include "core/placementfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -295,58 +294,52 @@ void MainForm::moveEvent(QMoveEvent* event)
     m_pendingFrameSize = QSize();
 }
 
-void MainForm::takePlacement(const PlacementFile::Reading& reading, const QSize& screen)
+QRect MainForm::firstRunFrame(const QSize& screen) const
 {
-    // What came before a bad line stays set; the window stays on the screen.
-    const QString name = reading.placement.portName;
+    return Startup::firstRunPlacement(screen, DesignPlacement);
+}
+
+QRect MainForm::currentFrame() const
+{
+    return placement();
+}
+
+void MainForm::placeFrame(const QRect& frame)
+{
+    setPlacement(frame);
+}
+
+// Shown before it is numbered: a name that is no port stays in the field, and goes back
+// to the file at closing.
+void MainForm::takeStoredPort(const QString& name)
+{
     showPortName(name);
     m_portNumber = PlacementFile::portNumberFromName(name, m_portNumber);
     showPort(name);
-    const QRect firstRun = Startup::firstRunPlacement(screen, DesignPlacement).placement;
-    setPlacement(PlacementFile::frameOnScreen(reading, placement(), QRect(QPoint(0, 0), screen), firstRun));
-    if (reading.error)
-        throw *reading.error;
 }
 
-void MainForm::registerFont(const QString& directory)
+QString MainForm::takeFirstRunPort()
 {
-    const QString path = QDir(directory).filePath(Startup::fontFileName());
-    if (QFile::exists(path))
-        QFontDatabase::addApplicationFont(path);
+    m_portNumber = 1;
+    showPortName(QStringLiteral("COM1"));
+    setPort(control<QLineEdit>(Control::PortNameEdit)->text());
+    return m_port;
 }
 
+// A placement error ends start-up before the font is registered.
 void MainForm::startUp(const QString& directory, const QSize& screen)
 {
     m_portNumber = 1;
     m_placementPath = QDir(directory).filePath(Startup::placementFileName());
-    Messages::guarded([&] {
-        const PlacementFile::Reading reading = PlacementFile::read(m_placementPath);
-        if (reading.found != PlacementFile::Reading::Found::NoFile) {
-            // A file of another length is left alone until shutdown rewrites it.
-            if (reading.found == PlacementFile::Reading::Found::FiveLines)
-                takePlacement(reading, screen);
-        } else {
-            const Startup::FirstRun firstRun = Startup::firstRunPlacement(screen, placement());
-            if (firstRun.screenTooSmall)
-                Messages::inform(PlacementFile::smallScreenMessage());
-            setPlacement(firstRun.placement);
-            m_portNumber = 1;
-            showPortName(QStringLiteral("COM1"));
-            setPort(control<QLineEdit>(Control::PortNameEdit)->text());
-            PlacementFile::write(m_placementPath, control<QLineEdit>(Control::PortNameEdit)->text(),
-                                 placement());
-        }
-        registerFont(directory);
-    });
+    if (WindowStartup::readPlacement(m_placementPath, screen, *this))
+        WindowStartup::registerFont(QDir(directory).filePath(Startup::fontFileName()));
 }
 
 void MainForm::shutDown()
 {
-    if (!m_placementPath.isEmpty()) {
-        const QRect frame = placement();
-        // What the field shows, even a name that start-up could not take as a port.
-        Messages::guarded([&] { PlacementFile::write(m_placementPath, m_shownPort, frame); });
-    }
+    // What the field shows, even a name that start-up could not take as a port.
+    if (!m_placementPath.isEmpty())
+        WindowStartup::writePlacement(m_placementPath, m_shownPort, placement());
     Q_EMIT closing();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "configurator/controlnames.h"
-#include "core/placementfile.h"
+#include "controls/windowstartup.h"
 #include "link/linebuffer.h"
 #include "link/portlist.h"
 
@@ -18,7 +18,7 @@ class SettingsImage;
 // The configurator's window (TForm1): every editor of the controller's configuration
 // on one scrolling content widget, the port selection, the connection switch and the
 // control panel. Controls are found by their designer names.
-class MainForm : public QWidget
+class MainForm : public QWidget, private PlacedWindow
 {
     Q_OBJECT
 public:
@@ -95,9 +95,13 @@ private:
     void setPort(const QString& name);
     void stepPort(int step);
     void showPort(const QString& name);
-    void takePlacement(const PlacementFile::Reading& reading, const QSize& screen);
     void placePictures();
-    void registerFont(const QString& directory);
+
+    QRect firstRunFrame(const QSize& screen) const override;
+    QRect currentFrame() const override;
+    void placeFrame(const QRect& frame) override;
+    void takeStoredPort(const QString& name) override;
+    QString takeFirstRunPort() override;
 
     SettingsImage& m_image;
     LineBuffer m_memo;

@@ -1,7 +1,5 @@
 #include "configurator/startup.h"
 
-#include "core/placementfile.h"
-
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -30,12 +28,10 @@ QStyle* createStyle()
     return new WindowStyle;
 }
 
-FirstRun firstRunPlacement(const QSize& screen, const QRect& designed)
+QRect firstRunPlacement(const QSize& screen, const QRect& designed)
 {
     const int w = screen.width();
     const int h = screen.height();
-    FirstRun result;
-    result.screenTooSmall = PlacementFile::screenTooSmall(screen);
     int left = designed.left();
     int top = designed.top();
     if (w == 800 && h == 600) {
@@ -49,8 +45,7 @@ FirstRun firstRunPlacement(const QSize& screen, const QRect& designed)
         top = (h - 600) / 4;
     }
     const int height = h < 700 ? 600 : (h - 600) / 4 + 600;
-    result.placement = QRect(left, top, 801, height);
-    return result;
+    return QRect(left, top, 801, height);
 }
 
 } // namespace Startup

@@ -24,12 +24,7 @@ inline QString applicationTitle()
 
 // Left, Top, Width and Height of the window on its first run on a screen of the
 // given size, starting from the designed placement.
-struct FirstRun
-{
-    QRect placement;
-    bool screenTooSmall = false; // the resolution message is due
-};
-FirstRun firstRunPlacement(const QSize& screen, const QRect& designed);
+QRect firstRunPlacement(const QSize& screen, const QRect& designed);
 
 // The window's look: classic frames whose captions sit on the frame line, as the
 // layout's positions expect, with disabled text drawn flat.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/placementfile.h"
+#include "controls/windowstartup.h"
 #include "monitor/csvlog.h"
+#include "monitor/monitorlayout.h"
 #include "monitor/monitorsession.h"
 #include "monitor/statusframe.h"
 
@@ -9,31 +10,13 @@
 #include <QHash>
 #include <QLabel>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QTimer;
-class PictureButton;
 class SerialPort;
-class Switch;
 class ChartWindow;
 class AlarmNotifier;
-
-// A picture that reports a left click (the log folder icon).
-class ClickablePicture : public QLabel
-{
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-};
 
 // What the window takes from the machine; tests fix each part.
 struct MonitorEnvironment
@@ -48,7 +31,7 @@ struct MonitorEnvironment
 // The monitor's only window: the controller's display on the left, the log box, the
 // port selector and the connect switch on the right. It draws what its session reports
 // and forwards the user's clicks to it.
-class MonitorWindow : public QWidget
+class MonitorWindow : public QWidget, private PlacedWindow
 {
     Q_OBJECT
 public:
@@ -59,7 +42,7 @@ public:
     void blinkTick();
     // Whether the timer sleeps because a tick would change nothing a user sees.
     bool blinkAsleep() const { return m_blinkAsleep; }
-    QTimer* blinkTimer() const { return m_blinkTimer; }
+    QTimer* blinkTimer() const { return control<QTimer>(Control::BlinkTimer); }
     int blinkCounter() const { return m_blinkCounter; }
     int portNumber() const { return m_session.portNumber(); }
     const MonitorState& monitorState() const { return m_session.state(); }
@@ -72,7 +55,8 @@ public:
     AlarmNotifier& notifier() { return *m_notifier; }
     void setNotificationsEnabled(bool on);
 
-    static constexpr QSize ClientSize{417, 131}; // what the controls need: 425 x 158 with a frame
+    // What the controls need; DesignedFrameSize with a frame.
+    static constexpr QSize ClientSize = MonitorLayout::DesignedClientArea.size();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,18 +64,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    using Control = MonitorLayout::Control;
+    template <class T = QWidget> T* control(Control which) const
+    {
+        Q_ASSERT(qobject_cast<T*>(m_controls[size_t(which)]));
+        return static_cast<T*>(m_controls[size_t(which)]);
+    }
+    QLabel* label(Control which) const { return control<QLabel>(which); }
+
+    void bindControls();
     void bindSession();
     void startUp();
     void shutDown();
-    void readPlacement(const PlacementFile::Reading& reading);
-    void firstRun();
-    void registerFont();
+    void showDisplayFont(const QString& family);
+
+    QRect firstRunFrame(const QSize& screen) const override;
+    QRect currentFrame() const override;
+    void placeFrame(const QRect& frame) override;
+    void takeStoredPort(const QString& name) override;
+    QString takeFirstRunPort() override;
 
     void showFrame(const FrameDisplay& display);
+    void feedNotifierAndChart(const FrameDisplay& display);
     void showConnected(bool connected);
     void showFrameSilence(bool silent);
     void showPlaceholders();
+    void showPort(const QString& name);
+    void uncheckLogBox();
     void connectPort();
     void disconnectPort();
     void holdLogBox();
@@ -121,27 +120,7 @@ private:
     qint64 m_blinkDue = 0;       // when the next one is
     QHash<QString, QSize> m_displaySizes; // a display label's size for each text shown
 
-    QWidget* m_displayPanel = nullptr;
-    QLabel* m_backgroundPicture = nullptr;
-    QLabel* m_moonPicture = nullptr;
-    QLabel* m_sunPicture = nullptr;
-    QLabel* m_bellPicture = nullptr;
-    QLabel* m_celsiusPicture = nullptr;
-    QLabel* m_phUnitPicture = nullptr;
-    QLabel* m_dotPicture = nullptr;
-    QLabel* m_blankPicture = nullptr;
-    ClickablePicture* m_logFolderIcon = nullptr;
-    QLabel* m_greyLogFolderIcon = nullptr;
-    QLabel* m_temperatureLabel = nullptr;
-    QLabel* m_phLabel = nullptr;
-    QLabel* m_outputsLabel = nullptr;
-    QLabel* m_clockLabel = nullptr;
-    QCheckBox* m_logBox = nullptr;
-    PictureButton* m_portDownButton = nullptr;
-    PictureButton* m_portUpButton = nullptr;
-    QLineEdit* m_portNameEdit = nullptr;
-    Switch* m_connectSwitch = nullptr;
-    QTimer* m_blinkTimer = nullptr;
+    std::array<QObject*, MonitorLayout::ControlCount> m_controls{};
     // Windows and services beyond the display; not children, so the window's own
     // controls stay as they are.
     std::unique_ptr<ChartWindow> m_chartWindow;

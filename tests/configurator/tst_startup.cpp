@@ -5,6 +5,7 @@
 #include "configurator/mainform.h"
 #include "configurator/startup.h"
 #include "controls/messages.h"
+#include "core/placementfile.h"
 #include "settings/settingsimage.h"
 
 #include <QDir>
