@@ -205,7 +205,8 @@ bool HeadlessMonitor::startMqtt(QString* error)
     }
     m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
-    m_publisher = std::make_unique<MqttPublisher>(*m_mqtt, *m_session, m_options.name, m_clock);
+    m_publisher = std::make_unique<MqttPublisher>(
+        *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands}, m_clock);
     m_mqtt->start();
     return true;
 }

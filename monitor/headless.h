@@ -29,6 +29,8 @@ struct HeadlessOptions
     QString mqttUrl;
     QString mqttUser;
     QString mqttPasswordFile;
+    // Commands the service carries out; Home Assistant is offered buttons for them.
+    QStringList allowedCommands;
 
     // Reads the arguments (argv[0] first) as `kelvor-monitor-headless` does. False with
     // `error` set (one line) on a wrong command line.

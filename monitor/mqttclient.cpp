@@ -87,6 +87,7 @@ MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QO
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::connectCallback);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::disconnectCallback);
+    mosquitto_message_callback_set(m_mosq, &MqttClient::messageCallback);
     if (!m_endpoint.user.isEmpty()) {
         const QByteArray& password = m_endpoint.password;
         mosquitto_username_pw_set(m_mosq, m_endpoint.user.toUtf8().constData(),
@@ -177,6 +178,16 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
     }
     updateWriteWatch();
     return true;
+}
+
+void MqttClient::subscribe(const QString& topic)
+{
+    if (m_subscriptions.contains(topic))
+        return;
+    m_subscriptions << topic;
+    if (m_connected)
+        mosquitto_subscribe(m_mosq, nullptr, topic.toUtf8().constData(), Qos);
+    updateWriteWatch();
 }
 
 void MqttClient::connectToBroker()
@@ -280,6 +291,9 @@ void MqttClient::onConnack(int rc)
         Q_EMIT message(
             QStringLiteral("MQTT broker %1:%2 reached again").arg(m_endpoint.host).arg(m_endpoint.port));
     m_lossReported = false;
+    // A clean session: the broker has forgotten what we listened to.
+    for (const QString& topic : std::as_const(m_subscriptions))
+        mosquitto_subscribe(m_mosq, nullptr, topic.toUtf8().constData(), Qos);
     Q_EMIT connected();
     updateWriteWatch();
 }
@@ -294,4 +308,12 @@ void MqttClient::disconnectCallback(mosquitto*, void* self, int rc)
     auto* client = static_cast<MqttClient*>(self);
     if (!client->m_stopping)
         client->linkLost(errorText(rc == 0 ? MOSQ_ERR_CONN_LOST : rc));
+}
+
+void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message)
+{
+    if (!message || message->payloadlen < 0 || message->payloadlen > MaxReceivedBytes)
+        return;
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    Q_EMIT static_cast<MqttClient*>(self)->received(QString::fromUtf8(message->topic), payload);
 }

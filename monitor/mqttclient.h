@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 class QTimer;
@@ -44,6 +45,8 @@ public:
     bool isConnected() const { return m_connected; }
     // Retained or not, QoS 1. Returns false when not connected (nothing is queued).
     bool publish(const QString& topic, const QByteArray& payload, bool retain = true);
+    // Subscribed at QoS 1 now and on every later connection; what comes is received().
+    void subscribe(const QString& topic);
     int retryDelay() const { return m_retryDelay; }
     // How long the broker may take to accept a connection before it counts as lost.
     void setAnswerTimeout(int milliseconds);
@@ -51,12 +54,15 @@ public:
     static constexpr int FirstRetryDelay = 1000;
     static constexpr int LastRetryDelay = 60000;
     static constexpr int DefaultAnswerTimeout = 10000;
+    // A longer message is dropped: nothing the service listens to is large.
+    static constexpr qsizetype MaxReceivedBytes = 256 * 1024;
 
 Q_SIGNALS:
     void connected();
     void disconnected();
     // One line for the operator: an outage, or the broker reached again.
     void message(const QString& text);
+    void received(const QString& topic, const QByteArray& payload);
 
 private:
     void connectToBroker();
@@ -69,6 +75,7 @@ private:
 
     static void connectCallback(mosquitto* mosq, void* self, int rc);
     static void disconnectCallback(mosquitto* mosq, void* self, int rc);
+    static void messageCallback(mosquitto* mosq, void* self, const struct mosquitto_message* message);
 
     mosquitto* m_mosq = nullptr;
     MqttEndpoint m_endpoint;
@@ -78,6 +85,7 @@ private:
     QTimer* m_retryTimer;
     QTimer* m_answerTimer;
     QString m_creationError;
+    QStringList m_subscriptions;
     int m_retryDelay = FirstRetryDelay;
     bool m_connected = false;
     bool m_stopping = false;

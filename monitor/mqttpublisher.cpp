@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -15,28 +16,68 @@ namespace {
 const char* const OutputKeys[OutputCount] = {"heater",     "fan",        "co2",     "pump",    "led",
                                              "lighting_a", "lighting_b", "timer_1", "timer_2", "timer_3"};
 
-enum class Kind
+const QString Sensor = QStringLiteral("sensor");
+const QString BinarySensor = QStringLiteral("binary_sensor");
+const QString Button = QStringLiteral("button");
+
+enum Trait : unsigned
 {
-    Sensor,
-    Problem, // an alarm
-    Output,
+    Measured = 1,        // from the frame: stale once frames stop
+    Diagnostic = 2,      // about the link, not the aquarium
+    ClockAttributes = 4, // weekday and times as attributes
+    Always = 8,          // shown while the controller is offline too
 };
 
 struct Entity
 {
-    const char* key;
-    Kind kind;
+    const QString& component;
+    const char* key;      // unique_id, entity id and, unless stateKey, the state's key
+    const char* stateKey; // nullptr: key
     const char16_t* name;
     const char* deviceClass;
     const char* unit;
+    const char* stateClass;
+    unsigned traits;
 };
 
-const Entity MeasuredEntities[] = {
-    {"temperature", Kind::Sensor, u"Temperatura", "temperature", "°C"},
-    {"ph", Kind::Sensor, u"pH", "ph", nullptr}, // Home Assistant's pH has no unit
-    {"temperature_alarm", Kind::Problem, u"Alarm temperatury", "problem", nullptr},
-    {"ph_alarm", Kind::Problem, u"Alarm pH", "problem", nullptr},
+// The ten outputs follow these, from OutputKeys.
+const Entity Entities[] = {
+    {Sensor, "temperature", nullptr, u"Temperatura", "temperature", "°C", "measurement", Measured},
+    // Home Assistant's pH has no unit.
+    {Sensor, "ph", nullptr, u"pH", "ph", nullptr, "measurement", Measured},
+    {BinarySensor, "temperature_alarm", nullptr, u"Alarm temperatury", "problem", nullptr, nullptr, Measured},
+    {BinarySensor, "ph_alarm", nullptr, u"Alarm pH", "problem", nullptr, nullptr, Measured},
+    {Sensor, "clock_drift", nullptr, u"Odchyłka zegara", "duration", "s", "measurement",
+     Measured | Diagnostic | ClockAttributes},
+    // When the last frame came is what one wants to see while none come.
+    {Sensor, "last_frame", "pc_time", u"Ostatnia ramka", "timestamp", nullptr, nullptr,
+     Diagnostic | ClockAttributes | Always},
 };
+
+struct CommandButton
+{
+    const char* command; // as the service allows it, and the last part of its topic
+    const char* key;
+    const char16_t* name;
+};
+
+const CommandButton CommandButtons[] = {
+    {"clock", "sync_clock", u"Synchronizuj zegar"},
+    {"read", "backup_settings", u"Zapisz kopię ustawień"},
+};
+
+// Home Assistant's buttons publish this fixed text, not JSON.
+const QString ButtonPayload = QStringLiteral("PRESS");
+
+const QString Manufacturer = QStringLiteral("KELVOR");
+const QString Model = QStringLiteral("KELVOR II");
+const QString Version = QStringLiteral(KELVOR_VERSION);
+const QString OriginName = QStringLiteral("kelvor-monitor");
+const QString SupportUrl = QStringLiteral("https://github.com/kelvor/kelvor");
+
+const QString ClockAttributesTemplate =
+    QStringLiteral("{{ {'weekday': value_json.weekday, 'controller_time': value_json.controller_time, "
+                   "'pc_time': value_json.pc_time} | tojson }}");
 
 QJsonValue onOff(const QString& letter)
 {
@@ -57,46 +98,96 @@ QString topicRoot(const QString& name)
     return QStringLiteral("kelvor/") + name;
 }
 
-QJsonObject entityConfig(const QString& name, const QString& key, const QString& title, Kind kind)
+// What every config of the device carries: who it belongs to and who said it.
+QJsonObject commonConfig(const QString& component, const QString& name, const QString& key,
+                         const QString& title)
 {
-    const QString root = topicRoot(name);
-    QJsonObject config{
+    return {
         {QStringLiteral("name"), title},
         {QStringLiteral("unique_id"), QStringLiteral("kelvor_%1_%2").arg(name, key)},
-        {QStringLiteral("state_topic"), QString(root + QStringLiteral("/state"))},
-        {QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability"))},
-        {QStringLiteral("value_template"), QStringLiteral("{{ value_json.%1 }}").arg(key)},
+        {QStringLiteral("default_entity_id"), MqttPublisher::entityId(component, name, key)},
         {QStringLiteral("device"),
          QJsonObject{{QStringLiteral("identifiers"),
                       QJsonArray{QJsonValue(QString(QStringLiteral("kelvor_") + name))}},
                      {QStringLiteral("name"), QString(QStringLiteral("KELVOR II ") + name)},
-                     {QStringLiteral("model"), QStringLiteral("KELVOR II")}}},
+                     {QStringLiteral("manufacturer"), Manufacturer},
+                     {QStringLiteral("model"), Model},
+                     {QStringLiteral("sw_version"), Version}}},
+        {QStringLiteral("origin"), QJsonObject{{QStringLiteral("name"), OriginName},
+                                               {QStringLiteral("sw_version"), Version},
+                                               {QStringLiteral("support_url"), SupportUrl}}},
     };
-    if (kind != Kind::Sensor) {
+}
+
+QJsonObject entityConfig(const QString& name, const Entity& entity, const QString& title)
+{
+    const QString root = topicRoot(name);
+    const QString key = QLatin1String(entity.key);
+    const QString stateTopic = root + QStringLiteral("/state");
+    QJsonObject config = commonConfig(entity.component, name, key, title);
+    config.insert(QStringLiteral("state_topic"), stateTopic);
+    config.insert(QStringLiteral("value_template"),
+                  QStringLiteral("{{ value_json.%1 }}")
+                      .arg(QLatin1String(entity.stateKey ? entity.stateKey : entity.key)));
+    if (!(entity.traits & Always))
+        config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    if (entity.component == BinarySensor) {
         config.insert(QStringLiteral("payload_on"), QStringLiteral("on"));
         config.insert(QStringLiteral("payload_off"), QStringLiteral("off"));
-    } else {
-        config.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
+    }
+    if (entity.deviceClass)
+        config.insert(QStringLiteral("device_class"), QLatin1String(entity.deviceClass));
+    if (entity.unit)
+        config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(entity.unit));
+    if (entity.stateClass)
+        config.insert(QStringLiteral("state_class"), QLatin1String(entity.stateClass));
+    if (entity.traits & Measured)
+        config.insert(QStringLiteral("expire_after"), MqttPublisher::ExpireAfterSeconds);
+    if (entity.traits & Diagnostic)
+        config.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+    if (entity.traits & ClockAttributes) {
+        config.insert(QStringLiteral("json_attributes_topic"), stateTopic);
+        config.insert(QStringLiteral("json_attributes_template"), ClockAttributesTemplate);
     }
     return config;
 }
 
-MqttMessage configMessage(const QString& name, const QString& key, const QJsonObject& config, Kind kind)
+QJsonObject buttonConfig(const QString& name, const CommandButton& button)
 {
-    const QString component =
-        kind == Kind::Sensor ? QStringLiteral("sensor") : QStringLiteral("binary_sensor");
-    return {QStringLiteral("homeassistant/%1/kelvor_%2/%3/config").arg(component, name, key),
-            QJsonDocument(config).toJson(QJsonDocument::Compact)};
+    const QString root = topicRoot(name);
+    QJsonObject config =
+        commonConfig(Button, name, QLatin1String(button.key), QString::fromUtf16(button.name));
+    config.insert(QStringLiteral("command_topic"),
+                  QString(root + QStringLiteral("/command/") + QLatin1String(button.command)));
+    config.insert(QStringLiteral("payload_press"), ButtonPayload);
+    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+    return config;
+}
+
+QString configTopic(const QString& component, const QString& name, const QString& key)
+{
+    return QStringLiteral("homeassistant/%1/kelvor_%2/%3/config").arg(component, name, key);
+}
+
+QByteArray compact(const QJsonObject& config)
+{
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
 
-MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const QString& name,
+MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
                              const Clock& clock, QObject* parent)
-    : QObject(parent), m_client(client), m_session(session), m_name(name), m_clock(clock)
+    : QObject(parent), m_client(client), m_session(session), m_options(options), m_clock(clock)
 {
     m_client.setWill(availabilityTopic(), Offline);
+    m_client.subscribe(HomeAssistantStatusTopic);
+    m_rediscovery.setSingleShot(true);
+    m_rediscovery.setInterval(RediscoveryDelay);
+    connect(&m_rediscovery, &QTimer::timeout, this, &MqttPublisher::publishDiscovery);
     connect(&m_client, &MqttClient::connected, this, &MqttPublisher::publishAll);
+    connect(&m_client, &MqttClient::received, this, &MqttPublisher::homeAssistantStatus);
     connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);
@@ -104,12 +195,12 @@ MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const 
 
 QString MqttPublisher::stateTopic() const
 {
-    return topicRoot(m_name) + QStringLiteral("/state");
+    return topicRoot(m_options.name) + QStringLiteral("/state");
 }
 
 QString MqttPublisher::availabilityTopic() const
 {
-    return topicRoot(m_name) + QStringLiteral("/availability");
+    return topicRoot(m_options.name) + QStringLiteral("/availability");
 }
 
 bool MqttPublisher::isValidName(const QString& name)
@@ -133,27 +224,49 @@ QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDispla
         {QStringLiteral("controller_time"), display.clock.section(u' ', 1)},
         {QStringLiteral("pc_time"), pcTime.toOffsetFromUtc(pcTime.offsetFromUtc()).toString(Qt::ISODate)},
     };
+    const std::optional<qint64> drift = clockDrift(display.controllerClock, pcTime);
+    json.insert(QStringLiteral("clock_drift"), drift ? QJsonValue(*drift) : QJsonValue(QJsonValue::Null));
     for (int i = 0; i < OutputCount; ++i)
         json.insert(QLatin1String(OutputKeys[i]), onOff(state.letters[std::size_t(i)]));
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
-QList<MqttMessage> MqttPublisher::discovery(const QString& name)
+QString MqttPublisher::entityId(const QString& component, const QString& name, const QString& key)
 {
+    // Home Assistant takes lower-case letters, digits and single inner underscores only.
+    QString slug;
+    for (const QChar c : QString(QStringLiteral("kelvor_") + name + u'_' + key).toLower()) {
+        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (kept)
+            slug += c;
+        else if (!slug.isEmpty() && !slug.endsWith(u'_'))
+            slug += u'_';
+    }
+    if (slug.endsWith(u'_'))
+        slug.chop(1);
+    return component + u'.' + slug;
+}
+
+QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
+{
+    const QString& name = options.name;
     QList<MqttMessage> messages;
-    for (const Entity& entity : MeasuredEntities) {
-        const QString key = QLatin1String(entity.key);
-        QJsonObject config = entityConfig(name, key, QString::fromUtf16(entity.name), entity.kind);
-        config.insert(QStringLiteral("device_class"), QLatin1String(entity.deviceClass));
-        if (entity.unit)
-            config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(entity.unit));
-        messages << configMessage(name, key, config, entity.kind);
+    for (const Entity& entity : Entities) {
+        messages << MqttMessage{configTopic(entity.component, name, QLatin1String(entity.key)),
+                                compact(entityConfig(name, entity, QString::fromUtf16(entity.name)))};
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
-        const QString key = QLatin1String(OutputKeys[i]);
-        messages << configMessage(name, key, entityConfig(name, key, outputNames.at(i), Kind::Output),
-                                  Kind::Output);
+        const Entity output{BinarySensor, OutputKeys[i], nullptr, nullptr,
+                            nullptr,      nullptr,       nullptr, Measured};
+        messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
+                                compact(entityConfig(name, output, outputNames.at(i)))};
+    }
+    for (const CommandButton& button : CommandButtons) {
+        // An empty retained config makes Home Assistant remove a button offered before.
+        const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
+        messages << MqttMessage{configTopic(Button, name, QLatin1String(button.key)),
+                                allowed ? compact(buttonConfig(name, button)) : QByteArray()};
     }
     return messages;
 }
@@ -161,11 +274,24 @@ QList<MqttMessage> MqttPublisher::discovery(const QString& name)
 // The broker may have lost everything (restarted without persistence): say it all again.
 void MqttPublisher::publishAll()
 {
-    for (const MqttMessage& message : discovery(m_name))
-        m_client.publish(message.topic, message.payload);
+    publishDiscovery();
     publishAvailability();
     if (!m_lastState.isEmpty() && m_client.publish(stateTopic(), m_lastState))
         ++m_published;
+}
+
+void MqttPublisher::publishDiscovery()
+{
+    for (const MqttMessage& message : discovery(m_options))
+        m_client.publish(message.topic, message.payload);
+}
+
+// A Home Assistant that starts without a broker's retained configs (or whose user removed
+// the device) learns the device again; only its birth message counts.
+void MqttPublisher::homeAssistantStatus(const QString& topic, const QByteArray& payload)
+{
+    if (topic == HomeAssistantStatusTopic && payload == Online && !m_rediscovery.isActive())
+        m_rediscovery.start();
 }
 
 // A port that is open while no frame comes is no live controller: the retained state is stale.

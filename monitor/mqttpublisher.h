@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 class MonitorSession;
 class MqttClient;
@@ -14,20 +16,28 @@ class MqttClient;
 struct MqttMessage
 {
     QString topic;
-    QByteArray payload;
+    QByteArray payload; // empty: removes what the broker kept on the topic
+};
+
+struct PublisherOptions
+{
+    QString name; // see MqttPublisher::isValidName()
+    // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
+    // for those that have one, and none for the others.
+    QStringList allowedCommands;
 };
 
 // Puts the monitor session on MQTT: every valid frame as one retained JSON state, the
 // controller link as an availability topic (online while the port is open and frames
 // come; the client's last will says offline), and Home Assistant discovery so that the
-// controller shows up there as one device.
+// controller shows up there as one device, said again whenever Home Assistant starts.
 class MqttPublisher : public QObject
 {
     Q_OBJECT
 public:
     // Sets the client's last will; start the client after this.
-    MqttPublisher(MqttClient& client, MonitorSession& session, const QString& name, const Clock& clock,
-                  QObject* parent = nullptr);
+    MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
+                  const Clock& clock, QObject* parent = nullptr);
 
     QString stateTopic() const;
     QString availabilityTopic() const;
@@ -36,22 +46,35 @@ public:
 
     static QByteArray stateJson(const MonitorState& state, const FrameDisplay& display,
                                 const QDateTime& pcTime);
-    static QList<MqttMessage> discovery(const QString& name);
+    // Every config topic this service owns, those of buttons not allowed with an empty payload.
+    static QList<MqttMessage> discovery(const PublisherOptions& options);
+    // The Home Assistant entity id an entity's key gets ("sensor", "ph": sensor.kelvor_tank1_ph).
+    static QString entityId(const QString& component, const QString& name, const QString& key);
     // Letters, digits, "_" and "-": the name goes into topics and entity ids.
     static bool isValidName(const QString& name);
 
     static inline const QByteArray Online = QByteArrayLiteral("online");
     static inline const QByteArray Offline = QByteArrayLiteral("offline");
+    // Home Assistant's birth and last will.
+    static inline const QString HomeAssistantStatusTopic = QStringLiteral("homeassistant/status");
+    // Birth messages closer together than this get one discovery.
+    static constexpr int RediscoveryDelay = 1000;
+    // Longer than any silence of a working controller (a command's session included): a state
+    // this old means the link is dead, whatever the availability topic still says.
+    static constexpr int ExpireAfterSeconds = 60;
 
 private:
     void publishAll();
+    void publishDiscovery();
+    void homeAssistantStatus(const QString& topic, const QByteArray& payload);
     void publishAvailability();
     void publishState(const FrameDisplay& display);
 
     MqttClient& m_client;
     MonitorSession& m_session;
-    QString m_name;
+    PublisherOptions m_options;
     const Clock& m_clock;
+    QTimer m_rediscovery;
     QByteArray m_lastState; // sent again when the broker comes back
     int m_published = 0;
 };

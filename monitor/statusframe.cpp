@@ -97,7 +97,7 @@ bool StatusFrameParser::decode(const std::array<QString, StatusFrameLineCount>& 
     }
 
     QString clock;
-    qint64 weekday = 0;
+    ControllerClock& controllerClock = display.controllerClock;
     for (const FrameLine& row : StatusFrameLines) {
         const QString& line = lines[row.line];
         switch (row.role) {
@@ -120,21 +120,26 @@ bool StatusFrameParser::decode(const std::array<QString, StatusFrameLineCount>& 
                 display.dayNight = DayNight::Night;
             break;
         case LineRole::Weekday:
-            weekday = *numbers[row.line] - 100;
+            controllerClock.weekday = *numbers[row.line] - 100;
             break;
         case LineRole::Hours:
+            controllerClock.hours = *numbers[row.line] - 100;
+            clock += twoDigits(controllerClock.hours) + u':';
+            break;
         case LineRole::Minutes:
-            clock += twoDigits(*numbers[row.line] - 100) + u':';
+            controllerClock.minutes = *numbers[row.line] - 100;
+            clock += twoDigits(controllerClock.minutes) + u':';
             break;
         case LineRole::Seconds:
-            clock += twoDigits(*numbers[row.line] - 100);
+            controllerClock.seconds = *numbers[row.line] - 100;
+            clock += twoDigits(controllerClock.seconds);
             break;
         case LineRole::Status:
             break;
         }
     }
     display.strip = strip(m_state.letters);
-    display.clock = weekdayName(weekday) + u' ' + clock;
+    display.clock = weekdayName(controllerClock.weekday) + u' ' + clock;
     m_state.minuteKey = clock.left(5);
 
     const QString& status = lines[17];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/clockdrift.h"
 #include "monitor/framebuffer.h"
 
 #include <QString>
@@ -93,6 +94,7 @@ struct FrameDisplay
     QString ph;          // Label2
     QString strip;       // Label3
     QString clock;       // Label14: weekday name, a blank and hh:mm:ss
+    ControllerClock controllerClock;
     DayNight dayNight = DayNight::Unchanged;
     Indicator indicator = Indicator::Unchanged;
 };

@@ -49,7 +49,7 @@ private:
 // The headless monitor in a folder of its own on a plugged controller, at a fixed clock.
 struct HeadlessRun
 {
-    explicit HeadlessRun(const QStringList& extraArguments = {})
+    explicit HeadlessRun(const QStringList& extraArguments = {}, const QStringList& allowedCommands = {})
         : controller(dir.filePath(QStringLiteral("ttyKELVOR")))
     {
         QString error;
@@ -59,6 +59,7 @@ struct HeadlessRun
                         QStringLiteral("--log-dir"), dir.filePath(QStringLiteral("logs"))} +
             extraArguments;
         parsed = HeadlessOptions::parse(arguments, &options, &error);
+        options.allowedCommands = allowedCommands;
         monitor =
             std::make_unique<HeadlessMonitor>(options, clock, QLocale(QLocale::Polish, QLocale::Poland));
         messages = std::make_unique<QSignalSpy>(monitor.get(), &HeadlessMonitor::message);

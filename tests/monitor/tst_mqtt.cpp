@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <arpa/inet.h>
 #include <map>
@@ -91,13 +92,15 @@ public:
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().chopped(1);
                 const qsizetype blank = line.indexOf(' ');
-                m_last[QString::fromUtf8(line.left(blank))] = line.mid(blank + 1);
-                ++m_received;
+                const QString topic = QString::fromUtf8(line.left(blank));
+                m_last[topic] = line.mid(blank + 1);
+                ++m_counts[topic];
             }
         });
+        // An empty payload (a removed retained message) prints as the topic and a blank.
         m_process.start(QStringLiteral("mosquitto_sub"),
-                        {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-v", "-t", "kelvor/#",
-                         "-t", "homeassistant/#"});
+                        {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-F", "%t %p", "-t",
+                         "kelvor/#", "-t", "homeassistant/#"});
         m_process.waitForStarted();
     }
     ~Subscriber()
@@ -113,15 +116,44 @@ public:
     }
     QJsonObject lastJson(const QString& topic) const { return QJsonDocument::fromJson(last(topic)).object(); }
     const std::map<QString, QByteArray>& all() const { return m_last; }
+    int count(const QString& topic) const
+    {
+        const auto found = m_counts.find(topic);
+        return found == m_counts.end() ? 0 : found->second;
+    }
 
 private:
     QProcess m_process;
     std::map<QString, QByteArray> m_last;
-    int m_received = 0;
+    std::map<QString, int> m_counts;
 };
+
+// mosquitto_pub: one message per payload, from one connection.
+bool publishTo(const Broker& broker, const QString& topic, const QList<QByteArray>& payloads,
+               bool retain = false)
+{
+    QProcess process;
+    QStringList arguments{"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t", topic, "-l"};
+    if (retain)
+        arguments << "-r";
+    process.start(QStringLiteral("mosquitto_pub"), arguments);
+    if (!process.waitForStarted())
+        return false;
+    for (const QByteArray& payload : payloads)
+        process.write(payload + '\n');
+    process.closeWriteChannel();
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
 
 const QString StateTopic = QStringLiteral("kelvor/tank/state");
 const QString AvailabilityTopic = QStringLiteral("kelvor/tank/availability");
+const QString TemperatureConfig = QStringLiteral("homeassistant/sensor/kelvor_tank/temperature/config");
+const QString ClockButtonConfig = QStringLiteral("homeassistant/button/kelvor_tank/sync_clock/config");
+const QString BackupButtonConfig = QStringLiteral("homeassistant/button/kelvor_tank/backup_settings/config");
+
+// Home Assistant's own rule for an entity id.
+const QRegularExpression
+    ValidEntityId(QStringLiteral("^(?!.+__)(?!_)[\\da-z_]+(?<!_)\\.(?!_)[\\da-z_]+(?<!_)$"));
 
 QStringList mqttArguments(const Broker& broker)
 {
@@ -136,6 +168,13 @@ class TestMqtt : public QObject
 private Q_SLOTS:
     void stateFollowsTheFrames();
     void discoveryDescribesOneDevice();
+    void entityIdsAreHomeAssistants_data();
+    void entityIdsAreHomeAssistants();
+    void clockDriftInTheState_data();
+    void clockDriftInTheState();
+    void discoveryAgainWhenHomeAssistantStarts();
+    void buttonsOnlyWhenAllowed_data();
+    void buttonsOnlyWhenAllowed();
     void brokerBackGetsTheStateAgain();
     void passwordFromFileOrEnvironment_data();
     void passwordFromFileOrEnvironment();
@@ -194,37 +233,288 @@ void TestMqtt::discoveryDescribesOneDevice()
     QVERIFY(run.start());
     QTRY_COMPARE(subscriber.last(AvailabilityTopic), QByteArray("online"));
 
-    const QList<MqttMessage> expected = MqttPublisher::discovery(QStringLiteral("tank"));
-    QCOMPARE(expected.size(), 14); // temperature, pH, two alarms, ten outputs
+    const QList<MqttMessage> expected = MqttPublisher::discovery({QStringLiteral("tank"), {}});
     QSet<QString> uniqueIds;
-    QMap<QString, QJsonObject> byComponent;
+    QMap<QString, QJsonObject> byKey;
     for (const MqttMessage& message : expected) {
+        // Buttons of commands not allowed: their configs are removed.
+        if (message.payload.isEmpty())
+            continue;
         QTRY_VERIFY2(!subscriber.last(message.topic).isEmpty(), qPrintable(message.topic));
         QJsonParseError error{};
         const QJsonObject config = QJsonDocument::fromJson(subscriber.last(message.topic), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QVERIFY(message.topic.startsWith("homeassistant/sensor/kelvor_tank/") ||
-                message.topic.startsWith("homeassistant/binary_sensor/kelvor_tank/"));
+        const QString component = message.topic.section('/', 1, 1);
+        const QString key = message.topic.section('/', 3, 3);
+        QVERIFY2(component == "sensor" || component == "binary_sensor", qPrintable(message.topic));
+        QCOMPARE(message.topic.section('/', 2, 2), "kelvor_tank");
         QVERIFY(message.topic.endsWith("/config"));
         uniqueIds.insert(config.value("unique_id").toString());
+        QCOMPARE(config.value("default_entity_id").toString(), component + ".kelvor_tank_" + key);
         QCOMPARE(config.value("state_topic").toString(), StateTopic);
-        QCOMPARE(config.value("availability_topic").toString(), AvailabilityTopic);
-        QCOMPARE(config.value("device").toObject().value("identifiers").toArray().first().toString(),
-                 "kelvor_tank");
-        byComponent.insert(message.topic.section('/', 3, 3), config);
+        const QJsonObject device = config.value("device").toObject();
+        QCOMPARE(device.value("identifiers").toArray().first().toString(), "kelvor_tank");
+        QCOMPARE(device.value("name").toString(), "KELVOR II tank");
+        QCOMPARE(device.value("model").toString(), "KELVOR II");
+        QVERIFY(!device.value("manufacturer").toString().isEmpty());
+        QCOMPARE(device.value("sw_version").toString(), KELVOR_VERSION);
+        const QJsonObject origin = config.value("origin").toObject();
+        QCOMPARE(origin.value("name").toString(), "kelvor-monitor");
+        QCOMPARE(origin.value("sw_version").toString(), KELVOR_VERSION);
+        QVERIFY(origin.value("support_url").toString().startsWith("https://"));
+        byKey.insert(key, config);
     }
-    QCOMPARE(uniqueIds.size(), expected.size());
+    QCOMPARE(byKey.size(), 16); // temperature, pH, two alarms, ten outputs, drift, last frame
+    QCOMPARE(uniqueIds.size(), byKey.size());
     QVERIFY(!uniqueIds.contains(QString()));
 
-    QCOMPARE(byComponent["temperature"].value("unit_of_measurement").toString(), QStringLiteral("°C"));
-    QCOMPARE(byComponent["temperature"].value("device_class").toString(), "temperature");
-    QCOMPARE(byComponent["ph"].value("device_class").toString(), "ph");
-    QVERIFY(!byComponent["ph"].contains("unit_of_measurement"));
+    // Everything from the frame goes stale without frames; when the last one came does not.
+    for (auto config = byKey.cbegin(); config != byKey.cend(); ++config) {
+        const bool lastFrame = config.key() == "last_frame";
+        QCOMPARE(config->value("expire_after").toInt(), lastFrame ? 0 : MqttPublisher::ExpireAfterSeconds);
+        QCOMPARE(config->value("availability_topic").toString(), lastFrame ? QString() : AvailabilityTopic);
+        const bool diagnostic = lastFrame || config.key() == "clock_drift";
+        QCOMPARE(config->value("entity_category").toString(), diagnostic ? "diagnostic" : "");
+        QCOMPARE(config->value("json_attributes_topic").toString(), diagnostic ? StateTopic : QString());
+    }
+
+    QCOMPARE(byKey["temperature"].value("unit_of_measurement").toString(), QStringLiteral("°C"));
+    QCOMPARE(byKey["temperature"].value("device_class").toString(), "temperature");
+    QCOMPARE(byKey["ph"].value("device_class").toString(), "ph");
+    QVERIFY(!byKey["ph"].contains("unit_of_measurement"));
     for (const char* alarm : {"temperature_alarm", "ph_alarm"})
-        QCOMPARE(byComponent[alarm].value("device_class").toString(), "problem");
-    QCOMPARE(byComponent["heater"].value("name").toString(), QStringLiteral("Grzałka"));
-    QCOMPARE(byComponent["lighting_a"].value("name").toString(), QStringLiteral("Ośw. A"));
-    QCOMPARE(byComponent["heater"].value("value_template").toString(), "{{ value_json.heater }}");
+        QCOMPARE(byKey[alarm].value("device_class").toString(), "problem");
+    QCOMPARE(byKey["heater"].value("name").toString(), QStringLiteral("Grzałka"));
+    QCOMPARE(byKey["lighting_a"].value("name").toString(), QStringLiteral("Ośw. A"));
+    QCOMPARE(byKey["heater"].value("value_template").toString(), "{{ value_json.heater }}");
+    QCOMPARE(byKey["clock_drift"].value("value_template").toString(), "{{ value_json.clock_drift }}");
+    QCOMPARE(byKey["clock_drift"].value("unit_of_measurement").toString(), "s");
+    QCOMPARE(byKey["clock_drift"].value("device_class").toString(), "duration");
+    QCOMPARE(byKey["last_frame"].value("value_template").toString(), "{{ value_json.pc_time }}");
+    QCOMPARE(byKey["last_frame"].value("device_class").toString(), "timestamp");
+    QVERIFY(!byKey["last_frame"].contains("state_class"));
+    for (const char* key : {"clock_drift", "last_frame"}) {
+        const QString attributes = byKey[key].value("json_attributes_template").toString();
+        for (const char* attribute :
+             {"value_json.weekday", "value_json.controller_time", "value_json.pc_time"})
+            QVERIFY2(attributes.contains(QLatin1String(attribute)), qPrintable(attributes));
+    }
+}
+
+void TestMqtt::entityIdsAreHomeAssistants_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("temperatureId");
+
+    QTest::newRow("plain") << "tank1"
+                           << "sensor.kelvor_tank1_temperature";
+    QTest::newRow("capitals") << "Tank1"
+                              << "sensor.kelvor_tank1_temperature";
+    QTest::newRow("hyphen") << "tank-1"
+                            << "sensor.kelvor_tank_1_temperature";
+    QTest::newRow("doubled underscores") << "a__b"
+                                         << "sensor.kelvor_a_b_temperature";
+    QTest::newRow("underscores at the ends") << "_x-"
+                                             << "sensor.kelvor_x_temperature";
+    QTest::newRow("no letter") << "-"
+                               << "sensor.kelvor_temperature";
+}
+
+// A default_entity_id Home Assistant rejects would lose the whole config.
+void TestMqtt::entityIdsAreHomeAssistants()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, temperatureId);
+
+    QVERIFY(MqttPublisher::isValidName(name));
+    QCOMPARE(MqttPublisher::entityId(QStringLiteral("sensor"), name, QStringLiteral("temperature")),
+             temperatureId);
+    for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read"}})) {
+        const QString id =
+            QJsonDocument::fromJson(message.payload).object().value("default_entity_id").toString();
+        QVERIFY2(ValidEntityId.match(id).hasMatch(), qPrintable(id));
+        QVERIFY2(id.startsWith(message.topic.section('/', 1, 1) + '.'), qPrintable(id));
+    }
+}
+
+void TestMqtt::clockDriftInTheState_data()
+{
+    QTest::addColumn<QDateTime>("host");
+    QTest::addColumn<QString>("weekday"); // the frame's lines, 100 added
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QJsonValue>("drift");
+
+    // 2026-12-13 is a Sunday, the controller's day 0.
+    const QDate sunday(2026, 12, 13);
+    const auto at = [](QDate date, int h, int m, int s) { return QDateTime(date, QTime(h, m, s)); };
+    QTest::newRow("in step") << at(sunday, 9, 30, 5) << "100"
+                             << "109"
+                             << "130"
+                             << "105" << QJsonValue(0);
+    QTest::newRow("ahead") << at(sunday, 9, 30, 5) << "100"
+                           << "109"
+                           << "131"
+                           << "135" << QJsonValue(90);
+    QTest::newRow("behind") << at(sunday, 9, 30, 5) << "100"
+                            << "109"
+                            << "129"
+                            << "100" << QJsonValue(-65);
+    QTest::newRow("a day ahead") << at(sunday, 9, 30, 5) << "101"
+                                 << "109"
+                                 << "130"
+                                 << "105" << QJsonValue(86400);
+    QTest::newRow("controller past midnight") << at(sunday.addDays(1), 23, 59, 50) << "102"
+                                              << "100"
+                                              << "100"
+                                              << "120" << QJsonValue(30);
+    QTest::newRow("host past midnight") << at(sunday.addDays(2), 0, 0, 10) << "101"
+                                        << "123"
+                                        << "159"
+                                        << "140" << QJsonValue(-30);
+    QTest::newRow("controller past the week's end") << at(sunday.addDays(6), 23, 59, 30) << "100"
+                                                    << "100"
+                                                    << "100"
+                                                    << "115" << QJsonValue(45);
+    QTest::newRow("host past the week's end") << at(sunday.addDays(7), 0, 0, 5) << "106"
+                                              << "123"
+                                              << "158"
+                                              << "105" << QJsonValue(-120);
+    QTest::newRow("half a week ahead") << at(sunday, 0, 0, 0) << "103"
+                                       << "112"
+                                       << "100"
+                                       << "100" << QJsonValue(302400);
+    QTest::newRow("over half a week ahead is behind") << at(sunday, 0, 0, 0) << "103"
+                                                      << "112"
+                                                      << "100"
+                                                      << "101" << QJsonValue(-302399);
+    QTest::newRow("no weekday") << at(sunday, 9, 30, 5) << "107"
+                                << "109"
+                                << "130"
+                                << "105" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("no hour") << at(sunday, 9, 30, 5) << "100"
+                             << "124"
+                             << "130"
+                             << "105" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("no second") << at(sunday, 9, 30, 5) << "100"
+                               << "109"
+                               << "130"
+                               << "160" << QJsonValue(QJsonValue::Null);
+}
+
+void TestMqtt::clockDriftInTheState()
+{
+    QFETCH(QDateTime, host);
+    QFETCH(QString, weekday);
+    QFETCH(QString, hours);
+    QFETCH(QString, minutes);
+    QFETCH(QString, seconds);
+    QFETCH(QJsonValue, drift);
+
+    Broker broker;
+    Subscriber subscriber(broker);
+    HeadlessRun run(mqttArguments(broker));
+    run.clock.time = host;
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame({{13, weekday}, {14, hours}, {15, minutes}, {16, seconds}}), "25.3"));
+    QTRY_VERIFY(subscriber.lastJson(StateTopic).contains("clock_drift"));
+    const QJsonObject state = subscriber.lastJson(StateTopic);
+    QCOMPARE(state.value("clock_drift"), drift);
+    QCOMPARE(QDateTime::fromString(state.value("pc_time").toString(), Qt::ISODate), host);
+}
+
+// Home Assistant started after the service, without the broker's retained configs.
+void TestMqtt::discoveryAgainWhenHomeAssistantStarts()
+{
+    Broker broker;
+    Subscriber subscriber(broker);
+    HeadlessRun run(mqttArguments(broker));
+    QVERIFY(run.start());
+    QTRY_COMPARE(subscriber.count(TemperatureConfig), 1);
+    QTRY_COMPARE(subscriber.count(ClockButtonConfig), 1);
+
+    // Its last will, and texts that are not its birth message.
+    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"offline", "ONLINE", "online "}));
+    QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
+    QCOMPARE(subscriber.count(TemperatureConfig), 1);
+
+    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"online"}));
+    QTRY_COMPARE(subscriber.count(TemperatureConfig), 2);
+    for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {}}))
+        QTRY_COMPARE(subscriber.count(message.topic), 2);
+    QCOMPARE(subscriber.last(ClockButtonConfig), QByteArray());
+
+    // A burst of births makes one discovery, not one each.
+    QList<QByteArray> births;
+    for (int i = 0; i < 20; ++i)
+        births << "online";
+    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, births));
+    QTRY_VERIFY(subscriber.count(TemperatureConfig) > 2);
+    QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
+    QVERIFY2(subscriber.count(TemperatureConfig) <= 4,
+             qPrintable(QString::number(subscriber.count(TemperatureConfig))));
+}
+
+void TestMqtt::buttonsOnlyWhenAllowed_data()
+{
+    QTest::addColumn<QStringList>("allowed");
+    QTest::addColumn<bool>("clockButton");
+    QTest::addColumn<bool>("backupButton");
+
+    QTest::newRow("none") << QStringList() << false << false;
+    QTest::newRow("clock") << QStringList{"clock"} << true << false;
+    QTest::newRow("read") << QStringList{"read"} << false << true;
+    QTest::newRow("all") << QStringList{"send", "clock", "reset", "read"} << true << true;
+    QTest::newRow("none with a button") << QStringList{"send", "reset"} << false << false;
+}
+
+// Buttons an earlier run offered are on the broker, retained, until this run says otherwise.
+void TestMqtt::buttonsOnlyWhenAllowed()
+{
+    QFETCH(QStringList, allowed);
+    QFETCH(bool, clockButton);
+    QFETCH(bool, backupButton);
+
+    Broker broker;
+    for (const QString& topic : {ClockButtonConfig, BackupButtonConfig})
+        QVERIFY(publishTo(broker, topic, {R"({"name":"earlier"})"}, true));
+    Subscriber subscriber(broker);
+    QTRY_COMPARE(subscriber.count(BackupButtonConfig), 1);
+    HeadlessRun run(mqttArguments(broker), allowed);
+    QVERIFY(run.start());
+
+    const std::map<QString, std::pair<bool, QString>> buttons = {
+        {ClockButtonConfig, {clockButton, QStringLiteral("clock")}},
+        {BackupButtonConfig, {backupButton, QStringLiteral("read")}}};
+    for (const auto& [topic, expected] : buttons) {
+        const auto& [present, command] = expected;
+        QTRY_COMPARE(subscriber.count(topic), 2);
+        if (!present) {
+            QCOMPARE(subscriber.last(topic), QByteArray());
+            continue;
+        }
+        const QJsonObject config = subscriber.lastJson(topic);
+        const QString key = topic.section('/', 3, 3);
+        QCOMPARE(config.value("command_topic").toString(), "kelvor/tank/command/" + command);
+        QCOMPARE(config.value("payload_press").toString(), "PRESS");
+        QCOMPARE(config.value("unique_id").toString(), "kelvor_tank_" + key);
+        QCOMPARE(config.value("default_entity_id").toString(), "button.kelvor_tank_" + key);
+        QCOMPARE(config.value("availability_topic").toString(), AvailabilityTopic);
+        QCOMPARE(config.value("entity_category").toString(), "config");
+        QCOMPARE(config.value("device").toObject().value("identifiers").toArray().first().toString(),
+                 "kelvor_tank");
+        QCOMPARE(config.value("name").toString(), command == "clock"
+                                                      ? QStringLiteral("Synchronizuj zegar")
+                                                      : QStringLiteral("Zapisz kopię ustawień"));
+    }
+
+    // What a Home Assistant starting now finds.
+    Subscriber later(broker);
+    QTRY_COMPARE(later.count(TemperatureConfig), 1);
+    QTest::qWait(500);
+    QCOMPARE(later.count(ClockButtonConfig), clockButton ? 1 : 0);
+    QCOMPARE(later.count(BackupButtonConfig), backupButton ? 1 : 0);
 }
 
 // The broker restarts without what it kept; the monitor runs on and says it all again.
@@ -251,7 +541,7 @@ void TestMqtt::brokerBackGetsTheStateAgain()
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.lastJson(StateTopic).value("temperature").toDouble(), 27.6,
                               MqttClient::FirstRetryDelay * 16);
     QTRY_COMPARE(subscriber.last(AvailabilityTopic), QByteArray("online"));
-    QTRY_VERIFY(!subscriber.last("homeassistant/sensor/kelvor_tank/temperature/config").isEmpty());
+    QTRY_VERIFY(!subscriber.last(TemperatureConfig).isEmpty());
     QVERIFY(run.saidSomething(QStringLiteral("reached again")));
     QCOMPARE(readLines(run.dir.filePath("logs/" + run.logs().first())).size(), 3);
 }
