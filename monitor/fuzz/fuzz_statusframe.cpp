@@ -1,7 +1,7 @@
 // libFuzzer target: random and mutated status frames, delivered in random pieces.
 // Checks that the pieces never change which frames decode, that the buffer stays small
-// and never holds a judgeable frame, and that a valid frame always leaves a state the
-// display and the log can use.
+// and never holds a judgeable frame, that a valid frame always leaves a state the
+// display and the log can use, and that its clock's drift is the nearest one or none.
 #include "monitor/statusframe.h"
 
 #include <QStringList>
@@ -26,6 +26,24 @@ void checkState(const MonitorState& state)
     for (int flag : {state.temperatureAlarm, state.phAlarm, state.bellBlink})
         check(flag == 0 || flag == 1);
     check(state.minuteKey.size() <= 5);
+}
+
+// Against host times through a week: a drift for every real clock, none otherwise, and
+// host plus drift is the controller's time of the week.
+void checkDrift(const FrameDisplay& display)
+{
+    const ControllerClock& controller = display.controllerClock;
+    check(display.clock.startsWith(QStringLiteral("---")) ==
+          (controller.weekday < 0 || controller.weekday > 6));
+    const QDateTime sundayMidnight(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC);
+    for (qint64 hostSecond = 59; hostSecond < SecondsPerWeek; hostSecond += 13 * 3600 + 7) {
+        const std::optional<qint64> drift = clockDrift(controller, sundayMidnight.addSecs(hostSecond));
+        check(drift.has_value() == controller.isValid());
+        if (!drift)
+            continue;
+        check(*drift > -SecondsPerWeek / 2 && *drift <= SecondsPerWeek / 2);
+        check((hostSecond + *drift + SecondsPerWeek) % SecondsPerWeek == controller.secondOfWeek());
+    }
 }
 
 // The fuzzer's bytes either stand for themselves, or pick lines of a valid frame to
@@ -87,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkState(state);
             check(display.temperature == state.temperatureText);
             check(display.strip.startsWith(u'[') && display.strip.endsWith(u']'));
+            checkDrift(display);
             inPieces.add(display);
         });
         check(handled == judged.valid);
