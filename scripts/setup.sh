@@ -10,6 +10,7 @@ packages=(
   libfontconfig-dev fonts-ocr-b fonts-dejavu-core fonts-liberation2
   libmosquitto-dev mosquitto mosquitto-clients
   xvfb xauth poppler-utils
+  clang-format clang-tidy
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
 )
 
