@@ -16,7 +16,9 @@ const QString DumpStopped =
 const QString BadClockEntry = QStringLiteral("Niepoprawny czas: %1. Godzina musi być mniejsza od 24, "
                                              "minuty i sekundy mniejsze od 60.");
 
-void checkClockEntry(const QString& entryText)
+} // namespace
+
+void ControllerSession::checkClockEntry(const QString& entryText)
 {
     const qint64 value = entryText.toLongLong();
     const qint64 hours = value / 10000;
@@ -25,8 +27,6 @@ void checkClockEntry(const QString& entryText)
     if (value < 0 || hours >= 24 || minutes >= 60 || seconds >= 60)
         throw ClockEntryError(BadClockEntry.arg(entryText));
 }
-
-} // namespace
 
 ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage& image,
                                      SettingsEditor& settings, QObject* parent)
@@ -69,7 +69,8 @@ void ControllerSession::goodbye()
         m_port.close();
         throw;
     }
-    m_port.close();
+    if (!m_keepsPortOpen)
+        m_port.close();
 }
 
 void ControllerSession::close()

@@ -42,6 +42,9 @@ public:
     ~ControllerSession() override;
 
     void setClock(std::unique_ptr<Clock> clock);
+    // A service that owns the port keeps it open after the goodbye, to listen on; the
+    // line sees the same bytes either way.
+    void setKeepsPortOpen(bool on) { m_keepsPortOpen = on; }
     const Clock& clock() const { return *m_clock; }
     void setDumpTimeout(int milliseconds) { m_dumpTimer.setInterval(milliseconds); }
 
@@ -66,6 +69,8 @@ public:
     // `entryText` is the typed HHMMSS; only the day of week of `date` is sent. Throws
     // ClockEntryError for an hour of 24 or more, minutes or seconds of 60 or more.
     void setClockByHand(const QString& entryText, const QDate& date);
+    // The check setClockByHand() makes before anything goes out. Throws ClockEntryError.
+    static void checkClockEntry(const QString& entryText);
     // Wake-up and "*default#", then closes; the settings keep their values.
     void factoryReset();
 
@@ -110,4 +115,5 @@ private:
     QTimer m_dumpTimer;
     bool m_readPending = false;
     bool m_receiving = false;
+    bool m_keepsPortOpen = false;
 };

@@ -25,3 +25,31 @@ std::optional<qint64> clockDrift(const ControllerClock& controller, const QDateT
         drift -= SecondsPerWeek;
     return drift;
 }
+
+QString AutomaticClockSync::due(const QDateTime& hostLocal, std::optional<qint64> drift, bool lineBusy)
+{
+    const int offset = hostLocal.offsetFromUtc();
+    if (m_lastOffset && *m_lastOffset != offset) {
+        m_zoneChange = offset > *m_lastOffset ? QStringLiteral("the host's clock changed to summer time")
+                                              : QStringLiteral("the host's clock changed to winter time");
+    }
+    m_lastOffset = offset;
+    if (lineBusy)
+        return {};
+    // A host clock stepped back counts as the same hour, not as a long wait.
+    if (m_lastSync.isValid() && qAbs(m_lastSync.secsTo(hostLocal)) < MinimumInterval)
+        return {};
+    if (!m_zoneChange.isEmpty())
+        return m_zoneChange;
+    if (drift && (*drift > m_threshold || *drift < -m_threshold))
+        return QStringLiteral("the controller's clock is %1 s %2 the host's")
+            .arg(qAbs(*drift))
+            .arg(*drift > 0 ? QStringLiteral("ahead of") : QStringLiteral("behind"));
+    return {};
+}
+
+void AutomaticClockSync::synced(const QDateTime& hostLocal)
+{
+    m_lastSync = hostLocal;
+    m_zoneChange.clear();
+}

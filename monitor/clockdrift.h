@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -25,3 +26,30 @@ inline constexpr qint64 SecondsPerWeek = 7 * 24 * 3600;
 // The host's time is taken as `host` reads it (local time from the system clock),
 // milliseconds dropped. Empty when the controller's clock is no real time.
 std::optional<qint64> clockDrift(const ControllerClock& controller, const QDateTime& host);
+
+// When the service sets the controller's clock by itself: when the drift passes the
+// threshold, and right after the host's clock moved between summer and winter time; never
+// twice within an hour, never while another command holds the line. Fed once per valid
+// frame with the host's time then; keeps a change of time that could not be acted on yet.
+class AutomaticClockSync
+{
+public:
+    static constexpr int DefaultThreshold = 60;
+    static constexpr int MinimumInterval = 3600;
+
+    explicit AutomaticClockSync(int thresholdSeconds = DefaultThreshold) : m_threshold(thresholdSeconds) {}
+
+    // Why a sync is due now (one English line), or empty when none is. `lineBusy`: another
+    // command holds the line.
+    QString due(const QDateTime& hostLocal, std::optional<qint64> drift, bool lineBusy);
+    // A sync went out at `hostLocal` (whatever asked for it).
+    void synced(const QDateTime& hostLocal);
+
+    int threshold() const { return m_threshold; }
+
+private:
+    int m_threshold;
+    std::optional<int> m_lastOffset; // the host's offset from UTC at the last frame
+    QDateTime m_lastSync;
+    QString m_zoneChange; // a change of summer or winter time not yet followed by a sync
+};

@@ -3,6 +3,7 @@
 #include "core/commandline.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
+#include "monitor/commandrunner.h"
 #include "monitor/monitorprogram.h"
 #include "monitor/mqttclient.h"
 #include "monitor/mqttpublisher.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 // An error of the session (Polish, for the window's box) may run over several lines; the
 // service says it on one.
 QString oneLine(const QString& text)
@@ -38,6 +34,19 @@ QString oneLine(const QString& text)
 }
 
 } // namespace
+
+int clockSyncThreshold(const QString& value)
+{
+    if (value == u"off")
+        return 0;
+    if (value == u"auto")
+        return AutomaticClockSync::DefaultThreshold;
+    if (!value.startsWith(QLatin1String("auto=")))
+        return -1;
+    bool ok = false;
+    const int seconds = value.mid(5).toInt(&ok);
+    return ok && seconds >= 1 && seconds <= MaxClockSyncThreshold ? seconds : -1;
+}
 
 bool HeadlessOptions::parse(const QStringList& arguments, HeadlessOptions* options, QString* error)
 {
@@ -74,6 +83,16 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
     MqttEndpoint endpoint;
     if (!options->mqttUrl.isEmpty() && !MqttEndpoint::fromUrl(options->mqttUrl, &endpoint, error))
         return false;
+    AllowedCommands allowed;
+    if (commandLine.isSet(QStringLiteral("commands")) &&
+        !AllowedCommands::parse(commandLine.value(QStringLiteral("commands")), &allowed, error))
+        return false;
+    for (const CommandName& entry : CommandNames) {
+        if (allowed.allows(entry.command))
+            options->allowedCommands << QString::fromLatin1(entry.name);
+    }
+    if (commandLine.isSet(QStringLiteral("clock-sync")))
+        options->clockSyncSeconds = clockSyncThreshold(commandLine.value(QStringLiteral("clock-sync")));
     if (options->logDirectory.isEmpty())
         options->logDirectory = QDir::currentPath();
     return true;
@@ -87,64 +106,13 @@ bool HeadlessOptions::readPassword(QByteArray* password, QString* error) const
     return true;
 }
 
-// Opened without blocking and looked at before a byte is read: a FIFO would wait for a
-// writer, a device or a link to one would never end.
 bool HeadlessOptions::readPasswordFile(const QString& path, QByteArray* password, QString* error)
 {
-    password->clear();
-    const QString shown = printableText(path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot read the password file %1: %2").arg(shown, systemError(errno));
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *error = QStringLiteral("the password file %1 is not a regular file").arg(shown);
-        return false;
-    }
-    // One byte beyond the limit tells a line that is too long from one that just fits.
-    QByteArray head(MaxPasswordBytes + 2, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < head.size() && !QByteArrayView(head).first(filled).contains('\n')) {
-        const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            *error = QStringLiteral("cannot read the password file %1: %2").arg(shown, systemError(code));
-            return false;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    ::close(fd);
-    head.truncate(filled);
-    const qsizetype lineEnd = head.indexOf('\n');
-    QByteArray line = lineEnd < 0 ? head : head.left(lineEnd);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > MaxPasswordBytes) {
-        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
-                     .arg(shown)
-                     .arg(MaxPasswordBytes);
-        return false;
-    }
-    if (line.contains('\0')) {
-        *error = QStringLiteral("the password file %1 holds a NUL character").arg(shown);
-        return false;
-    }
-    if (line.isEmpty()) {
-        *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
-        return false;
-    }
-    *password = line;
-    return true;
+    if (MqttEndpoint::readPasswordFile(path, password, error))
+        return true;
+    // The path said back may hold anything a command line can.
+    *error = printableText(*error);
+    return false;
 }
 
 HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& clock, const QLocale& locale,
@@ -166,6 +134,10 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
     });
     connect(m_session.get(), &MonitorSession::frameSilenceChanged, this,
             &HeadlessMonitor::frameSilenceChanged);
+    if (options.clockSyncSeconds > 0) {
+        m_clockSync = std::make_unique<AutomaticClockSync>(options.clockSyncSeconds);
+        connect(m_session.get(), &MonitorSession::frameDecoded, this, &HeadlessMonitor::judgeClock);
+    }
     m_retryTimer->setInterval(PortRetryInterval);
     connect(m_retryTimer, &QTimer::timeout, this, &HeadlessMonitor::openPort);
 }
@@ -181,6 +153,17 @@ bool HeadlessMonitor::start(QString* error)
         *error = QStringLiteral("cannot create the log folder %1").arg(m_options.logDirectory);
         return false;
     }
+    m_runner = std::make_unique<CommandRunner>(*m_port, m_commandLine ? *m_commandLine : *m_port, *m_session,
+                                               m_clock, historyFolder());
+    connect(m_runner.get(), &CommandRunner::message, this, &HeadlessMonitor::message);
+    connect(m_runner.get(), &CommandRunner::finished, this, [this](const CommandResult& result) {
+        // A clock set on request counts as a sync as much as one of our own.
+        if (m_clockSync && result.command == ControllerCommand::Clock && result.status == CommandStatus::Ok)
+            m_clockSync->synced(m_clock.now());
+        Q_EMIT message(result.describe());
+        publishResult(result, std::exchange(m_runningResponse, {}));
+        Q_EMIT commandFinished(result);
+    });
     if (!m_options.mqttUrl.isEmpty() && !startMqtt(error))
         return false;
     m_session->selectPort(m_options.port, 1);
@@ -205,6 +188,13 @@ bool HeadlessMonitor::startMqtt(QString* error)
     }
     m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
+    // Subscribed whatever is allowed, so that a command not allowed gets a result saying so.
+    m_mqtt->subscribe(QStringLiteral("kelvor/%1/command/+").arg(m_options.name));
+    m_mqtt->setMaxIncomingPayload(MaxCommandPayload);
+    connect(m_mqtt.get(), &MqttClient::received, this, &HeadlessMonitor::commandArrived);
+    connect(m_mqtt.get(), &MqttClient::connected, this, &HeadlessMonitor::publishWaitingResults);
+    connect(m_mqtt.get(), &MqttClient::subscribed, this, [this] { m_listening = true; });
+    connect(m_mqtt.get(), &MqttClient::disconnected, this, [this] { m_listening = false; });
     m_publisher = std::make_unique<MqttPublisher>(
         *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands}, m_clock);
     m_mqtt->start();
@@ -215,6 +205,8 @@ void HeadlessMonitor::stop()
 {
     if (m_stopped)
         return;
+    if (m_runner)
+        m_runner->abort(QStringLiteral("the service is stopping"));
     m_stopped = true;
     m_retryTimer->stop();
     m_session->finish();
@@ -284,6 +276,143 @@ void HeadlessMonitor::frameSilenceChanged(bool silent)
     } else {
         Q_EMIT message(QStringLiteral("frames from the controller on %1 again").arg(m_options.port));
     }
+}
+
+bool HeadlessMonitor::isCommandRunning() const
+{
+    return m_commandQueued || (m_runner && m_runner->isBusy());
+}
+
+QString HeadlessMonitor::commandTopic(ControllerCommand command) const
+{
+    return QStringLiteral("kelvor/%1/command/%2").arg(m_options.name, commandName(command));
+}
+
+QString HeadlessMonitor::resultTopic() const
+{
+    return QStringLiteral("kelvor/%1/result").arg(m_options.name);
+}
+
+QString HeadlessMonitor::historyFolder() const
+{
+    return QDir(m_options.logDirectory).filePath(QStringLiteral("history"));
+}
+
+void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
+{
+    const QString prefix = QStringLiteral("kelvor/%1/command/").arg(m_options.name);
+    if (!incoming.topic.startsWith(prefix))
+        return;
+    const QString name = incoming.topic.mid(prefix.size());
+    const std::optional<ControllerCommand> command = commandNamed(name);
+    if (!command) {
+        Q_EMIT message(QStringLiteral("MQTT: no command \"%1\"; ignored").arg(name.left(64)));
+        return;
+    }
+    // A retained command would run again at every connection.
+    if (incoming.retained) {
+        Q_EMIT message(QStringLiteral("MQTT: retained message on %1 ignored; commands must not be retained")
+                           .arg(incoming.topic));
+        return;
+    }
+    CommandRequest request;
+    QString reason;
+    const bool parsed =
+        !incoming.oversize && parseCommandRequest(*command, incoming.payload, &request, &reason);
+    if (incoming.oversize)
+        reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxCommandPayload);
+    CommandResult refusal;
+    refusal.command = *command;
+    refusal.id = request.id;
+    refusal.status = CommandStatus::Refused;
+    if (!m_options.allowedCommands.contains(name)) {
+        refusal.reason =
+            QStringLiteral("the service does not carry out %1 (allow it with --commands)").arg(name);
+    } else if (!parsed) {
+        refusal.reason = reason;
+    } else if (isCommandRunning() || m_stopped) {
+        refusal.status = CommandStatus::Busy;
+        refusal.reason = m_stopped ? QStringLiteral("the service is stopping")
+                                   : QStringLiteral("another command holds the line");
+    } else {
+        startCommand(request, incoming.response, {});
+        return;
+    }
+    refusal.time = m_clock.now();
+    Q_EMIT message(refusal.describe());
+    publishResult(refusal, incoming.response);
+    Q_EMIT commandFinished(refusal);
+}
+
+// Taken at once, so that what comes meanwhile is busy, and started once the handler that
+// took it has returned: libmosquitto's read or the frame parser is still on the stack.
+void HeadlessMonitor::startCommand(const CommandRequest& request, const MqttResponseInfo& response,
+                                   const QString& trigger)
+{
+    m_commandQueued = true;
+    QTimer::singleShot(0, this, [this, request, response, trigger] {
+        m_commandQueued = false;
+        if (m_stopped)
+            return;
+        m_runningResponse = response;
+        m_runner->run(request, trigger);
+    });
+}
+
+// Only where a result may go: a topic without wildcards, not the service's own state,
+// availability or commands, not Home Assistant's.
+bool HeadlessMonitor::isResponseTopicAllowed(const QString& topic) const
+{
+    const QString own = QStringLiteral("kelvor/%1/").arg(m_options.name);
+    return !topic.isEmpty() && topic.size() <= 512 && !topic.contains(u'+') && !topic.contains(u'#') &&
+           !topic.contains(QChar(0)) && !topic.startsWith(u'$') &&
+           !topic.startsWith(QLatin1String("homeassistant/")) &&
+           (!topic.startsWith(own) || topic.startsWith(resultTopic() + u'/'));
+}
+
+void HeadlessMonitor::publishResult(const CommandResult& result, const MqttResponseInfo& response)
+{
+    if (!m_mqtt)
+        return;
+    const QByteArray json = result.toJson();
+    QList<WaitingResult> results{{resultTopic(), json, {}}};
+    if (!response.responseTopic.isEmpty()) {
+        if (isResponseTopicAllowed(response.responseTopic))
+            results.append({response.responseTopic, json, response.correlationData});
+        else
+            Q_EMIT message(
+                QStringLiteral("MQTT: no result to the response topic %1, which is not one for results")
+                    .arg(response.responseTopic.left(128)));
+    }
+    for (const WaitingResult& r : results) {
+        if (m_mqtt->isConnected() && m_mqtt->publish(r.topic, r.payload, false, {{}, r.correlationData}))
+            continue;
+        // The broker is away: the result goes when it is back (it was said on standard error).
+        if (m_waitingResults.size() >= MaxWaitingResults)
+            m_waitingResults.removeFirst();
+        m_waitingResults.append(r);
+    }
+}
+
+void HeadlessMonitor::publishWaitingResults()
+{
+    const QList<WaitingResult> waiting = std::exchange(m_waitingResults, {});
+    for (const WaitingResult& r : waiting)
+        m_mqtt->publish(r.topic, r.payload, false, {{}, r.correlationData});
+}
+
+void HeadlessMonitor::judgeClock(const FrameDisplay& display)
+{
+    const QDateTime now = m_clock.now();
+    const QString reason = m_clockSync->due(now, clockDrift(display.controllerClock, now),
+                                            isCommandRunning() || m_stopped || !m_runner);
+    if (reason.isEmpty())
+        return;
+    m_clockSync->synced(now);
+    Q_EMIT message(QStringLiteral("automatic clock sync: %1").arg(reason));
+    CommandRequest request;
+    request.command = ControllerCommand::Clock;
+    startCommand(request, {}, QStringLiteral("auto"));
 }
 
 void writeServiceLine(const QString& line)

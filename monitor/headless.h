@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/clock.h"
+#include "monitor/clockdrift.h"
+#include "monitor/commandprotocol.h"
 #include "monitor/monitorsession.h"
+#include "monitor/mqttclient.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -11,6 +14,8 @@
 
 #include <memory>
 
+class CommandRunner;
+class Line;
 class MqttClient;
 class MqttPublisher;
 class QSocketNotifier;
@@ -18,6 +23,11 @@ class QTimer;
 class SerialPort;
 
 class CommandLine;
+
+// The drift threshold of --clock-sync: "off" 0, "auto" the default, "auto=SECONDS"; -1 when
+// the value is none of these.
+int clockSyncThreshold(const QString& value);
+inline constexpr int MaxClockSyncThreshold = 86400;
 
 // What `monitor --headless` was told on its command line.
 struct HeadlessOptions
@@ -29,8 +39,10 @@ struct HeadlessOptions
     QString mqttUrl;
     QString mqttUser;
     QString mqttPasswordFile;
-    // Commands the service carries out; Home Assistant is offered buttons for them.
+    // --commands: the commands the service carries out, by name ("clock", "read", ...), none
+    // by default; Home Assistant is offered buttons for them.
     QStringList allowedCommands;
+    int clockSyncSeconds = 0; // --clock-sync auto[=SECONDS]; 0: off
 
     // Reads the arguments (argv[0] first) as `kelvor-monitor-headless` does. False with
     // `error` set (one line) on a wrong command line.
@@ -45,7 +57,7 @@ struct HeadlessOptions
     // no NUL, not empty. Anything else (a FIFO, a device, a folder) is refused unread.
     static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
 
-    static constexpr qsizetype MaxPasswordBytes = 4096;
+    static constexpr qsizetype MaxPasswordBytes = MqttEndpoint::MaxPasswordBytes;
 };
 
 // The monitor without a window: the port given, logging always on, errors on standard
@@ -61,18 +73,42 @@ public:
     // Makes the log folder, reads the MQTT password, starts MQTT and opens the port (or
     // keeps trying). False with `error` when it cannot run.
     bool start(QString* error);
-    // Closes the port, gives an unfinished log its final name, says "offline" and leaves the broker.
+    // Closes the port, gives an unfinished log its final name, says "offline" and leaves the
+    // broker. A read still waiting for its dump gives up first and says its goodbye, and its
+    // result goes out.
     void stop();
 
     MonitorSession& session() { return *m_session; }
+    SerialPort& port() { return *m_port; }
     MqttPublisher* publisher() const { return m_publisher.get(); }
+    // Where the commands' writes and pauses go: the port unless set before start() (a test
+    // taps the line this way).
+    void setCommandLine(Line& line) { m_commandLine = &line; }
+    bool isCommandRunning() const;
+    // The broker has acknowledged the subscription to the command topics.
+    bool isListeningForCommands() const { return m_listening; }
+    QString commandTopic(ControllerCommand command) const;
+    QString resultTopic() const;
+    // The settings read and sent by commands: "history" in the log folder.
+    QString historyFolder() const;
 
     static constexpr int PortRetryInterval = 3000;
 
+    // Results that waited for the broker are kept up to this many.
+    static constexpr int MaxWaitingResults = 32;
+
 Q_SIGNALS:
     void message(const QString& line);
+    void commandFinished(const CommandResult& result);
 
 private:
+    void commandArrived(const MqttIncoming& incoming);
+    void startCommand(const CommandRequest& request, const MqttResponseInfo& response,
+                      const QString& trigger);
+    void publishResult(const CommandResult& result, const MqttResponseInfo& response);
+    void publishWaitingResults();
+    void judgeClock(const FrameDisplay& display);
+    bool isResponseTopicAllowed(const QString& topic) const;
     void openPort();
     void portClosed(bool connected);
     void sessionError(const QString& text);
@@ -86,6 +122,19 @@ private:
     std::unique_ptr<MqttClient> m_mqtt;
     std::unique_ptr<MqttPublisher> m_publisher;
     QTimer* m_retryTimer;
+    Line* m_commandLine = nullptr;
+    std::unique_ptr<CommandRunner> m_runner;
+    MqttResponseInfo m_runningResponse;
+    struct WaitingResult
+    {
+        QString topic;
+        QByteArray payload;
+        QByteArray correlationData;
+    };
+    QList<WaitingResult> m_waitingResults;
+    std::unique_ptr<AutomaticClockSync> m_clockSync;
+    bool m_listening = false;
+    bool m_commandQueued = false; // taken, to start once the handler that took it has returned
     bool m_portTroubleReported = false;
     bool m_opening = false; // an error now is the port refusing to open
     bool m_stopped = false;

@@ -1,6 +1,23 @@
 #include "monitor/monitorprogram.h"
 
+#include "monitor/commandprotocol.h"
+#include "monitor/headless.h"
+
 namespace {
+
+QString commandListProblem(const QString& value)
+{
+    AllowedCommands allowed;
+    QString error;
+    return AllowedCommands::parse(value, &allowed, &error) ? QString() : error;
+}
+
+QString clockSyncProblem(const QString& value)
+{
+    return clockSyncThreshold(value) >= 0 ? QString()
+                                          : QStringLiteral("MODE must be off, auto or auto=SECONDS (1 to %1)")
+                                                .arg(MaxClockSyncThreshold);
+}
 
 const QString Summary = QStringLiteral("Live monitor of the KELVOR II aquarium controller.");
 
@@ -49,6 +66,27 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          false,
          {},
          QStringLiteral("mqtt")},
+        {{QStringLiteral("commands")},
+         QStringLiteral("LIST"),
+         QStringLiteral(
+             "carry out these commands of the controller sent over MQTT to kelvor/NAME/command/..., "
+             "a list separated by commas of clock, read, send and reset (default: none; a command "
+             "not allowed gets a result saying so)"),
+         section,
+         false,
+         {},
+         headless,
+         &commandListProblem},
+        {{QStringLiteral("clock-sync")},
+         QStringLiteral("MODE"),
+         QStringLiteral("auto: set the controller's clock from this host's when it is more than 60 s off "
+                        "(auto=SECONDS for another threshold) and right after a change between summer and "
+                        "winter time, at most once an hour; off (the default): never by itself"),
+         section,
+         false,
+         {},
+         headless,
+         &clockSyncProblem},
         {{QStringLiteral("mqtt-password")},
          QStringLiteral("PASSWORD"),
          {},

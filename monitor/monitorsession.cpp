@@ -100,6 +100,23 @@ void MonitorSession::finish()
     stopLog(false);
 }
 
+void MonitorSession::pauseForTransaction()
+{
+    m_paused = true;
+    m_frameWatch.stop();
+}
+
+void MonitorSession::resumeAfterTransaction()
+{
+    m_paused = false;
+    m_parser.dropPending();
+    if (m_connected)
+        m_frameWatch.start();
+    // What came while paused and was left unread belongs to no frame.
+    if (m_connected && m_port.isConnected() && m_port.waiting() > 0)
+        m_port.read(m_port.waiting());
+}
+
 void MonitorSession::setFrameSilent(bool silent)
 {
     if (m_frameSilent == silent)
@@ -134,6 +151,8 @@ void MonitorSession::endLostLink()
 
 void MonitorSession::receive(int count)
 {
+    if (m_paused)
+        return;
     try {
         const QString text = m_decoder.decode(m_port.read(count));
         m_parser.feed(text, [this](const MonitorState& state, const FrameDisplay& display) {

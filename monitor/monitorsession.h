@@ -60,6 +60,13 @@ public:
     // At exit: closes the port and gives an unfinished log its final name.
     void finish();
 
+    // While another conversation holds the line (a command of the service), what arrives is
+    // left on the port for it and no frame is judged; the silence watch rests and the log
+    // stays open. Resuming starts the frame buffer afresh.
+    void pauseForTransaction();
+    void resumeAfterTransaction();
+    bool isPausedForTransaction() const { return m_paused; }
+
     const MonitorState& state() const { return m_parser.state(); }
     const StatusFrameParser& parser() const { return m_parser; }
     const CsvLog& log() const { return m_log; }
@@ -101,4 +108,5 @@ private:
     bool m_logFailing = false; // a write failed and none has succeeded since
     QTimer m_frameWatch;
     bool m_frameSilent = false;
+    bool m_paused = false;
 };

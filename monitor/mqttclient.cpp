@@ -4,9 +4,16 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QFile>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +76,68 @@ bool MqttEndpoint::fromUrl(const QString& url, MqttEndpoint* endpoint, QString* 
     return true;
 }
 
+// Opened without blocking and looked at before a byte is read: a FIFO would wait for a
+// writer, a device or a link to one would never end.
+bool MqttEndpoint::readPasswordFile(const QString& path, QByteArray* password, QString* error)
+{
+    password->clear();
+    const QString shown = path;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read the password file %1: %2")
+                     .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("the password file %1 is not a regular file").arg(shown);
+        return false;
+    }
+    // One byte beyond the limit tells a line that is too long from one that just fits.
+    QByteArray head(MaxPasswordBytes + 2, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < head.size() && !QByteArrayView(head).first(filled).contains('\n')) {
+        const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            *error = QStringLiteral("cannot read the password file %1: %2")
+                         .arg(shown, QString::fromLocal8Bit(std::strerror(code)));
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    ::close(fd);
+    head.truncate(filled);
+    const qsizetype lineEnd = head.indexOf('\n');
+    QByteArray line = lineEnd < 0 ? head : head.left(lineEnd);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > MaxPasswordBytes) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(MaxPasswordBytes);
+        return false;
+    }
+    if (line.contains('\0')) {
+        *error = QStringLiteral("the password file %1 holds a NUL character").arg(shown);
+        return false;
+    }
+    if (line.isEmpty()) {
+        *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
+        return false;
+    }
+    *password = line;
+    return true;
+}
+
 MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QObject* parent)
     : QObject(parent), m_endpoint(endpoint), m_miscTimer(new QTimer(this)), m_retryTimer(new QTimer(this)),
       m_answerTimer(new QTimer(this))
@@ -84,10 +153,12 @@ MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QO
                               : QStringLiteral("libmosquitto refused the client id \"%1\"").arg(clientId);
         return;
     }
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // MQTT 5 for the request/response properties of commands.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::connectCallback);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::disconnectCallback);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::messageCallback);
+    mosquitto_subscribe_v5_callback_set(m_mosq, &MqttClient::subscribeCallback);
+    mosquitto_message_v5_callback_set(m_mosq, &MqttClient::messageCallback);
     if (!m_endpoint.user.isEmpty()) {
         const QByteArray& password = m_endpoint.password;
         mosquitto_username_pw_set(m_mosq, m_endpoint.user.toUtf8().constData(),
@@ -166,12 +237,22 @@ void MqttClient::stop(const QString& finalTopic, const QByteArray& finalPayload)
     m_connected = false;
 }
 
-bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool retain)
+bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool retain,
+                         const MqttResponseInfo& response)
 {
     if (!m_connected)
         return false;
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()),
-                                     payload.constData(), Qos, retain);
+    mosquitto_property* properties = nullptr;
+    if (m_mqtt5 && !response.responseTopic.isEmpty())
+        mosquitto_property_add_string(&properties, MQTT_PROP_RESPONSE_TOPIC,
+                                      response.responseTopic.toUtf8().constData());
+    if (m_mqtt5 && !response.correlationData.isEmpty())
+        mosquitto_property_add_binary(&properties, MQTT_PROP_CORRELATION_DATA,
+                                      response.correlationData.constData(),
+                                      uint16_t(response.correlationData.size()));
+    const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()),
+                                        payload.constData(), Qos, retain, properties);
+    mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
         linkLost(errorText(rc));
         return false;
@@ -180,14 +261,21 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
     return true;
 }
 
-void MqttClient::subscribe(const QString& topic)
+void MqttClient::subscribe(const QString& filter)
 {
-    if (m_subscriptions.contains(topic))
+    if (m_subscriptions.contains(filter))
         return;
-    m_subscriptions << topic;
+    m_subscriptions << filter;
     if (m_connected)
-        mosquitto_subscribe(m_mosq, nullptr, topic.toUtf8().constData(), Qos);
+        subscribeNow(filter);
     updateWriteWatch();
+}
+
+// Retained messages are not asked for: a retained command would run at every connection.
+void MqttClient::subscribeNow(const QString& filter)
+{
+    const int options = m_mqtt5 ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
+    mosquitto_subscribe_v5(m_mosq, &m_lastSubscription, filter.toUtf8().constData(), Qos, options, nullptr);
 }
 
 void MqttClient::connectToBroker()
@@ -280,6 +368,13 @@ void MqttClient::linkLost(const QString& reason)
 
 void MqttClient::onConnack(int rc)
 {
+    // A broker of MQTT 3.1.1 only: speak its language from now on.
+    if (m_mqtt5 && (rc == CONNACK_REFUSED_PROTOCOL_VERSION || rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION)) {
+        m_mqtt5 = false;
+        mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        QTimer::singleShot(0, this, &MqttClient::connectToBroker);
+        return;
+    }
     if (rc != 0) {
         linkLost(QString::fromUtf8(mosquitto_connack_string(rc)));
         return;
@@ -292,8 +387,9 @@ void MqttClient::onConnack(int rc)
             QStringLiteral("MQTT broker %1:%2 reached again").arg(m_endpoint.host).arg(m_endpoint.port));
     m_lossReported = false;
     // A clean session: the broker has forgotten what we listened to.
-    for (const QString& topic : std::as_const(m_subscriptions))
-        mosquitto_subscribe(m_mosq, nullptr, topic.toUtf8().constData(), Qos);
+    m_lastSubscription = -1;
+    for (const QString& filter : std::as_const(m_subscriptions))
+        subscribeNow(filter);
     Q_EMIT connected();
     updateWriteWatch();
 }
@@ -303,17 +399,44 @@ void MqttClient::connectCallback(mosquitto*, void* self, int rc)
     static_cast<MqttClient*>(self)->onConnack(rc);
 }
 
+void MqttClient::subscribeCallback(mosquitto*, void* self, int mid, int, const int*,
+                                   const mosquitto_property*)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    if (mid == client->m_lastSubscription)
+        Q_EMIT client->subscribed();
+}
+
+void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message,
+                                 const mosquitto_property* properties)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    MqttIncoming incoming;
+    incoming.topic = QString::fromUtf8(message->topic);
+    incoming.retained = message->retain;
+    if (message->payloadlen > client->m_maxIncoming)
+        incoming.oversize = true;
+    else
+        incoming.payload = QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
+    char* responseTopic = nullptr;
+    if (mosquitto_property_read_string(properties, MQTT_PROP_RESPONSE_TOPIC, &responseTopic, false)) {
+        incoming.response.responseTopic = QString::fromUtf8(responseTopic);
+        std::free(responseTopic);
+    }
+    void* correlation = nullptr;
+    uint16_t correlationLength = 0;
+    if (mosquitto_property_read_binary(properties, MQTT_PROP_CORRELATION_DATA, &correlation,
+                                       &correlationLength, false)) {
+        incoming.response.correlationData =
+            QByteArray(static_cast<const char*>(correlation), correlationLength);
+        std::free(correlation);
+    }
+    Q_EMIT client->received(incoming);
+}
+
 void MqttClient::disconnectCallback(mosquitto*, void* self, int rc)
 {
     auto* client = static_cast<MqttClient*>(self);
     if (!client->m_stopping)
         client->linkLost(errorText(rc == 0 ? MOSQ_ERR_CONN_LOST : rc));
-}
-
-void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message)
-{
-    if (!message || message->payloadlen < 0 || message->payloadlen > MaxReceivedBytes)
-        return;
-    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
-    Q_EMIT static_cast<MqttClient*>(self)->received(QString::fromUtf8(message->topic), payload);
 }

@@ -8,6 +8,8 @@
 class QSocketNotifier;
 class QTimer;
 struct mosquitto;
+struct mosquitto_message;
+struct mqtt5__property;
 
 // Where and as whom to reach the broker.
 struct MqttEndpoint
@@ -20,6 +22,29 @@ struct MqttEndpoint
 
     // mqtt://HOST[:PORT] or mqtts://HOST[:PORT]; nullopt-like false with `error` set otherwise.
     static bool fromUrl(const QString& url, MqttEndpoint* endpoint, QString* error);
+
+    // The first line of a regular file, without its line break: at most MaxPasswordBytes,
+    // no NUL, not empty. Anything else (a FIFO, a device, a folder) is refused unread.
+    static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
+    static constexpr qsizetype MaxPasswordBytes = 4096;
+};
+
+// The request/response properties of MQTT 5 carried by a message.
+struct MqttResponseInfo
+{
+    QString responseTopic;
+    QByteArray correlationData;
+};
+
+// A message from a subscription. A payload over the client's limit is not kept: `payload`
+// is then empty and `oversize` set.
+struct MqttIncoming
+{
+    QString topic;
+    QByteArray payload;
+    bool retained = false;
+    bool oversize = false;
+    MqttResponseInfo response;
 };
 
 // One libmosquitto client driven from Qt's event loop: socket notifiers for reading and
@@ -43,10 +68,17 @@ public:
     void stop(const QString& finalTopic = {}, const QByteArray& finalPayload = {});
 
     bool isConnected() const { return m_connected; }
-    // Retained or not, QoS 1. Returns false when not connected (nothing is queued).
-    bool publish(const QString& topic, const QByteArray& payload, bool retain = true);
-    // Subscribed at QoS 1 now and on every later connection; what comes is received().
-    void subscribe(const QString& topic);
+    // Retained or not, QoS 1, with MQTT 5 response properties when given. Returns false when
+    // not connected (nothing is queued).
+    bool publish(const QString& topic, const QByteArray& payload, bool retain = true,
+                 const MqttResponseInfo& response = {});
+    // Subscribed (QoS 1) now and at every connection from now on; retained messages are not
+    // asked for.
+    void subscribe(const QString& filter);
+    // Payloads over this many bytes are refused as they arrive.
+    void setMaxIncomingPayload(qsizetype bytes) { m_maxIncoming = bytes; }
+    // MQTT 5 unless the broker refused it, then 3.1.1 (no response properties).
+    bool speaksMqtt5() const { return m_mqtt5; }
     int retryDelay() const { return m_retryDelay; }
     // How long the broker may take to accept a connection before it counts as lost.
     void setAnswerTimeout(int milliseconds);
@@ -54,18 +86,21 @@ public:
     static constexpr int FirstRetryDelay = 1000;
     static constexpr int LastRetryDelay = 60000;
     static constexpr int DefaultAnswerTimeout = 10000;
-    // A longer message is dropped: nothing the service listens to is large.
+    // A longer message is not kept (MqttIncoming::oversize) unless another limit is set.
     static constexpr qsizetype MaxReceivedBytes = 256 * 1024;
 
 Q_SIGNALS:
     void connected();
     void disconnected();
+    // The broker acknowledged the subscriptions asked for at connecting.
+    void subscribed();
+    void received(const MqttIncoming& message);
     // One line for the operator: an outage, or the broker reached again.
     void message(const QString& text);
-    void received(const QString& topic, const QByteArray& payload);
 
 private:
     void connectToBroker();
+    void subscribeNow(const QString& filter);
     void watchSocket();
     void dropSocket();
     void afterLoop(int rc); // after a read or write step of libmosquitto
@@ -75,7 +110,10 @@ private:
 
     static void connectCallback(mosquitto* mosq, void* self, int rc);
     static void disconnectCallback(mosquitto* mosq, void* self, int rc);
-    static void messageCallback(mosquitto* mosq, void* self, const struct mosquitto_message* message);
+    static void subscribeCallback(mosquitto* mosq, void* self, int mid, int count, const int* granted,
+                                  const struct mqtt5__property* properties);
+    static void messageCallback(mosquitto* mosq, void* self, const struct mosquitto_message* message,
+                                const struct mqtt5__property* properties);
 
     mosquitto* m_mosq = nullptr;
     MqttEndpoint m_endpoint;
@@ -86,6 +124,9 @@ private:
     QTimer* m_answerTimer;
     QString m_creationError;
     QStringList m_subscriptions;
+    int m_lastSubscription = -1; // the message id whose acknowledgement means all are in place
+    qsizetype m_maxIncoming = MaxReceivedBytes;
+    bool m_mqtt5 = true;
     int m_retryDelay = FirstRetryDelay;
     bool m_connected = false;
     bool m_stopping = false;

@@ -187,7 +187,8 @@ MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const 
     m_rediscovery.setInterval(RediscoveryDelay);
     connect(&m_rediscovery, &QTimer::timeout, this, &MqttPublisher::publishDiscovery);
     connect(&m_client, &MqttClient::connected, this, &MqttPublisher::publishAll);
-    connect(&m_client, &MqttClient::received, this, &MqttPublisher::homeAssistantStatus);
+    connect(&m_client, &MqttClient::received, this,
+            [this](const MqttIncoming& message) { homeAssistantStatus(message.topic, message.payload); });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);

@@ -124,6 +124,8 @@ public:
 
     const MonitorState& state() const { return m_state; }
     const FrameBuffer& buffer() const { return m_buffer; }
+    // Forgets text that has not made a frame yet: what comes next starts afresh.
+    void dropPending() { m_buffer.clear(); }
 
     static bool passesValidityTest(const std::array<QString, StatusFrameLineCount>& lines);
     static QString strip(const std::array<QString, OutputCount>& letters);

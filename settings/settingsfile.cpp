@@ -4,6 +4,7 @@
 #include "core/regularfile.h"
 #include "settings/settingsimage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -91,10 +92,11 @@ QStringList readSettingsFile(const QString& path, SettingsImage& image,
     return lines;
 }
 
-QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress)
+namespace {
+
+// The lines as readSettingsLines() takes them, from any device read from its start.
+QStringList splitSettingsLines(QIODevice& device, const std::function<void(int percent)>& progress)
 {
-    QFile file;
-    openRegularFile(file, path);
     QStringList lines;
     qint64 total = 0;
     QByteArray line;
@@ -105,14 +107,15 @@ QStringList readSettingsLines(const QString& path, const std::function<void(int 
         if (progress)
             progress(percentOf(int(lines.size())));
     };
+    auto* file = qobject_cast<QFileDevice*>(&device);
     while (lines.size() < SettingsFile::LineCount) {
         // The byte after the bound may only be the last line's break.
         if (total > SettingsFile::MaxBytes)
             throw FileError::tooLarge();
         errno = 0;
-        const QByteArray chunk = file.read(std::min<qint64>(1 << 16, SettingsFile::MaxBytes + 1 - total));
-        if (file.error() != QFileDevice::NoError)
-            throw fileError(file, errno);
+        const QByteArray chunk = device.read(std::min<qint64>(1 << 16, SettingsFile::MaxBytes + 1 - total));
+        if (file && file->error() != QFileDevice::NoError)
+            throw fileError(*file, errno);
         if (chunk.isEmpty())
             break;
         total += chunk.size();
@@ -139,4 +142,21 @@ QStringList readSettingsLines(const QString& path, const std::function<void(int 
         take();
     dropUploadFill(lines);
     return lines;
+}
+
+} // namespace
+
+QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress)
+{
+    QFile file;
+    openRegularFile(file, path);
+    return splitSettingsLines(file, progress);
+}
+
+QStringList settingsLinesOfText(const QByteArray& text)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return splitSettingsLines(buffer, {});
 }

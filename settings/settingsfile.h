@@ -30,6 +30,9 @@ void writeSettingsFile(const QString& path, const SettingsImage& image,
 // leading zeros, as earlier versions kept it in the history: its lines come without
 // those zeros ("001" gives "1"). Throws FileError.
 QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress);
+// The same lines from a settings file's text already in memory (a file sent over MQTT).
+// Throws FileError for text larger than MaxBytes.
+QStringList settingsLinesOfText(const QByteArray& text);
 
 // As readSettingsLines(), then line i goes into slot i; slots past the last line keep
 // their texts. Returns the lines read. On FileError the image is untouched.

@@ -372,6 +372,38 @@ QStringList checkSettings(const SettingsImage& image)
     return out;
 }
 
+namespace {
+
+// What a whole settings file must be beyond its lines: no binary data, all 2047 lines,
+// every setting a number. `name` is how messages call the file.
+void takeWholeSettings(const QString& name, const QStringList& lines, SettingsImage& image)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QChar c : lines.at(i)) {
+            if (c.unicode() < 0x20 && c != u'\t')
+                throw KelvorError(
+                    QStringLiteral("%1: line %2 holds binary data, not a setting").arg(name).arg(i + 1));
+        }
+    }
+    if (lines.size() < SettingsFile::LineCount) {
+        throw KelvorError(QStringLiteral("%1: %2 lines, a settings file has %3")
+                              .arg(name)
+                              .arg(lines.size())
+                              .arg(SettingsFile::LineCount));
+    }
+    SettingsImage taken = image;
+    for (int i = 0; i < lines.size(); ++i)
+        taken.setSlot(i + 1, lines.at(i));
+    try {
+        describeSettings(taken);
+    } catch (const ConversionError& e) {
+        throw KelvorError(QStringLiteral("%1: a setting is not a number: %2").arg(name, e.text()));
+    }
+    image = taken;
+}
+
+} // namespace
+
 void readWholeSettingsFile(const QString& path, SettingsImage& image)
 {
     const QFileInfo info(path);
@@ -383,24 +415,17 @@ void readWholeSettingsFile(const QString& path, SettingsImage& image)
     } catch (const FileError& e) {
         throw KelvorError(QStringLiteral("%1: %2").arg(path, e.text()));
     }
-    for (int i = 0; i < lines.size(); ++i) {
-        for (const QChar c : lines.at(i)) {
-            if (c.unicode() < 0x20 && c != u'\t')
-                throw KelvorError(
-                    QStringLiteral("%1: line %2 holds binary data, not a setting").arg(path).arg(i + 1));
-        }
-    }
-    if (lines.size() < SettingsFile::LineCount) {
-        throw KelvorError(QStringLiteral("%1: %2 lines, a settings file has %3")
-                              .arg(path)
-                              .arg(lines.size())
-                              .arg(SettingsFile::LineCount));
-    }
-    for (int i = 0; i < lines.size(); ++i)
-        image.setSlot(i + 1, lines.at(i));
+    takeWholeSettings(path, lines, image);
+}
+
+void readWholeSettingsText(const QByteArray& text, SettingsImage& image)
+{
+    const QString name = QStringLiteral("settings");
+    QStringList lines;
     try {
-        describeSettings(image);
-    } catch (const ConversionError& e) {
-        throw KelvorError(QStringLiteral("%1: a setting is not a number: %2").arg(path, e.text()));
+        lines = settingsLinesOfText(text);
+    } catch (const FileError& e) {
+        throw KelvorError(QStringLiteral("%1: %2").arg(name, e.text()));
     }
+    takeWholeSettings(name, lines, image);
 }

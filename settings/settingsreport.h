@@ -58,3 +58,5 @@ QStringList checkSettings(const SettingsImage& image);
 // one English line naming the problem: a missing or unreadable file, a folder, binary
 // data, fewer lines than a settings file has, a setting that is not a number.
 void readWholeSettingsFile(const QString& path, SettingsImage& image);
+// The same for a settings file's text in memory; on error the image is untouched.
+void readWholeSettingsText(const QByteArray& text, SettingsImage& image);

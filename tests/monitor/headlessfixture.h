@@ -40,6 +40,12 @@ public:
         QFile::remove(m_path);
     }
     bool send(const QString& text) { return m_pty && m_pty->send(text.toLatin1()); }
+    // What the program wrote to the controller: `count` characters, or fewer after `timeoutMs`
+    // of silence.
+    QByteArray receive(int count, int timeoutMs = 3000)
+    {
+        return m_pty ? m_pty->receive(count, timeoutMs) : QByteArray();
+    }
 
 private:
     QString m_path;
@@ -59,7 +65,8 @@ struct HeadlessRun
                         QStringLiteral("--log-dir"), dir.filePath(QStringLiteral("logs"))} +
             extraArguments;
         parsed = HeadlessOptions::parse(arguments, &options, &error);
-        options.allowedCommands = allowedCommands;
+        if (!allowedCommands.isEmpty())
+            options.allowedCommands = allowedCommands;
         monitor =
             std::make_unique<HeadlessMonitor>(options, clock, QLocale(QLocale::Polish, QLocale::Poland));
         messages = std::make_unique<QSignalSpy>(monitor.get(), &HeadlessMonitor::message);

@@ -1,5 +1,6 @@
 #include "monitor/mqttclient.h"
 #include "monitor/mqttpublisher.h"
+#include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/headlessfixture.h"
 
 #include <QJsonArray>
@@ -16,117 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Binds to `port` on 127.0.0.1 (0: any free one) or connects to it; returns the port, 0 on failure.
-int loopback(int port, bool connectToIt)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(port));
-    socklen_t length = sizeof address;
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    const bool done = connectToIt
-                          ? ::connect(fd, generic, length) == 0
-                          : ::bind(fd, generic, length) == 0 && ::getsockname(fd, generic, &length) == 0;
-    ::close(fd);
-    return done ? ntohs(address.sin_port) : 0;
-}
-
-// A real Mosquitto on a free loopback port, stopped with the test.
-class Broker
-{
-public:
-    explicit Broker(const QString& extraConfig = {})
-    {
-        m_port = loopback(0, false);
-        QFile config(m_dir.filePath(QStringLiteral("mosquitto.conf")));
-        if (config.open(QIODevice::WriteOnly)) {
-            config.write(QStringLiteral("listener %1 127.0.0.1\n").arg(m_port).toLatin1());
-            // Started as root, Mosquitto would become "mosquitto" and lose our private files.
-            if (const passwd* user = ::getpwuid(::getuid()))
-                config.write(QByteArray("user ") + user->pw_name + '\n');
-            config.write(extraConfig.isEmpty() ? "allow_anonymous true\n" : extraConfig.toUtf8());
-            config.close();
-        }
-        start();
-    }
-    ~Broker() { stop(); }
-
-    QString dir() const { return m_dir.path(); }
-    int port() const { return m_port; }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
-
-    bool start()
-    {
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("mosquitto"),
-                        {"-c", m_dir.filePath(QStringLiteral("mosquitto.conf"))});
-        if (!m_process.waitForStarted())
-            return false;
-        return QTest::qWaitFor([&] { return loopback(m_port, true) == m_port; }, 5000);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    int m_port = 0;
-    QProcess m_process;
-};
-
-// mosquitto_sub on everything, keeping the last payload of each topic.
-class Subscriber
-{
-public:
-    explicit Subscriber(const Broker& broker)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().chopped(1);
-                const qsizetype blank = line.indexOf(' ');
-                const QString topic = QString::fromUtf8(line.left(blank));
-                m_last[topic] = line.mid(blank + 1);
-                ++m_counts[topic];
-            }
-        });
-        // An empty payload (a removed retained message) prints as the topic and a blank.
-        m_process.start(QStringLiteral("mosquitto_sub"),
-                        {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-F", "%t %p", "-t",
-                         "kelvor/#", "-t", "homeassistant/#"});
-        m_process.waitForStarted();
-    }
-    ~Subscriber()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-
-    QByteArray last(const QString& topic) const
-    {
-        const auto found = m_last.find(topic);
-        return found == m_last.end() ? QByteArray() : found->second;
-    }
-    QJsonObject lastJson(const QString& topic) const { return QJsonDocument::fromJson(last(topic)).object(); }
-    const std::map<QString, QByteArray>& all() const { return m_last; }
-    int count(const QString& topic) const
-    {
-        const auto found = m_counts.find(topic);
-        return found == m_counts.end() ? 0 : found->second;
-    }
-
-private:
-    QProcess m_process;
-    std::map<QString, QByteArray> m_last;
-    std::map<QString, int> m_counts;
-};
 
 // mosquitto_pub: one message per payload, from one connection.
 bool publishTo(const Broker& broker, const QString& topic, const QList<QByteArray>& payloads,

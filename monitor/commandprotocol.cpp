@@ -1,0 +1,290 @@
+#include "monitor/commandprotocol.h"
+
+#include "core/printabletext.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const char* const StatusNames[] = {"ok", "refused", "busy", "error"};
+
+// The keys each command's JSON may hold; anything else is a typing error refused whole.
+QStringList knownKeys(ControllerCommand command)
+{
+    QStringList keys{QStringLiteral("id")};
+    switch (command) {
+    case ControllerCommand::Clock:
+        keys << QStringLiteral("time") << QStringLiteral("date");
+        break;
+    case ControllerCommand::Read:
+        break;
+    case ControllerCommand::Send:
+        keys << QStringLiteral("settings");
+        break;
+    case ControllerCommand::Reset:
+        keys << QStringLiteral("confirm");
+        break;
+    }
+    return keys;
+}
+
+bool isJsonObjectText(const QByteArray& payload)
+{
+    return payload.trimmed().startsWith('{');
+}
+
+bool takeId(const QJsonObject& object, CommandRequest* request, QString* reason)
+{
+    if (!object.contains(QStringLiteral("id")))
+        return true;
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    if (id.isString() && id.toString().size() <= MaxRequestIdChars) {
+        request->id = id;
+        return true;
+    }
+    if (id.isDouble()) {
+        request->id = id;
+        return true;
+    }
+    *reason =
+        QStringLiteral("\"id\" must be a number or a text of at most %1 characters").arg(MaxRequestIdChars);
+    return false;
+}
+
+bool takeClock(const QJsonObject& object, CommandRequest* request, QString* reason)
+{
+    const QJsonValue time = object.value(QStringLiteral("time"));
+    const QJsonValue date = object.value(QStringLiteral("date"));
+    if (time.isUndefined()) {
+        if (!date.isUndefined()) {
+            *reason = QStringLiteral("\"date\" goes with \"time\"");
+            return false;
+        }
+        return true;
+    }
+    static const QRegularExpression clockPattern(QStringLiteral(R"(^(\d\d):(\d\d):(\d\d)$)"));
+    const QRegularExpressionMatch m = clockPattern.match(time.toString());
+    if (!time.isString() || !m.hasMatch()) {
+        *reason = QStringLiteral("\"time\" must be HH:MM:SS");
+        return false;
+    }
+    const int hours = m.captured(1).toInt();
+    const int minutes = m.captured(2).toInt();
+    const int seconds = m.captured(3).toInt();
+    // The manual clock's rule: hours under 24, minutes and seconds under 60.
+    if (hours >= 24 || minutes >= 60 || seconds >= 60) {
+        *reason = QStringLiteral("time %1: the hour must be under 24, minutes and seconds under 60")
+                      .arg(time.toString());
+        return false;
+    }
+    // The manual clock sends nothing for midnight: it would be set to nothing.
+    if (hours == 0 && minutes == 0 && seconds == 0) {
+        *reason =
+            QStringLiteral("time 00:00:00 cannot be set by hand; leave \"time\" out for the host's clock");
+        return false;
+    }
+    request->clockEntry = m.captured(1) + m.captured(2) + m.captured(3);
+    if (!date.isUndefined()) {
+        request->clockDate = QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isString() || !request->clockDate.isValid()) {
+            *reason = QStringLiteral("\"date\" must be YYYY-MM-DD");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool takeSettings(const QString& text, CommandRequest* request, QString* reason)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff) {
+            *reason = QStringLiteral("the settings hold a character a settings file cannot");
+            return false;
+        }
+    }
+    request->settings = text.toLatin1();
+    return true;
+}
+
+} // namespace
+
+QString commandName(ControllerCommand command)
+{
+    for (const CommandName& entry : CommandNames) {
+        if (entry.command == command)
+            return QString::fromLatin1(entry.name);
+    }
+    return {};
+}
+
+std::optional<ControllerCommand> commandNamed(QStringView name)
+{
+    for (const CommandName& entry : CommandNames) {
+        if (name == QLatin1String(entry.name))
+            return entry.command;
+    }
+    return std::nullopt;
+}
+
+bool AllowedCommands::parse(const QString& text, AllowedCommands* allowed, QString* error)
+{
+    *allowed = {};
+    for (const QString& part : text.split(u',')) {
+        const QString name = part.trimmed();
+        const std::optional<ControllerCommand> command = commandNamed(name);
+        if (!command) {
+            QStringList known;
+            for (const CommandName& entry : CommandNames)
+                known << QString::fromLatin1(entry.name);
+            *error = QStringLiteral("unknown command \"%1\"; the commands are %2")
+                         .arg(printableText(name), known.join(QStringLiteral(", ")));
+            return false;
+        }
+        allowed->allow(*command);
+    }
+    return true;
+}
+
+bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, CommandRequest* request,
+                         QString* reason)
+{
+    *request = {};
+    request->command = command;
+    if (payload.size() > MaxCommandPayload) {
+        *reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxCommandPayload);
+        return false;
+    }
+    if (!isJsonObjectText(payload)) {
+        switch (command) {
+        case ControllerCommand::Clock:
+        case ControllerCommand::Read:
+            return true;
+        case ControllerCommand::Send:
+            request->settings = payload;
+            return true;
+        case ControllerCommand::Reset:
+            *reason = QStringLiteral("a reset needs {\"confirm\": \"default\"}");
+            return false;
+        }
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (!document.isObject()) {
+        *reason = QStringLiteral("the payload is not a JSON object: %1").arg(error.errorString());
+        return false;
+    }
+    const QJsonObject object = document.object();
+    if (!takeId(object, request, reason))
+        return false;
+    const QStringList keys = knownKeys(command);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!keys.contains(it.key())) {
+            *reason = QStringLiteral("\"%1\" means nothing to %2")
+                          .arg(printableText(it.key().left(64)), commandName(command));
+            return false;
+        }
+    }
+    switch (command) {
+    case ControllerCommand::Clock:
+        return takeClock(object, request, reason);
+    case ControllerCommand::Read:
+        return true;
+    case ControllerCommand::Send: {
+        const QJsonValue settings = object.value(QStringLiteral("settings"));
+        if (!settings.isString()) {
+            *reason = QStringLiteral("a send needs \"settings\": the settings file's text");
+            return false;
+        }
+        return takeSettings(settings.toString(), request, reason);
+    }
+    case ControllerCommand::Reset:
+        request->confirmed = object.value(QStringLiteral("confirm")) == QJsonValue(QStringLiteral("default"));
+        if (!request->confirmed) {
+            *reason = QStringLiteral("a reset needs {\"confirm\": \"default\"}");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+QString statusName(CommandStatus status)
+{
+    return QString::fromLatin1(StatusNames[int(status)]);
+}
+
+int exitCodeOf(CommandStatus status)
+{
+    switch (status) {
+    case CommandStatus::Ok:
+        return 0;
+    case CommandStatus::Refused:
+    case CommandStatus::Busy:
+        return 1;
+    case CommandStatus::Error:
+        break;
+    }
+    return 2;
+}
+
+QByteArray CommandResult::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("command"), commandName(command)},
+        {QStringLiteral("result"), statusName(status)},
+        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
+    };
+    if (!id.isUndefined())
+        object.insert(QStringLiteral("id"), id);
+    if (status != CommandStatus::Ok)
+        object.insert(QStringLiteral("reason"), reason);
+    if (!settings.isEmpty())
+        object.insert(QStringLiteral("settings"), QString::fromLatin1(settings));
+    if (!trigger.isEmpty())
+        object.insert(QStringLiteral("trigger"), trigger);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool CommandResult::fromJson(const QByteArray& json, CommandResult* result)
+{
+    *result = {};
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    const std::optional<ControllerCommand> command =
+        commandNamed(object.value(QStringLiteral("command")).toString());
+    if (!command)
+        return false;
+    result->command = *command;
+    const QString status = object.value(QStringLiteral("result")).toString();
+    bool known = false;
+    for (int i = 0; i < int(std::size(StatusNames)); ++i) {
+        if (status == QLatin1String(StatusNames[i])) {
+            result->status = CommandStatus(i);
+            known = true;
+        }
+    }
+    if (!known)
+        return false;
+    result->id = object.value(QStringLiteral("id"));
+    result->reason = object.value(QStringLiteral("reason")).toString();
+    result->time = QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODate);
+    result->settings = object.value(QStringLiteral("settings")).toString().toLatin1();
+    result->trigger = object.value(QStringLiteral("trigger")).toString();
+    return true;
+}
+
+QString CommandResult::describe() const
+{
+    QString line = QStringLiteral("command %1").arg(commandName(command));
+    if (trigger == u"auto")
+        line = QStringLiteral("automatic clock sync");
+    if (id.isString())
+        line += QStringLiteral(" (id %1)").arg(printableText(id.toString()));
+    else if (id.isDouble())
+        line += QStringLiteral(" (id %1)").arg(id.toDouble());
+    line += QStringLiteral(": ") + statusName(status);
+    if (status != CommandStatus::Ok)
+        line += QStringLiteral(", ") + printableText(reason);
+    return line;
+}

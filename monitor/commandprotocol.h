@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the service does for the controller on command over MQTT, and the messages that ask
+// and answer. No Qt beyond Core, no network: the service, kelvor-settings and the fuzzer
+// share it.
+enum class ControllerCommand
+{
+    Clock,
+    Read,
+    Send,
+    Reset,
+};
+
+struct CommandName
+{
+    ControllerCommand command;
+    const char* name; // in topics, --commands and results
+};
+
+inline constexpr CommandName CommandNames[] = {
+    {ControllerCommand::Clock, "clock"},
+    {ControllerCommand::Read, "read"},
+    {ControllerCommand::Send, "send"},
+    {ControllerCommand::Reset, "reset"},
+};
+
+QString commandName(ControllerCommand command);
+std::optional<ControllerCommand> commandNamed(QStringView name);
+
+// The commands a service carries out, as given to --commands: "clock,read".
+class AllowedCommands
+{
+public:
+    bool allows(ControllerCommand command) const { return m_bits & bit(command); }
+    void allow(ControllerCommand command) { m_bits |= bit(command); }
+    bool isEmpty() const { return m_bits == 0; }
+    // Names separated by commas; false with `error` for an unknown or empty name.
+    static bool parse(const QString& text, AllowedCommands* allowed, QString* error);
+
+private:
+    static unsigned bit(ControllerCommand command) { return 1u << unsigned(command); }
+    unsigned m_bits = 0;
+};
+
+// One command as asked. A payload that is not a JSON object is bare: a button's fixed
+// payload for clock and read, a settings file's text for send.
+struct CommandRequest
+{
+    ControllerCommand command = ControllerCommand::Clock;
+    QJsonValue id{QJsonValue::Undefined}; // echoed in the result; undefined when none was given
+    QString clockEntry;                   // clock by hand: HHMMSS, with `clockDate` for the weekday
+    QDate clockDate;                      // invalid: the host's date
+    QByteArray settings;                  // send: the settings file's text
+    bool confirmed = false;               // reset: "confirm": "default"
+};
+
+// The most a command's payload may take: a settings file of the configurator with room to
+// spare, escaped as JSON.
+inline constexpr qsizetype MaxCommandPayload = 128 * 1024;
+inline constexpr qsizetype MaxRequestIdChars = 256;
+
+// Reads a command's payload. False with `reason` (one English line) when it cannot be
+// carried out as asked; `request->id` is set whenever the payload gave one, so that a
+// refusal still echoes it.
+bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, CommandRequest* request,
+                         QString* reason);
+
+enum class CommandStatus
+{
+    Ok,
+    Refused, // not allowed, not valid, or nothing to do; nothing went out on the line
+    Busy,    // another command holds the line; nothing went out
+    Error,   // the line or the controller failed
+};
+
+struct CommandResult
+{
+    ControllerCommand command = ControllerCommand::Clock;
+    QJsonValue id{QJsonValue::Undefined};
+    CommandStatus status = CommandStatus::Ok;
+    QString reason;      // when not Ok
+    QDateTime time;      // when the command ended, host time
+    QByteArray settings; // read: the settings file's text
+    QString trigger;     // "auto" for the service's own clock sync
+
+    QByteArray toJson() const;
+    // From a result message; false when it is not one.
+    static bool fromJson(const QByteArray& json, CommandResult* result);
+    // One line for standard error.
+    QString describe() const;
+};
+
+QString statusName(CommandStatus status);
+// What kelvor-settings exits with for a result: 0 done, 1 refused or busy, 2 error.
+int exitCodeOf(CommandStatus status);

@@ -1,0 +1,445 @@
+// The service carries out the controller's commands over MQTT: on the line exactly what the
+// configurator's session does, one at a time, and nothing at all for what it refuses.
+
+#include "link/controllersession.h"
+#include "settings/history.h"
+#include "settings/settingsreport.h"
+#include "settings/settingsvalues.h"
+#include "tests/monitor/commandfixture.h"
+#include "tests/monitor/headlessfixture.h"
+
+#include <csignal>
+
+namespace {
+
+const QStringList AllCommands = {QStringLiteral("--commands"), QStringLiteral("clock,read,send,reset")};
+
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject objectOf(const std::optional<MqttIncoming>& message)
+{
+    return message ? QJsonDocument::fromJson(message->payload).object() : QJsonObject();
+}
+
+// A settings file the window accepts, away from the defaults.
+QByteArray acceptedSettings()
+{
+    SettingsValues values = SettingsValues::defaults();
+    values.setValue(Setting::DayStart, 615);
+    values.setProgrammeTime(100, Programmes::Edge::On, 101010);
+    values.setDayChecked(100, 6, true);
+    return settingsFileText(values);
+}
+
+// The same operation done by a controller session of its own on `port`, as the configurator
+// does it; returns what it played. A read's settings file text goes to `readText`.
+Schedule runLocally(const QString& port, const QString& command, const QByteArray& settingsText,
+                    const QString& clockEntry, const QDate& clockDate, const QDateTime& now,
+                    QByteArray* readText)
+{
+    SerialPort serial;
+    serial.setPort(port);
+    TappedLine tap(serial);
+    SettingsImage image;
+    SettingsValues values;
+    if (command == u"send") {
+        SettingsImage file;
+        readWholeSettingsText(settingsText, file);
+        DecodeSettings(file, values);
+    }
+    ControllerSession session(serial, tap, image, values);
+    auto clock = std::make_unique<FixedClock>();
+    clock->time = now;
+    session.setClock(std::move(clock));
+    QSignalSpy complete(&session, &ControllerSession::dumpComplete);
+    session.open();
+    if (command == u"clock") {
+        if (clockEntry.isEmpty())
+            session.setClockFromPc();
+        else
+            session.setClockByHand(clockEntry, clockDate);
+        session.close();
+    } else if (command == u"read") {
+        session.readSettings();
+        if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000))
+            return {};
+        session.close();
+        for (int i = 1; i <= SettingsFile::LineCount; ++i)
+            *readText += image.slot(i).toLatin1() + "\r\n";
+    } else if (command == u"send") {
+        session.sendSettings();
+    } else if (command == u"reset") {
+        session.factoryReset();
+    }
+    return tap.recorded();
+}
+
+// The record's span from its first to its last character, in milliseconds.
+double spanMs(const QList<qint64>& times)
+{
+    return times.isEmpty() ? 0.0 : double(times.last() - times.first()) / 1000.0;
+}
+
+// The pauses between the first write and the last: what the record's span must hold.
+int pausesBetweenWrites(const Schedule& schedule)
+{
+    int total = 0;
+    int pending = 0;
+    bool written = false;
+    for (const ScheduleStep& step : schedule.steps()) {
+        if (step.kind == ScheduleStep::Write) {
+            if (written)
+                total += pending;
+            pending = 0;
+            written = true;
+        } else if (step.kind == ScheduleStep::Pause) {
+            pending += step.value;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sameOnTheLineAsLocally_data();
+    void sameOnTheLineAsLocally();
+    void refusedWithNothingOnTheLine_data();
+    void refusedWithNothingOnTheLine();
+    void busyWhileAnotherRuns();
+    void logStaysOpenAcrossCommand();
+    void brokerGoneDuringCommand();
+    void terminationFinishesTheGoodbye();
+};
+
+void TestCommands::sameOnTheLineAsLocally_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("clockEntry");
+    QTest::addColumn<QDate>("clockDate");
+
+    QTest::newRow("clock, a button's bare payload") << "clock" << QByteArray("PRESS") << QString() << QDate();
+    QTest::newRow("clock by hand") << "clock"
+                                   << QByteArray(R"({"id":"c-2","time":"14:05:09","date":"2026-12-15"})")
+                                   << "140509" << QDate(2026, 12, 15);
+    QTest::newRow("read") << "read" << QByteArray(R"({"id":"r-1"})") << QString() << QDate();
+    QTest::newRow("send") << "send"
+                          << json({{"id", 7}, {"settings", QString::fromLatin1(acceptedSettings())}})
+                          << QString() << QDate();
+    QTest::newRow("reset") << "reset" << QByteArray(R"({"id":"x","confirm":"default"})") << QString()
+                           << QDate();
+}
+
+// The simulator's record of the command through the service and of the same operation by a
+// session of its own: the same characters, the same writes and pauses, and on the line at
+// least as long as the pauses ask.
+void TestCommands::sameOnTheLineAsLocally()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, clockEntry);
+    QFETCH(QDate, clockDate);
+
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    QVERIFY(!sim.port().isEmpty());
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+
+    QByteArray viaService;
+    QList<qint64> serviceTimes;
+    Schedule serviceSchedule;
+    QByteArray resultSettings;
+    QDateTime now;
+    {
+        ServiceRun run(sim.port(), broker, AllCommands);
+        now = run.clock.time;
+        QVERIFY(run.start());
+        QVERIFY(run.waitForFrames(1));
+        QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+        const QByteArray correlation = "corr-" + command.toLatin1();
+        QVERIFY(commander.ask(command, payload, {QStringLiteral("reply/test"), correlation}));
+
+        const std::optional<MqttIncoming> result = commander.waitForResult();
+        QVERIFY(result);
+        const QJsonObject answer = objectOf(result);
+        QCOMPARE(answer.value("command").toString(), command);
+        QCOMPARE(answer.value("result").toString(), QStringLiteral("ok"));
+        QCOMPARE(answer.value("id"), QJsonDocument::fromJson(payload).object().value("id"));
+        QCOMPARE(QDateTime::fromString(answer.value("time").toString(), Qt::ISODate), now);
+        QVERIFY(!result->retained);
+        const std::optional<MqttIncoming> reply =
+            commander.waitForResult(QJsonValue(QJsonValue::Undefined), 10000, QStringLiteral("reply/test"));
+        QVERIFY(reply);
+        QCOMPARE(reply->response.correlationData, correlation);
+        QCOMPARE(reply->payload, result->payload);
+        resultSettings = answer.value("settings").toString().toLatin1();
+
+        QVERIFY(sim.waitForGoodbye(0));
+        viaService = sim.received(&serviceTimes);
+        serviceSchedule = run.tap->recorded();
+        // Listening again: frames decoded after the goodbye.
+        const qsizetype framesAtEnd = run.frames->size();
+        QVERIFY(run.waitForFrames(framesAtEnd + 2));
+        QVERIFY(!run.monitor->session().isFrameSilent());
+
+        const QList<SettingsHistory::Entry> kept = SettingsHistory(run.monitor->historyFolder()).entries();
+        if (command == u"read") {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().operation, SettingsHistory::Operation::Download);
+            QCOMPARE(settingsLinesOfText(resultSettings), readSettingsLines(kept.first().path, {}));
+        } else if (command == u"send") {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().operation, SettingsHistory::Operation::Upload);
+            QCOMPARE(readSettingsLines(kept.first().path, {}), settingsLinesOfText(acceptedSettings()));
+        } else {
+            QVERIFY(kept.isEmpty());
+        }
+        run.monitor->stop();
+    }
+
+    const qsizetype before = viaService.size();
+    QByteArray localRead;
+    const QByteArray sent = command == u"send" ? acceptedSettings() : QByteArray();
+    const Schedule localSchedule =
+        runLocally(sim.port(), command, sent, clockEntry, clockDate, now, &localRead);
+    QVERIFY(sim.waitForGoodbye(before));
+    QList<qint64> allTimes;
+    const QByteArray local = sim.received(&allTimes).mid(before);
+
+    QCOMPARE(viaService, local);
+    QCOMPARE(firstScheduleDifference(serviceSchedule, localSchedule), QString());
+    QVERIFY(serviceSchedule.writeCount() > 20);
+    // Lower bounds only, as in the link's own tests: a late character can shorten one gap.
+    const double pauses = pausesBetweenWrites(serviceSchedule);
+    QVERIFY2(spanMs(serviceTimes) >= pauses - 5.0, qPrintable(QString::number(spanMs(serviceTimes))));
+    QVERIFY2(spanMs(allTimes.mid(before)) >= pauses - 5.0,
+             qPrintable(QString::number(spanMs(allTimes.mid(before)))));
+    if (command == u"read") {
+        QCOMPARE(resultSettings.size(), localRead.size());
+        QCOMPARE(resultSettings, localRead);
+    }
+}
+
+void TestCommands::refusedWithNothingOnTheLine_data()
+{
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("reason");
+
+    SettingsValues late = SettingsValues::defaults();
+    late.setValue(Setting::DayStart, 2460);
+    const QByteArray outOfRange =
+        json({{"id", "s-9"}, {"settings", QString::fromLatin1(settingsFileText(late))}});
+    QByteArray shortFile = acceptedSettings();
+    shortFile.truncate(shortFile.indexOf("\r\n") + 2);
+
+    QTest::newRow("not allowed") << "read,send"
+                                 << "clock" << QByteArray(R"({"id":"c-9"})") << "does not carry out clock";
+    QTest::newRow("not allowed, bare") << "clock"
+                                       << "reset" << QByteArray("PRESS") << "does not carry out reset";
+    QTest::newRow("send out of range") << "send"
+                                       << "send" << outOfRange << "would not accept";
+    QTest::newRow("send, not a whole file") << "send"
+                                            << "send" << shortFile << "lines";
+    QTest::newRow("send without settings") << "send"
+                                           << "send" << QByteArray(R"({"id":1})") << "needs \"settings\"";
+    QTest::newRow("reset without confirmation") << "reset"
+                                                << "reset" << QByteArray(R"({"id":"z"})") << "confirm";
+    QTest::newRow("reset, bare") << "reset"
+                                 << "reset" << QByteArray("PRESS") << "confirm";
+    QTest::newRow("reset, confirmed otherwise") << "reset"
+                                                << "reset" << QByteArray(R"({"confirm":"yes"})") << "confirm";
+    QTest::newRow("clock, hour 24") << "clock"
+                                    << "clock" << QByteArray(R"({"time":"24:00:00"})") << "under 24";
+    QTest::newRow("clock, midnight") << "clock"
+                                     << "clock" << QByteArray(R"({"time":"00:00:00"})") << "00:00:00";
+    QTest::newRow("a key that means nothing") << "read"
+                                              << "read" << QByteArray(R"({"od":1})") << "means nothing";
+    QTest::newRow("broken JSON") << "read"
+                                 << "read" << QByteArray("{\"id\":") << "not a JSON object";
+    QTest::newRow("too large") << "send"
+                               << "send" << QByteArray(MaxCommandPayload + 1, '1') << "larger than";
+}
+
+void TestCommands::refusedWithNothingOnTheLine()
+{
+    QFETCH(QString, allowed);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, reason);
+
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    ServiceRun run(sim.port(), broker, {QStringLiteral("--commands"), allowed});
+    QVERIFY(run.start());
+    QVERIFY(run.waitForFrames(1));
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+    QVERIFY(commander.ask(command, payload));
+    const QJsonObject answer = objectOf(commander.waitForResult());
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("command").toString(), command);
+    QVERIFY2(answer.value("reason").toString().contains(reason),
+             qPrintable(answer.value("reason").toString()));
+    const QJsonValue id = payload.size() <= MaxCommandPayload
+                              ? QJsonDocument::fromJson(payload).object().value("id")
+                              : QJsonValue(QJsonValue::Undefined);
+    QCOMPARE(answer.value("id"), id);
+    QVERIFY(run.said(QStringLiteral("command %1").arg(command)));
+    // Frames go on being judged, and nothing went to the controller.
+    const qsizetype frames = run.frames->size();
+    QVERIFY(run.waitForFrames(frames + 1));
+    QCOMPARE(sim.received(), QByteArray());
+}
+
+// A clock asked for while a read waits for its dump gets busy at once and sends nothing.
+void TestCommands::busyWhileAnotherRuns()
+{
+    // At the line's pace the dump takes seconds.
+    RecordedSimulator sim({QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    ServiceRun run(sim.port(), broker, AllCommands);
+    QVERIFY(run.start());
+    QVERIFY(run.waitForFrames(1));
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+
+    QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"first"})"));
+    QVERIFY(sim.waitFor("*getfrom#"));
+    QVERIFY(run.monitor->isCommandRunning());
+    QVERIFY(commander.ask(QStringLiteral("clock"), R"({"id":"second"})"));
+    const QJsonObject busy = objectOf(commander.waitForResult(QStringLiteral("second")));
+    QCOMPARE(busy.value("result").toString(), QStringLiteral("busy"));
+    QVERIFY(!commander.resultOn(QStringLiteral("kelvor/tank/result"), QStringLiteral("first")));
+
+    const QJsonObject read = objectOf(commander.waitForResult(QStringLiteral("first"), 30000));
+    QCOMPARE(read.value("result").toString(), QStringLiteral("ok"));
+    QVERIFY(sim.waitForGoodbye(0));
+    QCOMPARE(sim.received(), QByteArray(20, '!') + "*ccccccc#*getfrom#*endwork#*endwork#");
+}
+
+// The log is not finished by a command: rows pause during it and go on in the same file.
+void TestCommands::logStaysOpenAcrossCommand()
+{
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    HeadlessRun run({QStringLiteral("--name"), QStringLiteral("tank"), QStringLiteral("--mqtt"), broker.url(),
+                     QStringLiteral("--commands"), QStringLiteral("clock")});
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame(), "25.3"));
+    QVERIFY(run.receive(frame({{0, "25.4"}, {15, "131"}}), "25.4"));
+    QCOMPARE(run.logs().size(), 1);
+    const QString log = run.dir.filePath(QStringLiteral("logs/") + run.logs().first());
+    QCOMPARE(readLines(log).size(), 3);
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+
+    QVERIFY(commander.ask(QStringLiteral("clock"), "PRESS"));
+    QCOMPARE(objectOf(commander.waitForResult()).value("result").toString(), QStringLiteral("ok"));
+    const QByteArray expected = QByteArray(20, '!') + "*ccccccc#*gettime0930050#*endwork#*endwork#";
+    QCOMPARE(run.controller.receive(int(expected.size()), 1000), expected);
+
+    QVERIFY(run.receive(frame({{0, "25.5"}, {15, "132"}}), "25.5"));
+    QCOMPARE(run.logs(), QStringList{QFileInfo(log).fileName()});
+    QCOMPARE(readLines(log).size(), 4);
+}
+
+// The broker goes away while a read waits for its dump: the read finishes on the line, is
+// said on standard error, and its result reaches a subscriber once the broker is back.
+void TestCommands::brokerGoneDuringCommand()
+{
+    RecordedSimulator sim({QStringLiteral("--frames")});
+    QTemporaryDir store;
+    Broker broker(QStringLiteral("allow_anonymous true\npersistence true\npersistence_location %1/\n")
+                      .arg(store.path()));
+    // A session the broker keeps across its restart, so that a result published while this
+    // subscriber is away waits for it.
+    auto keeper = std::make_unique<Subscriber>(broker, QStringList{QStringLiteral("kelvor/tank/result")},
+                                               QStringList{QStringLiteral("-c"), QStringLiteral("-i"),
+                                                           QStringLiteral("keeper"), QStringLiteral("-q"),
+                                                           QStringLiteral("1")});
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    ServiceRun run(sim.port(), broker, AllCommands);
+    QVERIFY(run.start());
+    QVERIFY(run.waitForFrames(1));
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+
+    QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"away"})"));
+    QVERIFY(sim.waitFor("*getfrom#"));
+    keeper.reset();
+    broker.stop();
+    QVERIFY(sim.waitForGoodbye(0, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(run.said(QStringLiteral("command read (id away): ok")), 10000);
+    QCOMPARE(sim.received(), QByteArray(20, '!') + "*ccccccc#*getfrom#*endwork#*endwork#");
+
+    QVERIFY(broker.start());
+    keeper = std::make_unique<Subscriber>(broker, QStringList{QStringLiteral("kelvor/tank/result")},
+                                          QStringList{QStringLiteral("-c"), QStringLiteral("-i"),
+                                                      QStringLiteral("keeper"), QStringLiteral("-q"),
+                                                      QStringLiteral("1")});
+    QTRY_COMPARE_WITH_TIMEOUT(keeper->lastJson(QStringLiteral("kelvor/tank/result")).value("id").toString(),
+                              QStringLiteral("away"), MqttClient::FirstRetryDelay * 40);
+    QCOMPARE(keeper->lastJson(QStringLiteral("kelvor/tank/result")).value("result").toString(),
+             QStringLiteral("ok"));
+}
+
+// SIGTERM while an upload is on the line: the upload and its goodbye go out whole, then
+// the service ends as a signal ends it.
+void TestCommands::terminationFinishesTheGoodbye()
+{
+    RecordedSimulator sim({QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    QTemporaryDir dir;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::SeparateChannels);
+    service.start(QStringLiteral(HEADLESS_PROGRAM), {"--port", sim.port(), "--log-dir", dir.path(), "--name",
+                                                     "tank", "--mqtt", broker.url(), "--commands", "send"});
+    QVERIFY(service.waitForStarted());
+    QByteArray err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            err += service.readAllStandardError();
+            return err.contains("open, logging");
+        },
+        10000));
+    // Subscribed once a command gets an answer.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            commander.ask(QStringLiteral("clock"), R"({"id":"probe"})");
+            return commander.waitForResult(QStringLiteral("probe"), 500).has_value();
+        },
+        10000));
+
+    QVERIFY(commander.ask(QStringLiteral("send"),
+                          json({{"id", "up"}, {"settings", QString::fromLatin1(acceptedSettings())}})));
+    QVERIFY(sim.waitFor("*catchit#"));
+    ::kill(pid_t(service.processId()), SIGTERM);
+    QVERIFY(service.waitForFinished(20000));
+    err += service.readAllStandardError();
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
+
+    const QByteArray received = sim.received();
+    QCOMPARE(received.size(), 20 + 18 + 3 * SettingsImage::SlotCount + 18);
+    QVERIFY(received.endsWith("*endwork#*endwork#"));
+    QVERIFY2(err.contains("command send (id up): ok"), err.constData());
+    QCOMPARE(objectOf(commander.waitForResult(QStringLiteral("up"))).value("result").toString(),
+             QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_commands.moc"
