@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#ifdef KELVOR_SIM
 // kelvor-sim recording every character it receives.
 class RecordedSimulator
 {
@@ -81,6 +82,7 @@ private:
     QProcess m_process;
     QString m_port;
 };
+#endif
 
 // Plays on the line it is given and keeps what it played.
 class TappedLine : public Line
