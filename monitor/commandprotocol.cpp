@@ -215,6 +215,14 @@ QString statusName(CommandStatus status)
     return QString::fromLatin1(StatusNames[int(status)]);
 }
 
+bool isValidControllerName(const QString& name)
+{
+    // The whole name: "$" alone would also match before a final line feed.
+    static const QRegularExpression valid(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
+    return valid.match(name).hasMatch();
+}
+
 int exitCodeOf(CommandStatus status)
 {
     switch (status) {

@@ -101,5 +101,7 @@ struct CommandResult
 };
 
 QString statusName(CommandStatus status);
+// A controller's name in topics: letters, digits, "_" and "-", at most 64.
+bool isValidControllerName(const QString& name);
 // What kelvor-settings exits with for a result: 0 done, 1 refused or busy, 2 error.
 int exitCodeOf(CommandStatus status);

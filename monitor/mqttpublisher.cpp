@@ -1,5 +1,6 @@
 #include "monitor/mqttpublisher.h"
 
+#include "monitor/commandprotocol.h"
 #include "monitor/csvlog.h"
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
@@ -206,10 +207,7 @@ QString MqttPublisher::availabilityTopic() const
 
 bool MqttPublisher::isValidName(const QString& name)
 {
-    // The whole name: "$" alone would also match before a final line feed.
-    static const QRegularExpression valid(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
-    return valid.match(name).hasMatch();
+    return isValidControllerName(name);
 }
 
 QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDisplay& display,

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
+#include "tools/controllercommand.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -18,19 +19,56 @@ ProgramCommandLine settingsToolCommandLine()
     ProgramCommandLine program{
         QStringLiteral("kelvor-settings"),
         {QStringLiteral("show [--all] [--json] FILE"), QStringLiteral("diff FILE_A FILE_B"),
-         QStringLiteral("check FILE")},
+         QStringLiteral("check FILE"), QStringLiteral("read|send (--port PATH | --via URL) FILE"),
+         QStringLiteral("clock (--port PATH | --via URL)")},
         QStringLiteral("Shows, compares and checks KELVOR II settings files as the configurator reads them."),
     };
     program.details =
         QStringLiteral("Commands:\n"
                        "  show   every setting by its section and label as the configurator shows it\n"
                        "  diff   only the settings and timer rows that differ (exit 0 equal, 1 differ)\n"
-                       "  check  values the configurator would not accept (exit 0 none, 1 found)\n");
+                       "  check  values the configurator would not accept (exit 0 none, 1 found)\n"
+                       "  read   the controller's settings into FILE, which the configurator loads\n"
+                       "  send   FILE to the controller, refused (exit 1) as check finds it\n"
+                       "  clock  the controller's clock set from this computer's (through a service: "
+                       "from the service's)\n"
+                       "read, send and clock go to the controller on a serial port (--port) or through "
+                       "the service that holds it (--via); exit 0 done, 1 refused or busy.\n");
     program.epilogue = QStringLiteral("Exit status 2 on an error.\n");
     program.takesArguments = true;
     program.options = {
         {{QStringLiteral("all")}, {}, QStringLiteral("with show: the timer rows left empty too")},
         {{QStringLiteral("json")}, {}, QStringLiteral("with show: JSON, for scripts")},
+        portOption(
+            QStringLiteral("with read, send and clock: the controller's serial port, e.g. /dev/ttyUSB0, "
+                           "when no service holds it")),
+        {{QStringLiteral("via")},
+         QStringLiteral("URL"),
+         QStringLiteral("with read, send and clock: through the service at mqtt://HOST[:PORT]/NAME (mqtts:// "
+                        "with TLS), NAME as its --name; it must allow the command (--commands)")},
+        {{QStringLiteral("mqtt-user")},
+         QStringLiteral("NAME"),
+         QStringLiteral("the broker's user name"),
+         {},
+         false,
+         {},
+         QStringLiteral("via")},
+        {{QStringLiteral("mqtt-password-file")},
+         QStringLiteral("FILE"),
+         QStringLiteral("the broker's password, the first line of FILE (without it, the environment variable "
+                        "KELVOR_MQTT_PASSWORD); never given on the command line"),
+         {},
+         false,
+         {},
+         QStringLiteral("via")},
+        {{QStringLiteral("mqtt-password")},
+         QStringLiteral("PASSWORD"),
+         {},
+         {},
+         false,
+         QStringLiteral(
+             "the MQTT password is never taken from the command line; use --mqtt-password-file FILE or "
+             "KELVOR_MQTT_PASSWORD")},
     };
     return program;
 }
@@ -64,6 +102,27 @@ int run(const CommandLine& commandLine)
     const bool json = commandLine.isSet(QStringLiteral("json"));
     if (command != u"show" && (all || json))
         return fail(QStringLiteral("--all and --json go with show only"));
+    const bool onPort = commandLine.isSet(QStringLiteral("port"));
+    const bool via = commandLine.isSet(QStringLiteral("via"));
+    if (const std::optional<ControllerCommand> controllerCommand = commandNamed(command);
+        controllerCommand && *controllerCommand != ControllerCommand::Reset) {
+        if (onPort == via)
+            return fail(QStringLiteral("%1 needs either --port PATH or --via URL").arg(command));
+        const int files = *controllerCommand == ControllerCommand::Clock ? 0 : 1;
+        if (args.size() != files)
+            return fail(files ? QStringLiteral("%1 takes one settings file").arg(command)
+                              : QStringLiteral("clock takes no file"));
+        ControllerCommandOptions options;
+        options.command = *controllerCommand;
+        options.file = args.value(0);
+        options.port = commandLine.value(QStringLiteral("port"));
+        options.via = commandLine.value(QStringLiteral("via"));
+        options.mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
+        options.mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
+        return runControllerCommand(options);
+    }
+    if (onPort || via)
+        return fail(QStringLiteral("--port and --via go with read, send and clock only"));
     if (command == u"show") {
         if (args.size() != 1)
             return fail(QStringLiteral("show takes one settings file"));

@@ -1,0 +1,172 @@
+// kelvor-settings read, send and clock: on the controller's port as the configurator talks to
+// it, and through the service over MQTT, with their exit statuses.
+
+#include "settings/settingsreport.h"
+#include "settings/settingsvalues.h"
+#include "tests/monitor/commandfixture.h"
+#include "tests/monitor/headlessfixture.h"
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString err;
+};
+
+// Runs the tool without blocking the event loop: the service under test lives on it.
+Run settingsTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KELVOR_SETTINGS_TOOL), arguments);
+    Run run;
+    if (!process.waitForStarted(5000))
+        return run;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 90000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    QFile file(dir.filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return file.fileName();
+}
+
+QByteArray acceptedSettings()
+{
+    SettingsValues values = SettingsValues::defaults();
+    values.setValue(Setting::NightStart, 2215);
+    return settingsFileText(values);
+}
+
+QByteArray refusedSettings()
+{
+    SettingsValues values = SettingsValues::defaults();
+    values.setValue(Setting::DayStart, 2460);
+    return settingsFileText(values);
+}
+
+} // namespace
+
+class TestSettingsCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void onThePort();
+    void throughTheService();
+    void wrongCommandLines_data();
+    void wrongCommandLines();
+};
+
+// Send, read back and set the clock on the simulator's port: what was sent is read back, and
+// a file the configurator would not accept sends nothing.
+void TestSettingsCommands::onThePort()
+{
+    RecordedSimulator sim({QStringLiteral("--fast")});
+    QTemporaryDir dir;
+    const QString refused = writeFile(dir, QStringLiteral("refused.kvr"), refusedSettings());
+    Run r = settingsTool({QStringLiteral("send"), QStringLiteral("--port"), sim.port(), refused});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("would not accept")), qPrintable(r.err));
+    QCOMPARE(sim.received(), QByteArray());
+
+    const QString sent = writeFile(dir, QStringLiteral("sent.kvr"), acceptedSettings());
+    r = settingsTool({QStringLiteral("send"), QStringLiteral("--port"), sim.port(), sent});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(sim.waitForGoodbye(0));
+    QCOMPARE(sim.received().size(), 20 + 18 + 3 * SettingsImage::SlotCount + 18);
+
+    const QString read = dir.filePath(QStringLiteral("read.kvr"));
+    r = settingsTool({QStringLiteral("read"), QStringLiteral("--port"), sim.port(), read});
+    QCOMPARE(r.exitCode, 0);
+    SettingsImage back;
+    readWholeSettingsFile(read, back);
+    SettingsImage original;
+    readWholeSettingsFile(sent, original);
+    QCOMPARE(diffSettings(back, original), QStringList());
+
+    const qsizetype before = sim.received().size();
+    r = settingsTool({QStringLiteral("clock"), QStringLiteral("--port"), sim.port()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(sim.waitForGoodbye(before));
+    QVERIFY(sim.received().mid(before).startsWith(QByteArray(QByteArray(20, '!') + "*ccccccc#*gettime")));
+}
+
+// Through a service that allows read and send but not clock.
+void TestSettingsCommands::throughTheService()
+{
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    Broker broker;
+    ServiceRun service(sim.port(), broker, {QStringLiteral("--commands"), QStringLiteral("read,send")});
+    QVERIFY(service.start());
+    QVERIFY(QTest::qWaitFor([&] { return service.monitor->isListeningForCommands(); }, 10000));
+    const QString via = broker.url() + QStringLiteral("/tank");
+    QTemporaryDir dir;
+
+    const QString sent = writeFile(dir, QStringLiteral("sent.kvr"), acceptedSettings());
+    Run r = settingsTool({QStringLiteral("send"), QStringLiteral("--via"), via, sent});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString read = dir.filePath(QStringLiteral("read.kvr"));
+    r = settingsTool({QStringLiteral("read"), QStringLiteral("--via"), via, read});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    SettingsImage back;
+    readWholeSettingsFile(read, back);
+    SettingsImage original;
+    readWholeSettingsFile(sent, original);
+    QCOMPARE(diffSettings(back, original), QStringList());
+
+    const qsizetype before = sim.received().size();
+    r = settingsTool({QStringLiteral("clock"), QStringLiteral("--via"), via});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("refused: the service does not carry out clock")),
+             qPrintable(r.err));
+    const QString refused = writeFile(dir, QStringLiteral("refused.kvr"), refusedSettings());
+    r = settingsTool({QStringLiteral("send"), QStringLiteral("--via"), via, refused});
+    QCOMPARE(r.exitCode, 1);
+    QTest::qWait(300);
+    QCOMPARE(sim.received().size(), before);
+}
+
+void TestSettingsCommands::wrongCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("neither port nor service") << QStringList{"clock"} << "either --port PATH or --via URL";
+    QTest::newRow("both") << QStringList{"clock", "--port", "/dev/null", "--via", "mqtt://127.0.0.1/tank"}
+                          << "either --port PATH or --via URL";
+    QTest::newRow("read without a file") << QStringList{"read", "--port", "/dev/null"} << "one settings file";
+    QTest::newRow("port with show") << QStringList{"show", "--port", "/dev/null", "x.kvr"}
+                                    << "--port and --via";
+    QTest::newRow("password on the command line")
+        << QStringList{"clock", "--via", "mqtt://127.0.0.1/tank", "--mqtt-password", "secret"}
+        << "never taken from the command line";
+    QTest::newRow("user without a service")
+        << QStringList{"clock", "--port", "/dev/null", "--mqtt-user", "u"} << "goes with --via";
+    QTest::newRow("no name") << QStringList{"clock", "--via", "mqtt://127.0.0.1"}
+                             << "mqtt://HOST[:PORT]/NAME";
+    QTest::newRow("broker not there")
+        << QStringList{"clock", "--via", QStringLiteral("mqtt://127.0.0.1:%1/tank").arg(loopback(0, false))}
+        << "not reachable";
+}
+
+void TestSettingsCommands::wrongCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const Run r = settingsTool(arguments);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("secret")));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsCommands)
+#include "tst_settingscommands.moc"

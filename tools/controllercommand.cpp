@@ -1,0 +1,238 @@
+#include "tools/controllercommand.h"
+
+#include "core/errors.h"
+#include "core/printabletext.h"
+#include "link/controllersession.h"
+#include "link/serialport.h"
+#include "monitor/mqttclient.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
+#include "settings/settingsreport.h"
+#include "settings/settingsvalues.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Refused = 1;
+constexpr int Failed = 2;
+constexpr int ReadTimeout = 30000;
+const char* const PasswordVariable = "KELVOR_MQTT_PASSWORD";
+
+void say(const QString& line)
+{
+    std::fputs(("kelvor-settings: " + printableText(line) + u'\n').toUtf8().constData(), stderr);
+}
+
+int fail(const QString& line)
+{
+    say(line);
+    return Failed;
+}
+
+QByteArray settingsText(const SettingsImage& image)
+{
+    QByteArray text;
+    for (int i = 1; i <= SettingsFile::LineCount; ++i)
+        text += image.slot(i).toLatin1() + "\r\n";
+    return text;
+}
+
+// The file to send, as the configurator would load it, refused with the check's reasons.
+int loadForSending(const QString& path, SettingsImage& image)
+{
+    readWholeSettingsFile(path, image);
+    const QStringList problems = checkSettings(image);
+    if (problems.isEmpty())
+        return 0;
+    say(QStringLiteral("%1: the configurator would not accept these settings; nothing was sent").arg(path));
+    for (const QString& problem : problems)
+        say(problem);
+    return Refused;
+}
+
+int writeReadSettings(const QString& path, const QByteArray& text)
+{
+    SettingsImage image;
+    readWholeSettingsText(text, image);
+    writeSettingsFile(path, image, {});
+    return 0;
+}
+
+int runOnPort(const ControllerCommandOptions& options)
+{
+    SettingsImage image;
+    SettingsValues values;
+    if (options.command == ControllerCommand::Send) {
+        if (const int refused = loadForSending(options.file, image))
+            return refused;
+        DecodeSettings(image, values);
+    }
+    SerialPort port;
+    port.setPort(options.port);
+    ControllerSession session(port, port, image, values);
+    QEventLoop loop;
+    QString readFailure;
+    bool readDone = false;
+    QObject::connect(&session, &ControllerSession::dumpComplete, &loop, [&] {
+        readDone = true;
+        loop.quit();
+    });
+    QObject::connect(&session, &ControllerSession::dumpFailed, &loop, [&](const QString& why) {
+        readFailure = why;
+        loop.quit();
+    });
+    QObject::connect(&session, &ControllerSession::connectionLost, &loop, [&] {
+        readFailure = QStringLiteral("the port went away");
+        loop.quit();
+    });
+    session.open();
+    switch (options.command) {
+    case ControllerCommand::Clock:
+        session.setClockFromPc();
+        session.close();
+        return 0;
+    case ControllerCommand::Send:
+        session.sendSettings();
+        return 0;
+    case ControllerCommand::Read: {
+        session.readSettings();
+        QTimer::singleShot(ReadTimeout, &loop, [&] {
+            readFailure = QStringLiteral("no whole settings dump from the controller within %1 s")
+                              .arg(ReadTimeout / 1000);
+            loop.quit();
+        });
+        if (!readDone && readFailure.isEmpty())
+            loop.exec();
+        session.close();
+        if (!readDone)
+            return fail(readFailure);
+        return writeReadSettings(options.file, settingsText(image));
+    }
+    case ControllerCommand::Reset:
+        break;
+    }
+    return fail(QStringLiteral("no such command"));
+}
+
+// mqtt://HOST[:PORT]/NAME into the broker and the controller's name.
+bool readVia(const QString& via, MqttEndpoint* endpoint, QString* name, QString* error)
+{
+    const QUrl url(via, QUrl::StrictMode);
+    *name = url.path().mid(1);
+    QUrl broker = url;
+    broker.setPath({});
+    if (!url.isValid() || !url.path().startsWith(u'/') || !isValidControllerName(*name)) {
+        *error =
+            QStringLiteral("--via must be mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME, NAME as the "
+                           "service's --name");
+        return false;
+    }
+    return MqttEndpoint::fromUrl(broker.toString(), endpoint, error);
+}
+
+int runVia(const ControllerCommandOptions& options)
+{
+    MqttEndpoint endpoint;
+    QString name;
+    QString error;
+    if (!readVia(options.via, &endpoint, &name, &error))
+        return fail(error);
+    endpoint.user = options.mqttUser;
+    if (!options.mqttPasswordFile.isEmpty()) {
+        if (!MqttEndpoint::readPasswordFile(options.mqttPasswordFile, &endpoint.password, &error))
+            return fail(error);
+    } else {
+        endpoint.password = qgetenv(PasswordVariable);
+    }
+
+    QJsonObject request;
+    const QString id = QString::number(QRandomGenerator::system()->generate64(), 16);
+    request.insert(QStringLiteral("id"), id);
+    if (options.command == ControllerCommand::Send) {
+        SettingsImage image;
+        if (const int refused = loadForSending(options.file, image))
+            return refused;
+        request.insert(QStringLiteral("settings"), QString::fromLatin1(settingsText(image)));
+    }
+    const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact);
+
+    const QString clientId =
+        QStringLiteral("kelvor-settings-%1-%2").arg(QCoreApplication::applicationPid()).arg(id);
+    MqttClient client(clientId, endpoint);
+    if (!client.isValid())
+        return fail(QStringLiteral("cannot create the MQTT client: %1").arg(client.creationError()));
+    const QString resultTopic = QStringLiteral("kelvor/%1/result").arg(name);
+    const MqttResponseInfo response{resultTopic + u'/' + clientId, id.toLatin1()};
+    // The service's own result topic too: a broker of MQTT 3.1.1 carries no response topic.
+    client.subscribe(response.responseTopic);
+    client.subscribe(resultTopic);
+
+    QEventLoop loop;
+    int exitCode = Failed;
+    bool asked = false;
+    QObject::connect(&client, &MqttClient::message, &loop, [&](const QString& text) {
+        // Before the command went out nothing is lost by giving up; after it, the result may
+        // still come once the broker is back.
+        if (!asked) {
+            say(QString(text).remove(QStringLiteral("; trying again")));
+            loop.quit();
+        }
+    });
+    QObject::connect(&client, &MqttClient::subscribed, &loop, [&] {
+        if (asked)
+            return;
+        asked = true;
+        client.publish(QStringLiteral("kelvor/%1/command/%2").arg(name, commandName(options.command)),
+                       payload, false, response);
+    });
+    QObject::connect(&client, &MqttClient::received, &loop, [&](const MqttIncoming& message) {
+        CommandResult result;
+        if (!CommandResult::fromJson(message.payload, &result) || result.id != QJsonValue(id))
+            return;
+        exitCode = exitCodeOf(result.status);
+        if (result.status != CommandStatus::Ok) {
+            say(QStringLiteral("%1: %2").arg(statusName(result.status), result.reason));
+        } else if (options.command == ControllerCommand::Read) {
+            try {
+                exitCode = writeReadSettings(options.file, result.settings);
+            } catch (const KelvorError& e) {
+                exitCode = fail(e.text());
+            }
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(options.timeoutSeconds * 1000, &loop, [&] {
+        say(asked ? QStringLiteral("no result from the service \"%1\" within %2 s")
+                        .arg(name)
+                        .arg(options.timeoutSeconds)
+                  : QStringLiteral("the broker did not take the command within %1 s")
+                        .arg(options.timeoutSeconds));
+        loop.quit();
+    });
+    // From inside the loop: a broker refusing at once is said before exec() would start.
+    QTimer::singleShot(0, &loop, [&] { client.start(); });
+    loop.exec();
+    client.stop();
+    return exitCode;
+}
+
+} // namespace
+
+int runControllerCommand(const ControllerCommandOptions& options)
+{
+    try {
+        return options.via.isEmpty() ? runOnPort(options) : runVia(options);
+    } catch (const KelvorError& e) {
+        return fail(e.text());
+    }
+}
