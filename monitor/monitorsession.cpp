@@ -112,9 +112,14 @@ void MonitorSession::resumeAfterTransaction()
     m_parser.dropPending();
     if (m_connected)
         m_frameWatch.start();
-    // What came while paused and was left unread belongs to no frame.
-    if (m_connected && m_port.isConnected() && m_port.waiting() > 0)
-        m_port.read(m_port.waiting());
+    // What came after the goodbye waits unread: the controller's frames begin again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_paused && m_connected && m_port.isConnected() && m_port.waiting() > 0)
+                receive(m_port.waiting());
+        },
+        Qt::QueuedConnection);
 }
 
 void MonitorSession::setFrameSilent(bool silent)

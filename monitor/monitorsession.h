@@ -62,7 +62,7 @@ public:
 
     // While another conversation holds the line (a command of the service), what arrives is
     // left on the port for it and no frame is judged; the silence watch rests and the log
-    // stays open. Resuming starts the frame buffer afresh.
+    // stays open. Resuming forgets the text of a frame begun before and takes what waits.
     void pauseForTransaction();
     void resumeAfterTransaction();
     bool isPausedForTransaction() const { return m_paused; }

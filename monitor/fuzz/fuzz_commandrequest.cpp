@@ -1,0 +1,70 @@
+// libFuzzer target: a command's payload as it comes from the broker. The first byte picks the
+// command, the rest is the payload. Checks the rules a request must keep: a payload over the
+// limit is refused, a refusal says why in one line, a reset runs only when confirmed, a clock
+// time is a time of day, and settings to send are what a settings file can hold, which are
+// then read and checked as the service checks them; and that a result, written and read back,
+// is the same.
+#include "core/errors.h"
+#include "monitor/commandprotocol.h"
+#include "settings/settingsimage.h"
+#include "settings/settingsreport.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const auto command = ControllerCommand(data[0] % std::size(CommandNames));
+    const QByteArray payload(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    CommandRequest request;
+    QString reason;
+    const bool accepted = parseCommandRequest(command, payload, &request, &reason);
+    check(request.command == command);
+    if (!accepted) {
+        check(!reason.isEmpty() && !reason.contains(u'\n'));
+    } else {
+        check(payload.size() <= MaxCommandPayload);
+        check(command != ControllerCommand::Reset || request.confirmed);
+        if (!request.clockEntry.isEmpty()) {
+            const int value = request.clockEntry.toInt();
+            check(request.clockEntry.size() == 6 && value > 0 && value / 10000 < 24 &&
+                  value / 100 % 100 < 60 && value % 100 < 60);
+        }
+        if (command == ControllerCommand::Send) {
+            SettingsImage image;
+            try {
+                readWholeSettingsText(request.settings, image);
+                checkSettings(image);
+            } catch (const KelvorError&) {
+            }
+        }
+    }
+    if (request.id.isString())
+        check(request.id.toString().size() <= MaxRequestIdChars);
+
+    CommandResult result;
+    result.command = command;
+    result.id = request.id;
+    result.status = accepted ? CommandStatus::Ok : CommandStatus::Refused;
+    result.reason = reason;
+    result.time = QDateTime(QDate(2026, 3, 29), QTime(3, 0));
+    CommandResult back;
+    check(CommandResult::fromJson(result.toJson(), &back));
+    check(back.command == result.command && back.status == result.status && back.id == result.id &&
+          (accepted || back.reason == result.reason));
+    return 0;
+}
