@@ -15,7 +15,15 @@ configurator | monitor) ;;
   ;;
 esac
 
-bash scripts/build.sh
+# Only what the demo runs: the tests and benchmarks are built by scripts/test.sh.
+bash scripts/setup.sh
+cmake --preset default >/dev/null
+if [ "$program" = monitor ]; then
+  targets=(monitor kelvor-sim)
+else
+  targets=(Kelvor kelvor-sim)
+fi
+cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
 bin=$PWD/build/default
 mkdir -p run
 cd run
@@ -49,7 +57,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -e "$port" ] || { echo "the simulator did not come up; see run/sim.log" >&2; exit 1; }
-echo "Controller simulator on $port (its log: run/sim.log)."
+echo "Controller simulator on $port (its log: run/sim.log, one line for each thing it receives)."
 
 if [ "$program" = monitor ]; then
   exe=$bin/monitor/monitor

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,47 @@ QByteArray code(int value)
     return QByteArray::number(value);
 }
 
+// Received bytes as a log line shows them: printable ASCII as it is, the rest as \xNN, at
+// most `limit` bytes of it.
+QString readable(const QByteArray& bytes, qsizetype limit = 32)
+{
+    QString text;
+    for (const char c : bytes.left(limit)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f && c != '\\')
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+    }
+    if (bytes.size() > limit)
+        text += QStringLiteral("...");
+    return text;
+}
+
+QString tenthsText(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+QString hundredthsText(int hundredths)
+{
+    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString minuteText(int minuteOfDay)
+{
+    return QStringLiteral("%1:%2")
+        .arg(minuteOfDay / 60, 2, 10, QLatin1Char('0'))
+        .arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));
+}
+
+const char* const Weekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// Ignored characters are told after this much quiet, or at once before the next command.
+constexpr qint64 IgnoredQuietMs = 300;
+// The settings upload's progress is told at every quarter of its digits.
+constexpr qsizetype ProgressStep = StreamLength / 4;
+
 } // namespace
 
 Controller::Controller()
@@ -76,15 +118,16 @@ void Controller::tick(int seconds)
 
 QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
 {
-    if (m_streaming && nowMs - m_lastStreamMs > StreamTimeoutMs) {
-        m_streaming = false;
-        m_stream.clear();
-    }
+    expireStream(nowMs);
     QByteArray answer;
     for (const char c : data) {
         if (m_streaming) {
             m_lastStreamMs = nowMs;
             m_stream.append(c);
+            if (m_stream.size() % ProgressStep == 0 && m_stream.size() < StreamLength)
+                m_events << QStringLiteral("settings upload: %1 of %2 slots")
+                                .arg(m_stream.size() / 3)
+                                .arg(SettingsImage::SlotCount);
             if (m_stream.size() == StreamLength) {
                 for (int i = 0; i < SettingsImage::SlotCount; ++i) {
                     const QByteArray field = m_stream.mid(3 * i, 3);
@@ -94,12 +137,22 @@ QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
                 }
                 m_streaming = false;
                 m_stream.clear();
+                m_events << QStringLiteral("settings upload received whole, %1 slots: %2")
+                                .arg(SettingsImage::SlotCount)
+                                .arg(settingsSummary());
             }
             continue;
         }
         if (c == '!') {
+            tellIgnored();
+            if (!m_session)
+                m_events << QStringLiteral("connect signal \"!\": session open");
             m_session = true;
         } else if (c == '*') {
+            tellIgnored();
+            if (!m_frame.isEmpty())
+                m_events
+                    << QStringLiteral("command cut short by the next one: \"%1\"").arg(readable(m_frame));
             m_frame = "*";
         } else if (!m_frame.isEmpty()) {
             m_frame.append(c);
@@ -109,25 +162,78 @@ QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
                 command(m_frame, nowMs);
                 m_frame.clear();
             } else if (m_frame.size() >= LongestFrame) {
+                m_events << QStringLiteral("no command is this long, dropped: \"%1\"").arg(readable(m_frame));
                 m_frame.clear();
             }
+        } else {
+            if (m_ignored.isEmpty())
+                m_ignoredSinceMs = nowMs;
+            m_ignored.append(c);
         }
     }
     return answer;
 }
 
+QStringList Controller::takeEvents(qint64 nowMs)
+{
+    expireStream(nowMs);
+    if (!m_ignored.isEmpty() && nowMs - m_ignoredSinceMs >= IgnoredQuietMs)
+        tellIgnored();
+    return std::exchange(m_events, {});
+}
+
+void Controller::expireStream(qint64 nowMs)
+{
+    if (m_streaming && nowMs - m_lastStreamMs > StreamTimeoutMs) {
+        m_events << QStringLiteral("settings upload dropped after %1 s of silence, %2 of %3 digits received")
+                        .arg(StreamTimeoutMs / 1000)
+                        .arg(m_stream.size())
+                        .arg(StreamLength);
+        m_streaming = false;
+        m_stream.clear();
+    }
+}
+
+void Controller::tellIgnored()
+{
+    if (m_ignored.isEmpty())
+        return;
+    m_events << QStringLiteral("%1 character(s) outside any command, ignored: \"%2\"")
+                    .arg(m_ignored.size())
+                    .arg(readable(m_ignored));
+    m_ignored.clear();
+}
+
+QString Controller::settingsSummary() const
+{
+    return QStringLiteral("day from %1, night from %2, temperature by day %3 to %4, pH by day %5 to %6")
+        .arg(minuteText(hhmm(DayStart)), minuteText(hhmm(NightStart)), tenthsText(tenths(TempMinDay)),
+             tenthsText(tenths(TempMaxDay)), hundredthsText(hundredths(PhMinDay)),
+             hundredthsText(hundredths(PhMaxDay)));
+}
+
 void Controller::command(const QByteArray& frame, qint64 nowMs)
 {
+    // Any command but the goodbye opens a session.
+    const bool opens = !m_session && frame != "*endwork#";
+    const QString said = QStringLiteral("\"%1\": ").arg(readable(frame)) +
+                         (opens ? QStringLiteral("session open, ") : QString());
     m_session = true;
     if (frame == "*endwork#") {
         m_session = false;
+        m_events << said + QStringLiteral("session closed");
     } else if (frame == "*catchit#") {
         m_streaming = true;
         m_stream.clear();
         // The stream's silence is counted from its announcement, not from the start.
         m_lastStreamMs = nowMs;
+        m_events << said + QStringLiteral("settings upload announced, %1 digits to follow").arg(StreamLength);
+    } else if (frame == "*getfrom#") {
+        m_events
+            << said + QStringLiteral("settings asked for, %1 lines sent back").arg(SettingsImage::SlotCount);
     } else if (frame == "*default#") {
         restoreFactory();
+        m_events << said + QStringLiteral("factory settings restored");
     } else if (frame.size() == LongestFrame && frame.startsWith("*gettime")) {
         const QByteArray arg = frame.mid(8, 7);
         bool ok = true;
@@ -135,8 +241,19 @@ void Controller::command(const QByteArray& frame, qint64 nowMs)
             ok = ok && c >= '0' && c <= '9';
         const int h = arg.mid(0, 2).toInt(), m = arg.mid(2, 2).toInt(), s = arg.mid(4, 2).toInt();
         const int day = arg.at(6) - '0';
-        if (ok && h < 24 && m < 60 && s < 60 && day < 7)
+        if (ok && h < 24 && m < 60 && s < 60 && day < 7) {
             setClock(h * 3600 + m * 60 + s, day);
+            m_events << said + QStringLiteral("clock set to %1:%2, %3")
+                                   .arg(minuteText(h * 60 + m))
+                                   .arg(s, 2, 10, QLatin1Char('0'))
+                                   .arg(QLatin1String(Weekdays[day]));
+        } else {
+            m_events << said + QStringLiteral("no valid time and weekday, clock unchanged");
+        }
+    } else if (frame == "*ccccccc#") {
+        m_events << said + QStringLiteral("wake-up");
+    } else {
+        m_events << said + QStringLiteral("unknown command, ignored");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the simulated controller is: its settings image, its clock and the reading of the
 // command stream. No input or output here; the program around it owns the terminal.
@@ -35,7 +36,15 @@ public:
 
     QByteArray dump() const;
 
+    // What was received since the last call, one readable line each: commands, the
+    // settings upload's progress, characters that meant nothing. `nowMs` lets an
+    // interrupted slot stream expire and stray characters be told after a short quiet.
+    QStringList takeEvents(qint64 nowMs);
+
 private:
+    void expireStream(qint64 nowMs);
+    void tellIgnored();
+    QString settingsSummary() const;
     void command(const QByteArray& frame, qint64 nowMs);
     void restoreFactory();
     int number(int slot) const;
@@ -57,4 +66,7 @@ private:
     QByteArray m_stream; // slot stream being read after "*catchit#"
     bool m_streaming = false;
     qint64 m_lastStreamMs = 0;
+    QStringList m_events;
+    QByteArray m_ignored; // received outside any command, not yet told
+    qint64 m_ignoredSinceMs = 0;
 };

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <chrono>
@@ -210,6 +211,14 @@ int main(int argc, char** argv)
                 }
             }
         }
+
+        // What arrived, for a person reading the log: after the device's path, one line
+        // each, by the seconds since start.
+        const QStringList events = controller.takeEvents(ms);
+        for (const QString& event : events)
+            std::printf("%8.3f s  %s\n", double(us) / 1e6, event.toUtf8().constData());
+        if (!events.isEmpty())
+            std::fflush(stdout);
 
         if (!outgoing.isEmpty()) {
             // At the line's pace unless told to hurry.

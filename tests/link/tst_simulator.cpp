@@ -4,10 +4,12 @@
 #include "settings/defaults.h"
 #include "settings/programmes.h"
 #include "settings/settingsimage.h"
+#include "settings/settingstable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void framesPauseDuringSession();
     void forcedAlarmAndMalformedFrames();
     void recordFile();
+    void logSaysWhatArrived();
     void linkRemovedOnTerminate();
 };
 
@@ -339,6 +342,70 @@ void TestSimulator::recordFile()
     QCOMPARE(all.at(4 + 8).split('\t').at(2), QByteArray("#"));
     QCOMPARE(all.at(4 + 9).split('\t').at(2), QByteArray("*"));
     QVERIFY2(nextAt - hashAt >= 95000, qPrintable(QString::number(nextAt - hashAt)));
+}
+
+// After the device's path the simulator says what it received, one readable line each, in
+// the order it came: the session, the clock, the upload's progress and what it brought,
+// what was asked for, stray characters escaped, an upload cut short.
+void TestSimulator::logSaysWhatArrived()
+{
+    Simulator sim({QStringLiteral("--fast")});
+    sim.port().open();
+    play(Schedules::connectSignal(), sim.port());
+    play(Schedules::manualClockSet(QStringLiteral("143005"), 2), sim.port());
+    SettingsImage image;
+    image.reset(0);
+    fillDefaultImage(image);
+    constexpr int DayStart = SettingsTable::slotOf(Setting::DayStart);
+    constexpr int NightStart = SettingsTable::slotOf(Setting::NightStart);
+    image.setSlot(DayStart, QStringLiteral("7"));
+    image.setSlot(DayStart + 1, QStringLiteral("30"));
+    image.setSlot(NightStart, QStringLiteral("21"));
+    image.setSlot(NightStart + 1, QStringLiteral("5"));
+    play(Schedules::uploadAnnouncement(), sim.port());
+    play(Schedules::slotStream(image), sim.port());
+    play(Schedules::goodbye(), sim.port());
+    play(Schedules::pacedWrite("ab\x01\\"), sim.port());
+    play(Schedules::pacedWrite("*nonsense#*gettime99#"), sim.port());
+    sim.readDump(10000);
+    play(Schedules::uploadAnnouncement(), sim.port());
+    play(Schedules::pacedWrite("0010"), sim.port());
+    // Longer than the silence that drops an upload.
+    QTest::qWait(2600);
+    sim.process().terminate();
+    QVERIFY(sim.process().waitForFinished(5000));
+
+    // The device's path, the first line, was read at the start.
+    const QStringList said = QString::fromUtf8(sim.process().readAllStandardOutput()).split(u'\n');
+    const QStringList expected = {
+        QStringLiteral("connect signal \"!\": session open"),
+        QStringLiteral("\"*gettime1430052#\": clock set to 14:30:05, Tuesday"),
+        QStringLiteral("\"*ccccccc#\": wake-up"),
+        QStringLiteral("\"*catchit#\": settings upload announced, 6144 digits to follow"),
+        QStringLiteral("settings upload: 512 of 2048 slots"),
+        QStringLiteral("settings upload: 1024 of 2048 slots"),
+        QStringLiteral("settings upload: 1536 of 2048 slots"),
+        QStringLiteral("settings upload received whole, 2048 slots: day from 07:30, night from 21:05, "),
+        QStringLiteral("\"*endwork#\": session closed"),
+        QStringLiteral("\"*endwork#\": session closed"),
+        QStringLiteral("4 character(s) outside any command, ignored: \"ab\\x01\\x5c\""),
+        QStringLiteral("\"*nonsense#\": session open, unknown command, ignored"),
+        QStringLiteral("\"*gettime99#\": unknown command, ignored"),
+        QStringLiteral("\"*getfrom#\": settings asked for, 2048 lines sent back"),
+        QStringLiteral("settings upload dropped after 2 s of silence, 4 of 6144 digits received"),
+    };
+    // Each line: seconds since start, then the event.
+    static const QRegularExpression stamped(QStringLiteral("^ *\\d+\\.\\d{3} s  (.*)$"));
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < said.size() && next < expected.size(); ++i) {
+        const QRegularExpressionMatch match = stamped.match(said.at(i));
+        QVERIFY2(match.hasMatch() || said.at(i).isEmpty(), qPrintable(said.at(i)));
+        if (match.captured(1).startsWith(expected.at(next)))
+            ++next;
+    }
+    QVERIFY2(
+        next == expected.size(),
+        qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(expected.value(next), said.join(u'\n'))));
 }
 
 void TestSimulator::linkRemovedOnTerminate()
