@@ -33,6 +33,22 @@ QString oneLine(const QString& text)
     return text.split(u'\n', Qt::SkipEmptyParts).join(u' ');
 }
 
+// The MQTT name a port gives when none is named: its file name with every character a
+// name may not hold made "_", its last 64 characters where it is longer. A udev name under
+// /dev/serial/by-id ("usb-1a86_USB2.0-Serial-if00-port0") often holds dots, and its serial
+// number is near its end.
+QString nameFromPort(const QString& port)
+{
+    QString name = QFileInfo(port).fileName().right(64);
+    for (QChar& c : name) {
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                             (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+        if (!allowed)
+            c = u'_';
+    }
+    return name;
+}
+
 } // namespace
 
 int clockSyncThreshold(const QString& value)
@@ -74,7 +90,7 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
         return false;
     }
     if (options->name.isEmpty())
-        options->name = QFileInfo(options->port).fileName();
+        options->name = nameFromPort(options->port);
     if (!MqttPublisher::isValidName(options->name)) {
         *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
                      .arg(printableText(options->name));

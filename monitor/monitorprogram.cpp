@@ -36,8 +36,9 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          headless},
         {{QStringLiteral("name")},
          QStringLiteral("NAME"),
-         QStringLiteral("the controller's name in MQTT topics and Home Assistant: letters, digits, \"_\" and "
-                        "\"-\" (default: the port's file name)"),
+         QStringLiteral("the controller's name in MQTT topics and Home Assistant: up to 64 letters, digits, "
+                        "\"_\" and \"-\" (default: the port's file name, its last 64 characters, with every "
+                        "other character made \"_\")"),
          section,
          false,
          {},

@@ -11,14 +11,21 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The KELVOR II is a stand-alone aquarium co
 CO2, aeration and timers, connected to the computer over a serial port.
 This package holds its desktop programs.
 
-Kelvor, the configurator, edits the controller's whole configuration in one
+kelvor, the configurator, edits the controller's whole configuration in one
 window, saves it to settings files, sends it to the controller and reads it
-back, and sets the controller's clock.
+back, sets the controller's clock and keeps a history of what was sent and
+read. kelvor-settings shows, compares and checks settings files on the
+command line.
 
-monitor, the live monitor, shows the temperature, pH, outputs and alarms the
-controller streams, and logs them to CSV files.
+kelvor-monitor, the live monitor, shows the temperature, pH, outputs and
+alarms the controller streams, draws them on a chart, notifies alarms and
+logs them to CSV files.
 
-kelvor-sim, a simulated controller on a pseudo-terminal, lets a user try both
+kelvor-monitor-headless runs the monitor without a window as a systemd
+service, one instance per serial port, and publishes the status over MQTT
+with Home Assistant discovery.
+
+kelvor-sim, a simulated controller on a pseudo-terminal, lets a user try the
 programs without the device.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
@@ -28,6 +35,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/kelvor/kelvor")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ocr-b, fonts-dejavu-core, fonts-liberation2, xdg-utils")
 set(CPACK_STRIP_FILES ON)
+# The service's maintainer scripts, as Debian's helpers write them for a unit.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst ${CMAKE_CURRENT_SOURCE_DIR}/debian/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)

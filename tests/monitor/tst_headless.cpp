@@ -148,6 +148,23 @@ void TestHeadless::commandLine_data()
                                     << "ttyUSB0";
     QTest::newRow("name given") << QStringList{"--headless", "--port", port, "--name", "tank-2"} << ""
                                 << "tank-2";
+    // A port's udev name is made a name; a name given is taken only as it is.
+    QTest::newRow("name from by-id port")
+        << QStringList{"--port", "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0"} << ""
+        << "usb-1a86_USB2_0-Serial-if00-port0";
+    QTest::newRow("name from port with spaces and wildcards")
+        << QStringList{"--port", "/tmp/by id/tank #1+ż"} << ""
+        << "tank__1__";
+    QTest::newRow("name from long port: its end")
+        << QStringList{"--port", "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_"
+                                 "8a1b2c3d-if00-port0"}
+        << ""
+        << "n_Labs_CP2102N_USB_to_UART_Bridge_Controller_8a1b2c3d-if00-port0";
+    QTest::newRow("name given with a dot")
+        << QStringList{"--port", port, "--name", "tank.2"} << "may hold only"
+        << "";
+    QTest::newRow("port without a file name") << QStringList{"--port", "/dev/"} << "may hold only"
+                                              << "";
     QTest::newRow("mqtt") << QStringList{"--headless",
                                          "--port",
                                          port,
