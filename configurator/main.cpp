@@ -4,6 +4,7 @@
 #include "configurator/mainform.h"
 #include "configurator/panelmenu.h"
 #include "configurator/startup.h"
+#include "controls/desktopentry.h"
 #include "controls/fontwarmup.h"
 #include "controls/messages.h"
 #include "core/commandline.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
 
     // Answered before any window or display is needed.
     CommandLine commandLine(windowProgram(
-        QStringLiteral("Kelvor"), QStringLiteral("Configurator of the KELVOR II aquarium controller."),
+        QStringLiteral("kelvor"), QStringLiteral("Configurator of the KELVOR II aquarium controller."),
         QStringLiteral("configurator"),
         QStringLiteral("use the serial port PATH (e.g. /dev/ttyUSB0 or COM1) for this run; kept in the "
                        "placement file at exit, as a port chosen in the window.")));
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 
     FontWarmUp fonts;
     QApplication app(argc, argv);
+    DesktopEntry::apply(QLatin1String(DesktopEntry::ConfiguratorId));
     fonts.wait();
     Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());

@@ -1,7 +1,5 @@
 #include "monitor/chartwindow.h"
 
-#include "monitor/pictures.h"
-
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,7 +149,6 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chartWindow"));
     setWindowTitle(QStringLiteral("Wykres"));
-    setWindowIcon(MonitorPictures::appIcon());
     resize(900, 520);
 
     m_chart = new QChart;

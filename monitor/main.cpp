@@ -1,3 +1,4 @@
+#include "controls/desktopentry.h"
 #include "controls/fontwarmup.h"
 #include "core/commandline.h"
 #include "link/serialport.h"
@@ -56,8 +57,8 @@ int main(int argc, char* argv[])
 
     FontWarmUp fonts;
     QApplication app(argc, argv);
+    DesktopEntry::apply(QLatin1String(DesktopEntry::MonitorId));
     fonts.wait();
-    QApplication::setApplicationName(QStringLiteral("Monitor pracy KELVOR II"));
     QApplication::setApplicationDisplayName(QStringLiteral("Monitor pracy KELVOR II"));
     SerialPort port;
     MonitorEnvironment environment;

@@ -104,7 +104,7 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
 ProgramCommandLine monitorCommandLine()
 {
     ProgramCommandLine program = windowProgram(
-        QStringLiteral("monitor"), Summary, QStringLiteral("monitor"),
+        QStringLiteral("kelvor-monitor"), Summary, QStringLiteral("monitor"),
         QStringLiteral("the serial port PATH (e.g. /dev/ttyUSB0 or COM1). With a window, the port for this "
                        "run, kept in the placement file at exit as a port chosen in the window; with "
                        "--headless, the port logged, which it needs."));
@@ -135,7 +135,7 @@ ProgramCommandLine headlessCommandLine()
     };
     program.menuFolder = QStringLiteral("monitor");
     program.epilogue =
-        QStringLiteral("`monitor --headless` hands its arguments to this program unchanged.\n");
+        QStringLiteral("`kelvor-monitor --headless` hands its arguments to this program unchanged.\n");
     program.options = {
         portOption(QStringLiteral("the controller's serial port, e.g. /dev/ttyUSB0; needed")),
         {{QStringLiteral("headless")},

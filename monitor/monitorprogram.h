@@ -2,15 +2,15 @@
 
 #include "core/commandline.h"
 
-// `monitor`: the window's options, and those of a run without a window (--headless).
+// `kelvor-monitor`: the window's options, and those of a run without a window (--headless).
 ProgramCommandLine monitorCommandLine();
 
-// `kelvor-monitor-headless`: the run without a window alone, which `monitor --headless`
+// `kelvor-monitor-headless`: the run without a window alone, which `kelvor-monitor --headless`
 // hands its arguments to unchanged; --headless may be given or left out.
 ProgramCommandLine headlessCommandLine();
 
-// The program that runs `monitor --headless`: Qt Core, the serial port and MQTT only,
-// installed next to `monitor`.
+// The program that runs `kelvor-monitor --headless`: Qt Core, the serial port and MQTT only,
+// installed next to `kelvor-monitor`.
 inline constexpr char HeadlessProgramName[] = "kelvor-monitor-headless";
 
 // Where the service takes the MQTT password from when no file is named.

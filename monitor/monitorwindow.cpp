@@ -57,7 +57,6 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
       m_session(port, environment.directory, m_clock, environment.locale)
 {
     setWindowTitle(Caption);
-    setWindowIcon(MonitorPictures::appIcon());
     // The window's own text (the port name) in the system's sans serif at 11 pixels.
     QFont windowFont(QStringLiteral("Sans Serif"));
     windowFont.setPixelSize(11);

@@ -264,22 +264,4 @@ QPixmap switchPicture(bool on, const QSize& size)
     return pixmap;
 }
 
-QPixmap appIcon()
-{
-    QPixmap pixmap = canvas(QSize(32, 32), Qt::transparent);
-    QPainter p(&pixmap);
-    smooth(p);
-    p.setPen(QPen(QColor(110, 114, 120), 1.5));
-    p.setBrush(QColor(206, 209, 214));
-    p.drawRoundedRect(QRectF(1, 4, 30, 24), 4, 4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(displayColour());
-    p.drawRect(QRectF(5, 9, 22, 14));
-    p.setBrush(QColor(255, 0, 0));
-    p.drawRect(QRectF(8, 12, 7, 3));
-    p.setBrush(silver());
-    p.drawRect(QRectF(8, 17, 16, 3));
-    return pixmap;
-}
-
 } // namespace MonitorPictures

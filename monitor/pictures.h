@@ -22,6 +22,5 @@ QPixmap blank();
 QPixmap spreadsheet(bool coloured);
 QPixmap triangle(bool up, const QSize& size);
 QPixmap switchPicture(bool on, const QSize& size);
-QPixmap appIcon();
 
 } // namespace MonitorPictures

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -23,7 +25,7 @@ struct Program
 };
 
 const Program Programs[] = {
-    {"Kelvor", KELVOR_EXE},  {"monitor", MONITOR_EXE},          {"kelvor-monitor-headless", HEADLESS_EXE},
+    {"kelvor", KELVOR_EXE},  {"kelvor-monitor", MONITOR_EXE},   {"kelvor-monitor-headless", HEADLESS_EXE},
     {"kelvor-sim", SIM_EXE}, {"kelvor-settings", SETTINGS_EXE},
 };
 
@@ -103,6 +105,76 @@ bool ignoresSignal(qint64 pid, int signal)
     return false;
 }
 
+// A desktop entry's keys of its [Desktop Entry] group, the localised ones left out.
+std::map<QString, QString> desktopEntry(const QString& path)
+{
+    std::map<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && !line.left(equals).contains(u'['))
+            keys[line.left(equals)] = line.mid(equals + 1);
+    }
+    return keys;
+}
+
+// What `command` printed, or an empty string.
+QString output(const QString& command, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(command, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// An X server of its own for a test, on a display number it chose itself.
+class VirtualScreen
+{
+public:
+    VirtualScreen()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(20000))
+            return;
+        const QString display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
+        // Named before it takes every client; xprop tells when it does.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        if (QTest::qWaitFor(
+                [&] {
+                    QProcess probe;
+                    probe.setProcessEnvironment(environment);
+                    probe.start(QStringLiteral("xprop"),
+                                {QStringLiteral("-root"), QStringLiteral("-len"), QStringLiteral("4"),
+                                 QStringLiteral("RESOURCE_MANAGER")});
+                    return probe.waitForFinished(5000) && probe.exitCode() == 0;
+                },
+                20000))
+            m_display = display;
+    }
+    ~VirtualScreen()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+    QString said() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
 } // namespace
 
 class TestLaunch : public QObject
@@ -125,8 +197,8 @@ private Q_SLOTS:
             const char* missingValue; // an option given last without its value
             const char* error;
         } missing[] = {
-            {"Kelvor", "--port", "option --port needs a value (PATH)"},
-            {"monitor", "--port", "option --port needs a value (PATH)"},
+            {"kelvor", "--port", "option --port needs a value (PATH)"},
+            {"kelvor-monitor", "--port", "option --port needs a value (PATH)"},
             {"kelvor-monitor-headless", "--log-dir", "option --log-dir needs a value (DIR)"},
             {"kelvor-sim", "--link", "option --link needs a value (PATH)"},
         };
@@ -151,13 +223,14 @@ private Q_SLOTS:
         }
         QTest::newRow("monitor: service option without --headless")
             << QStringLiteral(MONITOR_EXE) << QStringList{"--log-dir", "logs"} << 2 << ""
-            << "monitor: option --log-dir goes with --headless\n";
+            << "kelvor-monitor: option --log-dir goes with --headless\n";
         QTest::newRow("monitor: password on the command line")
             << QStringLiteral(MONITOR_EXE)
             << QStringList{"--headless", "--port",          "/dev/null", "--mqtt",
                            "mqtt://h",   "--mqtt-password", "secret"}
             << 2 << ""
-            << "monitor: the MQTT password is never taken from the command line; use --mqtt-password-file "
+            << "kelvor-monitor: the MQTT password is never taken from the command line; use "
+               "--mqtt-password-file "
                "FILE or KELVOR_MQTT_PASSWORD\n";
         QTest::newRow("headless: no window options")
             << QStringLiteral(HEADLESS_EXE) << QStringList{"--port", "/dev/null", "-platform", "offscreen"}
@@ -301,6 +374,75 @@ private Q_SLOTS:
         QVERIFY2(running, qPrintable(status));
         QVERIFY(ignored);
         QCOMPARE(QFileInfo(placement).size(), 0);
+    }
+
+    // A menu entry starts the program under its installed name, and the desktop finds the
+    // entry again from the window: its class is the entry's StartupWMClass, its icon the
+    // entry's icon.
+    void windowsBelongToTheirMenuEntry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("configurator") << QStringLiteral(KELVOR_EXE) << "kelvor"
+                                      << "io.github.kelvor.Kelvor";
+        QTest::newRow("monitor") << QStringLiteral(MONITOR_EXE) << "kelvor-monitor"
+                                 << "io.github.kelvor.Monitor";
+    }
+    void windowsBelongToTheirMenuEntry()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, command);
+        QFETCH(QString, id);
+        auto entry = desktopEntry(QStringLiteral(DESKTOP_DIR "/%1.desktop").arg(id));
+        QCOMPARE(entry[QStringLiteral("Exec")], command + QStringLiteral(" --menu"));
+        QCOMPARE(entry[QStringLiteral("TryExec")], command);
+        QCOMPARE(entry[QStringLiteral("Icon")], id);
+        QCOMPARE(entry[QStringLiteral("StartupWMClass")], id);
+        QVERIFY(
+            run(path, {QStringLiteral("--help")}).out.startsWith(QStringLiteral("Usage: %1 ").arg(command)));
+
+        for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        }
+        VirtualScreen screen;
+        QVERIFY(!screen.display().isEmpty());
+        QTemporaryDir scratch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("HOME"), scratch.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(scratch.path());
+        program.start(path);
+        QVERIFY(program.waitForStarted());
+        const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(program.processId())};
+        QString window;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                window = output(QStringLiteral("xdotool"), search, environment).section(u'\n', 0, 0);
+                return !window.isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            30000);
+        QVERIFY2(shown && !window.isEmpty(), qPrintable(program.readAllStandardError() + screen.said()));
+        const QString windowClass =
+            output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")},
+                   environment);
+        // Only whether there is one: the pictures' data would run to megabytes of text.
+        const QString icon = output(QStringLiteral("xprop"),
+                                    {QStringLiteral("-id"), window, QStringLiteral("-len"),
+                                     QStringLiteral("16"), QStringLiteral("_NET_WM_ICON")},
+                                    environment);
+        program.kill();
+        program.waitForFinished();
+        QCOMPARE(windowClass.trimmed(),
+                 QStringLiteral("WM_CLASS(STRING) = \"%1\", \"%2\"").arg(QFileInfo(path).fileName(), id));
+        QVERIFY2(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = ")), qPrintable(icon));
     }
 
     // --version needs no display; a menu start keeps its placement file in its data folder,
