@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it: its file list, the menu entries, the AppStream
-# data, lintian (no errors), then installs it, starts the installed programs, removes it
-# and checks that none of its files is left. Needs root or sudo for the install.
+# data, lintian (no errors, no warnings), the maintainer scripts, then installs it, starts
+# the installed programs, removes it and checks that none of its files is left. Needs root
+# or sudo for the install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,8 @@ deb=$(bash scripts/package.sh | tail -n 1)
 echo "Package: $deb"
 
 expected=(
-  /usr/bin/Kelvor
-  /usr/bin/monitor
+  /usr/bin/kelvor
+  /usr/bin/kelvor-monitor
   /usr/bin/kelvor-monitor-headless
   /usr/bin/kelvor-sim
   /usr/bin/kelvor-settings
@@ -28,8 +29,8 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/io.github.kelvor.Monitor.svg
   /usr/share/metainfo/io.github.kelvor.Kelvor.metainfo.xml
   /usr/share/metainfo/io.github.kelvor.Monitor.metainfo.xml
-  /usr/share/man/man1/Kelvor.1.gz
-  /usr/share/man/man1/monitor.1.gz
+  /usr/share/man/man1/kelvor.1.gz
+  /usr/share/man/man1/kelvor-monitor.1.gz
   /usr/share/man/man1/kelvor-monitor-headless.1.gz
   /usr/share/man/man1/kelvor-sim.1.gz
   /usr/share/man/man1/kelvor-settings.1.gz
@@ -42,6 +43,10 @@ for f in "${expected[@]}"; do
   grep -qx "$f" <<<"$listing" || fail "the package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "no dependencies computed from the binaries"
+# The build tree's names stay there.
+for f in /usr/bin/Kelvor /usr/bin/monitor; do
+  grep -qx "$f" <<<"$listing" && fail "the package holds $f"
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,10 +58,49 @@ for page in "$work"/root/usr/share/man/man1/*.1.gz; do
   gzip -t "$page" || fail "$page is not gzip"
 done
 lintian_status=0
-lintian_out=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
 grep -v 'running with root privileges' <<<"$lintian_out" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian found errors"
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings"
 echo "Package contents, menu entries, AppStream data and lintian: fine."
+
+# The maintainer scripts, run where systemd seems to run: in a mount namespace of their own,
+# with /run/systemd/system made and the instances enabled on a private /etc/systemd/system,
+# systemctl and deb-systemd-invoke replaced by stubs that note their arguments.
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst prerm postrm; do
+  [ -x "$work/control/$script" ] || fail "the package has no executable $script"
+done
+if [ -d /etc/systemd/system ] && "${sudo_cmd[@]}" unshare -m true 2>/dev/null; then
+  mkdir -p "$work/stubs"
+  for command in systemctl deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$command" "$work/calls" >"$work/stubs/$command"
+    chmod +x "$work/stubs/$command"
+  done
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  "${sudo_cmd[@]}" unshare -m sh -euc '
+    mount -t tmpfs none /run
+    mkdir -p /run/systemd/system
+    mount -t tmpfs none /etc/systemd/system
+    wants=/etc/systemd/system/multi-user.target.wants
+    mkdir -p "$wants"
+    ln -s /lib/systemd/system/kelvor-monitor@.service "$wants/kelvor-monitor@dev-ttyUSB0.service"
+    ln -s /lib/systemd/system/kelvor-monitor@.service "$wants/kelvor-monitor@dev-serial-by\x2did-usb\x2dx.service"
+    ln -s /lib/systemd/system/kelvor-monitor@.service "$wants/kelvor-monitor@\$(id).service"
+    PATH=$1:$PATH
+    sh "$2/postinst" configure 1.0
+    sh "$2/prerm" remove
+    sh "$2/postrm" remove
+  ' sh "$work/stubs" "$work/control"
+  expected='systemctl --system daemon-reload
+deb-systemd-invoke start kelvor-monitor@dev-serial-by\x2did-usb\x2dx.service
+deb-systemd-invoke start kelvor-monitor@dev-ttyUSB0.service
+deb-systemd-invoke stop kelvor-monitor@*.service
+systemctl --system daemon-reload'
+  [ "$(cat "$work/calls")" = "$expected" ] || fail "the maintainer scripts ran: $(cat "$work/calls")"
+  echo "Maintainer scripts: fine."
+else
+  echo "Maintainer scripts: not run (no mount namespace here)."
+fi
 
 if dpkg-query -W -f='${Status}' kelvor 2>/dev/null | grep -q 'install ok installed'; then
   fail "kelvor is installed already; remove it before this check"
@@ -68,7 +112,7 @@ trap 'remove; rm -rf "$work"' EXIT
   { cat "$work/install.log" >&2; fail "the package does not install"; }
 dpkg -L kelvor >"$work/files"
 
-for program in Kelvor monitor kelvor-monitor-headless kelvor-sim kelvor-settings; do
+for program in kelvor kelvor-monitor kelvor-monitor-headless kelvor-sim kelvor-settings; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version)
   grep -q "^$program " <<<"$out" && grep -q '^License GPL-3.0-or-later' <<<"$out" ||
     fail "$program --version printed: $out"
