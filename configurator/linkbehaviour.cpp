@@ -6,6 +6,7 @@
 #include "configurator/mainform.h"
 #include "controls/dateedit.h"
 #include "controls/gauge.h"
+#include "controls/inputlock.h"
 #include "controls/messages.h"
 #include "controls/switch.h"
 #include "controls/timeedit.h"
@@ -114,6 +115,7 @@ void LinkBehaviour::endReadRequest()
 
 void LinkBehaviour::connectAtSwitch()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] {
         m_session->open();
         m_form.setConnectedState(true);
@@ -124,6 +126,7 @@ void LinkBehaviour::disconnectAtSwitch()
 {
     if (m_showingDisconnected)
         return;
+    const InputLock lock(&m_form);
     Messages::guarded([this] { m_session->close(); });
 }
 
@@ -140,6 +143,7 @@ void LinkBehaviour::showDisconnected()
 
 void LinkBehaviour::sendSettings()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] {
         m_uploadGauge->setProgress(0);
         m_uploadGauge->show();
@@ -149,6 +153,7 @@ void LinkBehaviour::sendSettings()
 
 void LinkBehaviour::readSettings()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] {
         m_downloadGauge->setProgress(0);
         m_session->readSettings();
@@ -167,11 +172,13 @@ void LinkBehaviour::showDumpProgress(int percent)
 
 void LinkBehaviour::setClockFromPc()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] { m_session->setClockFromPc(); });
 }
 
 void LinkBehaviour::factoryReset()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] {
         if (Messages::ask(ResetQuestion, ResetCaption, QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok)
@@ -207,6 +214,7 @@ void LinkBehaviour::closeClockPanel()
 
 void LinkBehaviour::setClockByHand()
 {
+    const InputLock lock(&m_form);
     Messages::guarded([this] {
         fillEmptyDate();
         const auto* dateEdit = qobject_cast<DateEdit*>(control(Control::DateEntry));
@@ -221,5 +229,7 @@ void LinkBehaviour::setClockByHand()
 
 void LinkBehaviour::sayGoodbyeAtExit()
 {
+    // The window is closing already: a second close would say goodbye twice.
+    const InputLock lock(&m_form, InputLock::Close::Dropped);
     m_session->sayGoodbyeAtExit();
 }

@@ -17,6 +17,8 @@ class Switch;
 // Binds the configurator's window to its controller session: the connection switch, the
 // control panel's buttons, the two gauges and the manual clock panel call the session and
 // show what it reports. Every handler shows what ends it in the error box and goes no further.
+// A handler returns when its operation has ended; meanwhile the window repaints and takes no
+// input, and a close waits for the operation.
 class LinkBehaviour : public QObject
 {
     Q_OBJECT

@@ -15,9 +15,7 @@ void Gauge::setProgress(int percent)
     if (percent == m_progress)
         return;
     m_progress = percent;
-    // Painted now, not later: the caller may keep the event loop busy until it is done.
-    if (isVisible())
-        repaint();
+    update();
 }
 
 void Gauge::setBarColor(const QColor& color)

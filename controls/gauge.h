@@ -4,8 +4,7 @@
 #include <QWidget>
 
 // A percentage bar (0..100) with its figure, no border. setProgress() holds values
-// above 100 at 100 and below 0 at 0, and repaints at once while visible, so progress
-// shows even while a long operation blocks the event loop.
+// above 100 at 100 and below 0 at 0.
 class Gauge : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "link/controllersession.h"
 
+#include "core/eventwait.h"
 #include "link/line.h"
+#include "link/lineworker.h"
 #include "link/schedule.h"
 #include "link/serialport.h"
 #include "settings/settingscodec.h"
@@ -30,14 +32,25 @@ void ControllerSession::checkClockEntry(const QString& entryText)
 
 ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage& image,
                                      SettingsEditor& settings, QObject* parent)
-    : QObject(parent), m_port(port), m_line(line), m_image(image), m_settings(settings),
-      m_clock(std::make_unique<SystemClock>())
+    : QObject(parent), m_port(port), m_image(image), m_settings(settings),
+      m_clock(std::make_unique<SystemClock>()), m_worker(std::make_unique<LineWorker>(line))
 {
     m_dumpTimer.setSingleShot(true);
     m_dumpTimer.setInterval(DefaultDumpTimeout);
     connect(&m_dumpTimer, &QTimer::timeout, this, &ControllerSession::dumpSilent);
     connect(&m_port, &SerialPort::rxChar, this, &ControllerSession::takeReceived);
     connect(&m_port, &SerialPort::deviceLost, this, &ControllerSession::loseConnection);
+    connect(m_worker.get(), &LineWorker::progress, this, &ControllerSession::uploadProgress);
+    connect(m_worker.get(), &LineWorker::partPlayed, this, [this](int index) {
+        m_partsPlayed = index + 1;
+        if (m_onPartPlayed)
+            m_onPartPlayed(index);
+    });
+    connect(m_worker.get(), &LineWorker::finished, this, [this](std::exception_ptr failure) {
+        const Continuation then = std::exchange(m_then, {});
+        m_onPartPlayed = {};
+        then(failure, m_partsPlayed);
+    });
 }
 
 ControllerSession::~ControllerSession() = default;
@@ -52,68 +65,194 @@ bool ControllerSession::isConnected() const
     return m_port.isConnected();
 }
 
-void ControllerSession::open()
+bool ControllerSession::begin(Operation operation)
 {
-    m_port.open();
-    play(Schedules::connectSignal(), m_line);
+    if (isBusy())
+        return false;
+    m_operation = operation;
+    return true;
 }
 
-void ControllerSession::goodbye()
+void ControllerSession::playThen(const QList<Schedule>& parts, Continuation then,
+                                 std::function<void(int)> onPartPlayed)
 {
-    if (!m_port.isConnected())
-        return;
-    try {
-        play(Schedules::goodbye(), m_line);
-    } catch (const SerialError&) {
-        // A port whose writes fail (adapter unplugged) must not stay open: skip the rest.
-        m_port.close();
-        throw;
+    m_then = std::move(then);
+    m_onPartPlayed = std::move(onPartPlayed);
+    m_partsPlayed = 0;
+    m_worker->play(parts);
+}
+
+void ControllerSession::finish(std::exception_ptr failure)
+{
+    const Operation operation = std::exchange(m_operation, Operation::None);
+    if (m_outcome) {
+        m_outcome->done = true;
+        m_outcome->failure = failure;
+        m_outcome = nullptr;
     }
-    if (!m_keepsPortOpen)
+    QString error;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("?");
+        }
+    }
+    Q_EMIT operationFinished(operation, error);
+    takeDeferred();
+}
+
+// Queued: a blocking form returns to its caller before what waited is taken, as the window's
+// handler once returned before the event loop delivered it.
+void ControllerSession::takeDeferred()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isBusy())
+                return; // taken when that operation ends
+            if (m_port.isConnected() && m_port.waiting() > 0)
+                takeReceived(m_port.waiting());
+            if (std::exchange(m_silentMeanwhile, false))
+                dumpSilent();
+            if (std::exchange(m_lostMeanwhile, false))
+                loseConnection();
+        },
+        Qt::QueuedConnection);
+}
+
+void ControllerSession::waitUntilIdle()
+{
+    EventWait::until([this] { return !isBusy(); });
+}
+
+void ControllerSession::runToEnd(const std::function<bool()>& start)
+{
+    waitUntilIdle();
+    Outcome outcome;
+    m_outcome = &outcome;
+    start();
+    EventWait::until([&outcome] { return outcome.done; });
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+}
+
+bool ControllerSession::startOpen()
+{
+    if (!begin(Operation::Open))
+        return false;
+    try {
+        m_port.open();
+    } catch (...) {
+        finish(std::current_exception());
+        return true;
+    }
+    playThen({Schedules::connectSignal()}, [this](std::exception_ptr failure, int) { finish(failure); });
+    return true;
+}
+
+void ControllerSession::open()
+{
+    runToEnd([this] { return startOpen(); });
+}
+
+void ControllerSession::endConnection(std::exception_ptr failure)
+{
+    // A port whose goodbye failed is closed even for a service that listens on after it.
+    if (failure || !m_keepsPortOpen)
         m_port.close();
+    Q_EMIT connectionEnded();
+}
+
+bool ControllerSession::startClose()
+{
+    if (!begin(Operation::Close))
+        return false;
+    endReadRequest();
+    if (!m_port.isConnected()) {
+        Q_EMIT connectionEnded();
+        finish();
+        return true;
+    }
+    // A port whose writes fail (adapter unplugged) must not stay open: the rest is skipped,
+    // the connection ends whatever the line did, and the error is reported afterwards.
+    playThen({Schedules::goodbye()}, [this](std::exception_ptr failure, int) {
+        endConnection(failure);
+        finish(failure);
+    });
+    return true;
 }
 
 void ControllerSession::close()
 {
-    endReadRequest();
-    std::exception_ptr failure;
+    runToEnd([this] { return startClose(); });
+}
+
+bool ControllerSession::startSendSettings()
+{
+    if (!begin(Operation::SendSettings))
+        return false;
+    playThen({Schedules::uploadAnnouncement()}, [this](std::exception_ptr failure, int) {
+        if (failure)
+            finish(failure);
+        else
+            encodeAndStream();
+    });
+    return true;
+}
+
+// The settings are read here, on the session's thread, between the announcement and the
+// stream, as they always were; the stream and the goodbye go out as one play, so nothing
+// comes between the last slot and the goodbye.
+void ControllerSession::encodeAndStream()
+{
     try {
-        goodbye();
-    } catch (const SerialError&) {
-        failure = std::current_exception();
+        EncodeSettings(m_image, m_settings, 0);
+    } catch (...) {
+        finish(std::current_exception());
+        return;
     }
-    // The connection ends whatever the line did; the error is reported afterwards.
-    Q_EMIT connectionEnded();
-    if (failure)
-        std::rethrow_exception(failure);
+    m_sent = std::make_unique<SettingsImage>(m_image);
+    playThen(
+        {Schedules::slotStream(m_image), Schedules::goodbye()},
+        [this](std::exception_ptr failure, int partsPlayed) {
+            if (partsPlayed == 0) {
+                finish(failure);
+                return;
+            }
+            endReadRequest();
+            endConnection(failure);
+            // Whatever is done with what was sent waits for the goodbye.
+            Q_EMIT uploadFinished(*m_sent);
+            finish(failure);
+        },
+        [this](int part) {
+            if (part == 0)
+                Q_EMIT uploadSent();
+        });
 }
 
 void ControllerSession::sendSettings()
 {
-    play(Schedules::uploadAnnouncement(), m_line);
-    EncodeSettings(m_image, m_settings, 0);
-    const SettingsImage sent = m_image;
-    play(Schedules::slotStream(m_image), m_line, [this](int percent) { Q_EMIT uploadProgress(percent); });
-    Q_EMIT uploadSent();
-    // Whatever is done with what was sent waits for the goodbye: nothing may come between
-    // the last slot and it.
-    std::exception_ptr failure;
-    try {
-        close();
-    } catch (const SerialError&) {
-        failure = std::current_exception();
-    }
-    Q_EMIT uploadFinished(sent);
-    if (failure)
-        std::rethrow_exception(failure);
+    runToEnd([this] { return startSendSettings(); });
+}
+
+bool ControllerSession::startReadSettings()
+{
+    if (!begin(Operation::ReadSettings))
+        return false;
+    m_dump.clear();
+    m_readPending = true;
+    m_dumpTimer.stop();
+    playThen({Schedules::readRequest()}, [this](std::exception_ptr failure, int) { finish(failure); });
+    return true;
 }
 
 void ControllerSession::readSettings()
 {
-    m_dump.clear();
-    m_readPending = true;
-    m_dumpTimer.stop();
-    play(Schedules::readRequest(), m_line);
+    runToEnd([this] { return startReadSettings(); });
 }
 
 void ControllerSession::endReadRequest()
@@ -126,7 +265,8 @@ void ControllerSession::takeReceived(int count)
 {
     // A message box shown for an earlier piece runs its own event loop; what arrives meanwhile
     // stays queued in the port and is taken once that piece is done, instead of stacking boxes.
-    if (m_receiving)
+    // So does what arrives during an operation.
+    if (m_receiving || isBusy())
         return;
     m_receiving = true;
     try {
@@ -170,6 +310,10 @@ void ControllerSession::receive(int count)
 
 void ControllerSession::dumpSilent()
 {
+    if (isBusy()) {
+        m_silentMeanwhile = true;
+        return;
+    }
     if (!m_readPending)
         return;
     endReadRequest();
@@ -180,6 +324,12 @@ void ControllerSession::dumpSilent()
 
 void ControllerSession::loseConnection()
 {
+    // The line's thread finds the device gone by its own failing write; the connection ends
+    // after that operation, as it always did.
+    if (isBusy()) {
+        m_lostMeanwhile = true;
+        return;
+    }
     if (!m_port.isConnected())
         return;
     endReadRequest();
@@ -189,33 +339,84 @@ void ControllerSession::loseConnection()
     Q_EMIT connectionLost();
 }
 
-void ControllerSession::setClockFromPc()
+bool ControllerSession::startClockFromPc()
 {
+    if (!begin(Operation::ClockFromPc))
+        return false;
     // Taken once, so the frame names one instant however long the sending takes.
     const QDateTime now = m_clock->now();
-    play(Schedules::clockSync(now.time(), Schedules::dayDigit(now.date())), m_line);
+    playThen({Schedules::clockSync(now.time(), Schedules::dayDigit(now.date()))},
+             [this](std::exception_ptr failure, int) { finish(failure); });
+    return true;
+}
+
+void ControllerSession::setClockFromPc()
+{
+    runToEnd([this] { return startClockFromPc(); });
+}
+
+bool ControllerSession::startClockByHand(const QString& entryText, const QDate& date)
+{
+    if (!begin(Operation::ClockByHand))
+        return false;
+    try {
+        checkClockEntry(entryText);
+    } catch (...) {
+        finish(std::current_exception());
+        return true;
+    }
+    playThen({Schedules::manualClockSet(entryText, Schedules::dayDigit(date))},
+             [this](std::exception_ptr failure, int) { finish(failure); });
+    return true;
 }
 
 void ControllerSession::setClockByHand(const QString& entryText, const QDate& date)
 {
-    checkClockEntry(entryText);
-    play(Schedules::manualClockSet(entryText, Schedules::dayDigit(date)), m_line);
+    runToEnd([&] { return startClockByHand(entryText, date); });
+}
+
+bool ControllerSession::startFactoryReset()
+{
+    if (!begin(Operation::FactoryReset))
+        return false;
+    // One play: the goodbye's "*" follows the last "#" at once.
+    playThen({Schedules::factoryReset(), Schedules::goodbye()}, [this](std::exception_ptr failure, int partsPlayed) {
+        if (partsPlayed > 0) {
+            endReadRequest();
+            endConnection(failure);
+        }
+        finish(failure);
+    });
+    return true;
 }
 
 void ControllerSession::factoryReset()
 {
-    play(Schedules::factoryReset(), m_line);
-    close();
+    runToEnd([this] { return startFactoryReset(); });
+}
+
+bool ControllerSession::startGoodbyeAtExit()
+{
+    if (!begin(Operation::GoodbyeAtExit))
+        return false;
+    endReadRequest();
+    try {
+        m_port.open();
+    } catch (const KelvorError&) {
+        // No port: the program ends all the same.
+        m_port.close();
+        finish();
+        return true;
+    }
+    // A port that fails ends the goodbye; the program ends all the same.
+    playThen({Schedules::goodbye()}, [this](std::exception_ptr, int) {
+        m_port.close();
+        finish();
+    });
+    return true;
 }
 
 void ControllerSession::sayGoodbyeAtExit()
 {
-    endReadRequest();
-    try {
-        m_port.open();
-        play(Schedules::goodbye(), m_line);
-    } catch (const SerialError&) {
-        // No port, or one that fails: the program ends all the same.
-    }
-    m_port.close();
+    runToEnd([this] { return startGoodbyeAtExit(); });
 }

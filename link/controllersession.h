@@ -3,14 +3,18 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "link/dumpbuffer.h"
+#include "link/schedule.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <exception>
+#include <functional>
 #include <memory>
 
 class Line;
+class LineWorker;
 class SerialPort;
 class SettingsEditor;
 class SettingsImage;
@@ -25,20 +29,41 @@ public:
 // One conversation with the controller, without a window: connecting and the goodbye,
 // sending and reading the settings, the clock and the factory reset.
 //
-// `port` is opened, closed and read; every write and pause goes through `line`. In the
-// program `line` is the port itself; a test may record the line instead. The settings sent
-// and read are `settings`: the window's editor, or SettingsValues in a program without a
-// window. Operations throw KelvorError; what arrives from the port is handled here and
-// reported by signals.
+// `port` is opened, closed and read; every write and pause goes through `line`, played on
+// the session's line thread (LineWorker). In the program `line` is the port itself; a test
+// may record the line instead. The settings sent and read are `settings`: the window's
+// editor, or SettingsValues in a program without a window; they are only touched on the
+// session's own thread.
+//
+// Each operation can be started, returning at once, with operationFinished() when it is over
+// (a service runs one at a time this way), or run to its end: the blocking forms below wait
+// while the calling thread keeps handling events, and throw KelvorError as the operation
+// failed. What the port receives, and a device that went away, are taken once no operation
+// runs, as a blocking schedule once left them for later.
 class ControllerSession : public QObject
 {
     Q_OBJECT
 public:
+    enum class Operation
+    {
+        None,
+        Open,
+        Close,
+        SendSettings,
+        ReadSettings,
+        ClockFromPc,
+        ClockByHand,
+        FactoryReset,
+        GoodbyeAtExit
+    };
+    Q_ENUM(Operation)
+
     // Silence after which an unfinished dump is given up.
     static constexpr int DefaultDumpTimeout = 3000;
 
     ControllerSession(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& settings,
                       QObject* parent = nullptr);
+    // Waits for an operation still on the line.
     ~ControllerSession() override;
 
     void setClock(std::unique_ptr<Clock> clock);
@@ -48,12 +73,25 @@ public:
     const Clock& clock() const { return *m_clock; }
     void setDumpTimeout(int milliseconds) { m_dumpTimer.setInterval(milliseconds); }
 
+    bool isConnected() const;
+    Operation operation() const { return m_operation; }
+    bool isBusy() const { return m_operation != Operation::None; }
+
+    // Each start returns false, and does nothing, while another operation runs.
+    bool startOpen();
+    bool startClose();
+    bool startSendSettings();
+    bool startReadSettings();
+    bool startClockFromPc();
+    bool startClockByHand(const QString& entryText, const QDate& date);
+    bool startFactoryReset();
+    bool startGoodbyeAtExit();
+
     // Opens the port and sends the connect signal.
     void open();
     // Ends a pending read, says goodbye when the port is open and closes it; connectionEnded()
     // follows even when the goodbye fails, and the failure is thrown after it.
     void close();
-    bool isConnected() const;
 
     // Encodes the settings into the image, streams it with uploadProgress(), then closes;
     // uploadFinished() follows the goodbye, even a failed one.
@@ -78,6 +116,8 @@ public:
     void sayGoodbyeAtExit();
 
 Q_SIGNALS:
+    // The operation is over; `error` is empty when it succeeded, else what ended it.
+    void operationFinished(ControllerSession::Operation operation, const QString& error);
     void uploadProgress(int percent);
     // The last slot is out; the goodbye comes next.
     void uploadSent();
@@ -100,14 +140,30 @@ Q_SIGNALS:
     void receiveFailed(const QString& message);
 
 private:
+    using Continuation = std::function<void(std::exception_ptr failure, int partsPlayed)>;
+    // What a blocking form waits for.
+    struct Outcome
+    {
+        bool done = false;
+        std::exception_ptr failure;
+    };
+
+    bool begin(Operation operation);
+    void playThen(const QList<Schedule>& parts, Continuation then,
+                  std::function<void(int)> onPartPlayed = {});
+    void finish(std::exception_ptr failure = nullptr);
+    void runToEnd(const std::function<bool()>& start);
+    void waitUntilIdle();
+    void takeDeferred();
+    void endConnection(std::exception_ptr failure = nullptr);
+    void encodeAndStream();
+
     void takeReceived(int count);
     void receive(int count);
     void dumpSilent();
     void loseConnection();
-    void goodbye();
 
     SerialPort& m_port;
-    Line& m_line;
     SettingsImage& m_image;
     SettingsEditor& m_settings;
     std::unique_ptr<Clock> m_clock;
@@ -116,4 +172,16 @@ private:
     bool m_readPending = false;
     bool m_receiving = false;
     bool m_keepsPortOpen = false;
+
+    Operation m_operation = Operation::None;
+    Continuation m_then;
+    std::function<void(int)> m_onPartPlayed;
+    int m_partsPlayed = 0;
+    Outcome* m_outcome = nullptr;
+    std::unique_ptr<SettingsImage> m_sent;
+    // Left for when no operation runs.
+    bool m_lostMeanwhile = false;
+    bool m_silentMeanwhile = false;
+    // Last: gone first, so nothing it reports reaches a session half destroyed.
+    std::unique_ptr<LineWorker> m_worker;
 };

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -170,16 +171,19 @@ void SerialPort::write(const QByteArray& data)
 {
     if (data.isEmpty())
         return;
-    if (!m_connected)
+    // While playing, only what beginPlay() took is read: the owner's state is not ours.
+    if (m_playing && m_playError != 0)
+        throw SerialError::writeFailed(m_playError);
+    if (!m_playing && !m_connected)
         throw SerialError::writeFailed(EBADF);
-    if (m_vanished)
+    if (!m_playing && m_vanished)
         throw SerialError::writeFailed(EIO);
     // 100 ms per character plus a second, then the write counts as failed.
     const int timeout = 100 * int(data.size()) + 1000;
 #ifdef Q_OS_UNIX
     // Straight to the descriptor: the slot stream is two thousand tiny writes, and Qt's
     // buffered path costs several times the 1 ms pause that follows each of them.
-    const int fd = int(m_port->handle());
+    const int fd = m_playing ? m_playFd : int(m_port->handle());
     QDeadlineTimer deadline(timeout);
     const char* next = data.constData();
     qsizetype left = data.size();
@@ -223,6 +227,30 @@ void SerialPort::write(const QByteArray& data)
         throw SerialError::writeFailed(code);
     }
 #endif
+}
+
+void SerialPort::beginPlay()
+{
+    m_playing = true;
+    m_playError = !m_connected ? EBADF : m_vanished ? EIO : 0;
+#ifdef Q_OS_UNIX
+    if (m_playError == 0) {
+        m_playFd = ::fcntl(int(m_port->handle()), F_DUPFD_CLOEXEC, 0);
+        if (m_playFd < 0)
+            m_playError = errno;
+    }
+#endif
+}
+
+void SerialPort::endPlay()
+{
+#ifdef Q_OS_UNIX
+    if (m_playFd >= 0)
+        ::close(m_playFd);
+#endif
+    m_playFd = -1;
+    m_playError = 0;
+    m_playing = false;
 }
 
 void SerialPort::pause(int milliseconds)

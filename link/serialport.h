@@ -43,10 +43,15 @@ public:
     bool isConnected() const;
 
     // Blocking write of all characters; an empty text sends nothing. Throws SerialError.
+    // Between beginPlay() and endPlay() it may be called from another thread, alone with
+    // pause(): it then writes to a descriptor of its own, which the owner's close (or a
+    // vanished device) cannot take away or hand to another file meanwhile.
     void write(const QByteArray& data) override;
     // A blocking sleep on the calling thread; right after a write it is counted from the
     // moment the write ended, so the silence on the line is never shorter.
     void pause(int milliseconds) override;
+    void beginPlay() override;
+    void endPlay() override;
 
     // Characters already received, at most n, without waiting (NULs already dropped).
     QByteArray read(int n);
@@ -73,4 +78,7 @@ private:
     bool m_connected = false;
     bool m_vanished = false;    // the device went away while connected
     qint64 m_writeEndedNs = -1; // monotonic; -1 unless the last thing done was a write
+    bool m_playing = false;     // between beginPlay() and endPlay()
+    int m_playFd = -1;          // the descriptor writes use while playing
+    int m_playError = 0;        // what writes fail with while playing without a descriptor
 };

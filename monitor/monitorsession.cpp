@@ -1,5 +1,6 @@
 #include "monitor/monitorsession.h"
 
+#include "core/eventwait.h"
 #include "link/serialport.h"
 
 #include <QTimer>
@@ -79,7 +80,7 @@ void MonitorSession::disconnectPort()
     m_logging = false;
     Q_EMIT connectedChanged(false);
     setFrameSilent(false);
-    m_port.pause(DisconnectPause);
+    EventWait::elapse(DisconnectPause);
 }
 
 void MonitorSession::setLogging(bool on)
@@ -89,7 +90,7 @@ void MonitorSession::setLogging(bool on)
 
 void MonitorSession::holdAfterLogClick()
 {
-    m_port.pause(LogTogglePause);
+    EventWait::elapse(LogTogglePause);
 }
 
 void MonitorSession::finish()

@@ -35,14 +35,16 @@ public:
     // Opens the selected port. On failure the error is reported and nothing else changes.
     bool connectPort();
     // Closes the port, finishes an unfinished log, switches logging off, then holds the
-    // caller for 600 ms as the controller's monitor always has.
+    // caller for 600 ms as the controller's monitor always has; events are handled meanwhile
+    // (EventWait), so a window keeps repainting and a service keeps running.
     void disconnectPort();
     bool isConnected() const { return m_connected; }
 
     // The log box, read by the log step at each valid frame.
     void setLogging(bool on);
     bool isLogging() const { return m_logging; }
-    // A click on the log box holds the caller 900 ms, as the controller's monitor always has.
+    // A click on the log box holds the caller 900 ms, as the controller's monitor always has;
+    // frames keep arriving meanwhile.
     void holdAfterLogClick();
     // What a failed log write does. Off (the window): logging switches off and the error is
     // reported. On (the service, where nobody checks the box again): the failed file is

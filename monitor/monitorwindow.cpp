@@ -1,5 +1,6 @@
 #include "monitor/monitorwindow.h"
 
+#include "controls/inputlock.h"
 #include "controls/messages.h"
 #include "controls/picturebutton.h"
 #include "controls/switch.h"
@@ -420,6 +421,8 @@ void MonitorWindow::connectPort()
 
 void MonitorWindow::disconnectPort()
 {
+    // The window keeps blinking through the hold, but takes no input until it ends.
+    const InputLock lock(this);
     wakeBlink();
     m_session.disconnectPort();
 }
@@ -463,6 +466,7 @@ void MonitorWindow::uncheckLogBox()
 void MonitorWindow::holdLogBox()
 {
     QWidget* logBox = control(Control::LogBox);
+    const InputLock lock(this);
     logBox->setEnabled(false);
     m_session.holdAfterLogClick();
     logBox->setEnabled(true);

@@ -181,7 +181,9 @@ private:
     QDateTime m_at;
 };
 
-// A recording line that also lets the test look at the window at every write.
+// A recording line that also lets the test look at the window at every write. The writes
+// come from the line's own thread; the look is taken on the test's thread, which handles
+// everything the session reported before the write, while the line waits for it.
 class ProbeLine : public RecordingLine
 {
 public:
@@ -189,8 +191,14 @@ public:
 
     void write(const QByteArray& data) override
     {
-        if (onWrite)
-            onWrite(data);
+        if (onWrite) {
+            QObject* testThread = QCoreApplication::instance();
+            const auto look = [this, &data] { onWrite(data); };
+            if (QThread::currentThread() == testThread->thread())
+                look();
+            else
+                QMetaObject::invokeMethod(testThread, look, Qt::BlockingQueuedConnection);
+        }
         RecordingLine::write(data);
     }
 };

@@ -107,7 +107,7 @@ private Q_SLOTS:
     void switchShowsPosition();
     void gaugeHeld_data();
     void gaugeHeld();
-    void gaugePaintsAtOnce();
+    void gaugePaintsItself();
     void sliderRangeAndWheel();
     void radioGroupChoice();
     void radioGroupClearing();
@@ -243,9 +243,9 @@ void TestControlKinds::gaugeHeld()
     QCOMPARE(gauge.progress(), held);
 }
 
-void TestControlKinds::gaugePaintsAtOnce()
+void TestControlKinds::gaugePaintsItself()
 {
-    // The upload keeps the event loop busy: the bar must be painted inside setProgress().
+    // An upload no longer holds the event loop: the bar is painted by it, once per change.
     QWidget window;
     auto* gauge = new Gauge(&window);
     gauge->setGeometry(123, 63, 83, 35);
@@ -257,12 +257,13 @@ void TestControlKinds::gaugePaintsAtOnce()
     PaintCounter counter;
     gauge->installEventFilter(&counter);
     gauge->setProgress(50);
-    QVERIFY(counter.paints >= 1);
+    QTRY_VERIFY(counter.paints >= 1);
     const QImage half = gauge->grab().toImage();
     QCOMPARE(half.pixelColor(5, 2), QColor(225, 0, 0));
     QCOMPARE(half.pixelColor(78, 2), QColor(180, 180, 180));
     const int before = counter.paints;
     gauge->setProgress(50); // unchanged
+    QTest::qWait(50);
     QCOMPARE(counter.paints, before);
 }
 
