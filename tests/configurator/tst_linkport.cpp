@@ -7,6 +7,9 @@
 #include "settings/programmes.h"
 
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void receiveDuringErrorBoxWaits();
     void charactersAfterFileLoadDropped();
     void portVanishesMidUpload();
+    void windowLiveDuringUpload();
     void deviceLostDisconnectsWindow();
     void unfinishedDumpFreesReadButton();
     void manualSetAfterDisconnect();
@@ -303,6 +307,63 @@ void TestLinkPort::portVanishesMidUpload()
     QVERIFY(!w.form.isConnectedState());
     for (const QString& text : w.messages.texts())
         QVERIFY2(text.startsWith(QStringLiteral("WriteFile function failed")), qPrintable(text));
+}
+
+namespace {
+
+// What the controller had received each time the watched widget was painted.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget* widget, std::function<int()> received) : m_received(std::move(received))
+    {
+        widget->installEventFilter(this);
+    }
+    QList<int> atPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            atPaint << m_received();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<int()> m_received;
+};
+
+} // namespace
+
+// On the real line the upload takes over two seconds: the window's timers tick and its
+// gauge is painted while the slots go out, not only before the first or after the last.
+void TestLinkPort::windowLiveDuringUpload()
+{
+    ControllerEnd controller;
+    LinkWindow w;
+    w.usePort(controller.slavePath());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QVERIFY(w.switchOn());
+    QVERIFY(controller.waitFor(20));
+    controller.clear();
+    const auto received = [&controller] { return int(controller.received().size()); };
+    QList<int> atTick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { atTick << received(); });
+    ticker.start(10);
+    PaintWatch gauge(w.get("Gauge2"), received);
+
+    w.link->sendSettings();
+    ticker.stop();
+
+    QVERIFY(controller.waitFor(18 + 6144 + 18));
+    QVERIFY(w.messages.requests.isEmpty());
+    const auto midStream = [](int bytes) { return bytes > 18 + 3 && bytes < 18 + 6144 - 3; };
+    QVERIFY2(std::any_of(atTick.begin(), atTick.end(), midStream),
+             qPrintable(QStringLiteral("%1 ticks, none in the stream").arg(atTick.size())));
+    QVERIFY2(std::count_if(gauge.atPaint.begin(), gauge.atPaint.end(), midStream) >= 2,
+             qPrintable(QStringLiteral("%1 paints").arg(gauge.atPaint.size())));
 }
 
 void TestLinkPort::deviceLostDisconnectsWindow()

@@ -45,6 +45,9 @@ private Q_SLOTS:
     void goodbyeFailing();
     void upload();
     void uploadFailingMidStream();
+    void inputDuringUploadSendsNothing_data();
+    void inputDuringUploadSendsNothing();
+    void closeDuringUploadWaitsForIt();
     void readRequest_data();
     void readRequest();
     void manualPanelOpens_data();
@@ -228,6 +231,91 @@ void TestLinkSchedules::uploadFailingMidStream()
     QVERIFY(!gauge->isVisibleTo(r.w.form.content()));
     QVERIFY(r.connect());
     QCOMPARE(button->parentWidget()->childAt(middle), button);
+}
+
+namespace {
+
+// The whole upload as the line must see it, whatever the user does meanwhile.
+QByteArray uploadBytes(const QStringList& encoded)
+{
+    QByteArray bytes("*ccccccc#*catchit#");
+    for (const QString& slot : encoded)
+        bytes += Schedules::zeroFilled(slot).toLatin1();
+    return bytes + "*endwork#*endwork#";
+}
+
+} // namespace
+
+void TestLinkSchedules::inputDuringUploadSendsNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("send again") << "SpeedButton3" << "click";
+    QTest::newRow("read") << "SpeedButton4" << "click";
+    QTest::newRow("clock") << "SpeedButton5" << "click";
+    QTest::newRow("factory reset") << "SpeedButton7" << "click";
+    QTest::newRow("switch") << "RxSwitch1" << "click";
+    QTest::newRow("switch by key") << "RxSwitch1" << "space";
+    QTest::newRow("clock label") << "Label5" << "double click";
+}
+
+// Halfway through the stream the user works a control that would send something; the line
+// carries the upload alone, and the control does nothing afterwards either.
+void TestLinkSchedules::inputDuringUploadSendsNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    const QByteArray expected = uploadBytes(r.w.encoded());
+    QWidget* target = r.w.form.control<QWidget>(control);
+    QVERIFY(target);
+    int written = 0;
+    r.line.onWrite = [&](const QByteArray&) {
+        if (++written != 18 + 1000)
+            return;
+        if (action == u"click")
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+        else if (action == u"space")
+            QTest::keyClick(target, Qt::Key_Space);
+        else
+            QTest::mouseDClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+    };
+
+    r.w.link->sendSettings();
+    QTest::qWait(50);
+
+    QCOMPARE(r.line.recorded().bytes().size(), expected.size());
+    QVERIFY(r.line.recorded().bytes() == expected);
+    QVERIFY(r.w.messages.requests.isEmpty());
+    QVERIFY(!r.w.rxSwitch()->isOn());
+    QVERIFY(!r.w.port.isConnected());
+    QVERIFY(!r.w.get("GroupBox10")->isVisible());
+}
+
+// A close asked halfway waits: the whole upload and its goodbye, then the goodbye of the exit.
+void TestLinkSchedules::closeDuringUploadWaitsForIt()
+{
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    const QByteArray expected = uploadBytes(r.w.encoded()) + "*endwork#*endwork#";
+    int written = 0;
+    bool closedAtOnce = true;
+    r.line.onWrite = [&](const QByteArray&) {
+        if (++written == 18 + 1000)
+            closedAtOnce = r.w.form.close();
+    };
+
+    r.w.link->sendSettings();
+
+    QVERIFY(!closedAtOnce);
+    QTRY_VERIFY(!r.w.form.isVisible());
+    QCOMPARE(r.line.recorded().bytes().size(), expected.size());
+    QVERIFY(r.line.recorded().bytes() == expected);
+    QVERIFY(!r.w.port.isConnected());
+    QVERIFY(r.w.messages.requests.isEmpty());
 }
 
 void TestLinkSchedules::readRequest_data()

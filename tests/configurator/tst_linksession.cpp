@@ -10,6 +10,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <tuple>
 
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void manualClockRefusesImpossibleTimes_data();
     void manualClockRefusesImpossibleTimes();
     void deviceLostEndsConnection();
+    void operationStartsWithoutWaiting();
+    void blockingFormKeepsEventsFlowing();
 };
 
 void TestLinkSession::connectSendsSignal()
@@ -655,6 +660,68 @@ void TestLinkSession::deviceLostEndsConnection()
     QVERIFY(s.line.recorded().steps().isEmpty()); // no goodbye to a device that is gone
     QTest::qWait(100);
     QCOMPARE(lost.size(), 1);
+}
+
+// A program that must not wait (the service) starts an operation and hears of its end; one
+// runs at a time, and what is refused meanwhile puts nothing on the line.
+void TestLinkSession::operationStartsWithoutWaiting()
+{
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    session.open();
+    QSignalSpy finished(&session, &ControllerSession::operationFinished);
+    QSignalSpy sent(&session, &ControllerSession::uploadFinished);
+
+    QVERIFY(session.startSendSettings());
+
+    QVERIFY(session.isBusy());
+    QCOMPARE(session.operation(), ControllerSession::Operation::SendSettings);
+    QVERIFY(controller.received().size() < 20 + 18 + 6144);
+    QVERIFY(sent.isEmpty());
+    QVERIFY(!session.startClockFromPc());
+    QVERIFY(!session.startClose());
+    QVERIFY(!session.startReadSettings());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QCOMPARE(finished[0][0].value<ControllerSession::Operation>(), ControllerSession::Operation::SendSettings);
+    QCOMPARE(finished[0][1].toString(), QString());
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!session.isBusy());
+    QVERIFY(!port.isConnected());
+    QVERIFY(controller.waitFor(20 + 18 + 6144 + 18));
+    QTest::qWait(50);
+    QCOMPARE(controller.received().size(), 20 + 18 + 6144 + 18);
+    QVERIFY(controller.received().endsWith(Goodbye));
+
+    // A failure is said as the blocking form would throw it.
+    QVERIFY(session.startClockByHand(QStringLiteral("123000"), QDate(2026, 12, 13)));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished[1][0].value<ControllerSession::Operation>(), ControllerSession::Operation::ClockByHand);
+    QCOMPARE(finished[1][1].toString(), QStringLiteral("WriteFile function failed (win error code: 9)"));
+    QVERIFY(session.startClockByHand(QStringLiteral("246000"), QDate(2026, 12, 13)));
+    QTRY_COMPARE(finished.size(), 3);
+    QVERIFY(finished[2][1].toString().startsWith(QStringLiteral("Niepoprawny czas: 246000.")));
+}
+
+// Without a window too: the calling thread handles its events while it waits for the line.
+void TestLinkSession::blockingFormKeepsEventsFlowing()
+{
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    session.open();
+    QVERIFY(controller.waitFor(20));
+    QList<int> atTick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { atTick << int(controller.received().size()); });
+    ticker.start(10);
+
+    session.sendSettings();
+    ticker.stop();
+
+    const auto midStream = [](int bytes) { return bytes > 20 + 18 + 3 && bytes < 20 + 18 + 6144 - 3; };
+    QVERIFY2(std::any_of(atTick.begin(), atTick.end(), midStream),
+             qPrintable(QStringLiteral("%1 ticks, none in the stream").arg(atTick.size())));
+    QVERIFY(controller.waitFor(20 + 18 + 6144 + 18));
+    QVERIFY(!port.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestLinkSession)

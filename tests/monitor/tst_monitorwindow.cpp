@@ -158,6 +158,8 @@ private Q_SLOTS:
     void switchOffWhileLogging();
     void logErrorSwitchesLoggingOff();
     void checkBoxPauses();
+    void holdsKeepWindowLive_data();
+    void holdsKeepWindowLive();
     void folderIcon();
 };
 
@@ -758,6 +760,54 @@ void TestMonitorWindow::checkBoxPauses()
     QVERIFY(pause.elapsed() >= 900);
     QVERIFY(box->isChecked());
     QVERIFY(box->isEnabled());
+}
+
+void TestMonitorWindow::holdsKeepWindowLive_data()
+{
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("log box clicked") << "log";
+    QTest::newRow("switched off") << "switch";
+}
+
+// The window's timers tick through the hold after a log click or a switch-off, and a click
+// meanwhile on the control that started it is dropped, not done afterwards.
+void TestMonitorWindow::holdsKeepWindowLive()
+{
+    QFETCH(QString, hold);
+    Connected link;
+    Monitor& monitor = link.monitor;
+    monitor.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(monitor.window.get()));
+    QCheckBox* box = monitor.child<QCheckBox>("CheckBox1");
+    QWidget* control = hold == u"log" ? static_cast<QWidget*>(box) : monitor.connectSwitch();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 5)
+            QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    ticker.start(20);
+    QElapsedTimer held;
+    held.start();
+
+    if (hold == u"log")
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    else
+        monitor.connectSwitch()->setOn(false);
+
+    const qint64 elapsed = held.elapsed();
+    const int ticksHeld = ticks;
+    ticker.stop();
+    QTest::qWait(50);
+    QVERIFY(elapsed >= (hold == u"log" ? 900 : 600));
+    QVERIFY2(ticksHeld >= 5, qPrintable(QString::number(ticksHeld)));
+    if (hold == u"log") {
+        QVERIFY(box->isChecked());
+        QVERIFY(box->isEnabled());
+    } else {
+        QVERIFY(!monitor.connectSwitch()->isOn());
+        QVERIFY(!monitor.port.isConnected());
+    }
 }
 
 class UrlCatcher : public QObject
