@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void writeWhileClosedFails();
     void writeAfterDeviceVanished_data();
     void writeAfterDeviceVanished();
+    void playKeepsItsOwnDescriptor();
 
     void receptionDropsNul();
     void rxCharWaitsForEventLoop();
@@ -196,6 +198,47 @@ void TestSerialPort::writeAfterDeviceVanished()
     QVERIFY(port.isConnected());
     port.close();
     QVERIFY(!port.isConnected());
+}
+
+// The line's thread writes while the owner's thread may close the port (a vanished device)
+// and open a file that takes the freed descriptor: the play's writes still reach the port,
+// never the file; a play begun on a closed port fails as a closed port does.
+void TestSerialPort::playKeepsItsOwnDescriptor()
+{
+    Pty pty;
+    SerialPort port;
+    port.setPort(pty.slavePath());
+    port.open();
+    const int portFd = int(port.findChild<QSerialPort*>()->handle());
+    port.beginPlay();
+    port.close();
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(::dup2(int(file.handle()), portFd), portFd);
+
+    std::thread line([&port] {
+        port.write("*catchit#");
+        port.pause(1);
+    });
+    line.join();
+    port.endPlay();
+    ::close(portFd);
+
+    QCOMPARE(pty.receive(9), QByteArray("*catchit#"));
+    QCOMPARE(file.size(), 0);
+
+    port.beginPlay();
+    QString failure;
+    std::thread closedLine([&port, &failure] {
+        try {
+            port.write("!");
+        } catch (const SerialError& error) {
+            failure = error.text();
+        }
+    });
+    closedLine.join();
+    port.endPlay();
+    QCOMPARE(failure, QStringLiteral("WriteFile function failed (win error code: %1)").arg(EBADF));
 }
 
 void TestSerialPort::receptionDropsNul()
