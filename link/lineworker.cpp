@@ -6,7 +6,6 @@ LineWorker::LineWorker(Line& line, QObject* parent) : QObject(parent), m_line(li
 {
     m_thread.setObjectName(QStringLiteral("line"));
     m_runner.moveToThread(&m_thread);
-    m_thread.start();
 }
 
 LineWorker::~LineWorker()
@@ -20,6 +19,9 @@ LineWorker::~LineWorker()
 void LineWorker::play(const QList<Schedule>& parts)
 {
     Q_ASSERT(!m_playing);
+    // Started at the first play: a window that never talks to the controller starts no thread.
+    if (!m_thread.isRunning())
+        m_thread.start();
     m_playing = true;
     m_line.beginPlay();
     QMetaObject::invokeMethod(&m_runner, [this, parts] { run(parts); }, Qt::QueuedConnection);

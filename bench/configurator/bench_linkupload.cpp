@@ -30,11 +30,13 @@ namespace {
 constexpr int MandatedPauseMs = 18 * 10 + 2048 * 1 + (17 * 10 + 100);
 constexpr int Runs = 5;
 
-// CPU time of the calling thread: the upload runs on the window's thread.
-double threadCpuMs()
+// CPU time of the whole process: the upload is played on the line's thread while the
+// window's thread shows its progress (the drain's reader thread, waking every 20 ms or on
+// data, is counted too).
+double processCpuMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -151,10 +153,10 @@ int main(int argc, char** argv)
         }
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = processCpuMs();
         link.sendSettings();
         const qint64 elapsed = timer.elapsed();
-        const double cpu = threadCpuMs() - cpuBefore;
+        const double cpu = processCpuMs() - cpuBefore;
         if (port.isConnected() || !errors.isEmpty()) {
             out << "upload did not end cleanly: " << errors.join(u"; ") << "\n";
             return 1;
