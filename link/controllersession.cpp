@@ -380,13 +380,14 @@ bool ControllerSession::startFactoryReset()
     if (!begin(Operation::FactoryReset))
         return false;
     // One play: the goodbye's "*" follows the last "#" at once.
-    playThen({Schedules::factoryReset(), Schedules::goodbye()}, [this](std::exception_ptr failure, int partsPlayed) {
-        if (partsPlayed > 0) {
-            endReadRequest();
-            endConnection(failure);
-        }
-        finish(failure);
-    });
+    playThen({Schedules::factoryReset(), Schedules::goodbye()},
+             [this](std::exception_ptr failure, int partsPlayed) {
+                 if (partsPlayed > 0) {
+                     endReadRequest();
+                     endConnection(failure);
+                 }
+                 finish(failure);
+             });
     return true;
 }
 

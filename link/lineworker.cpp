@@ -24,7 +24,8 @@ void LineWorker::play(const QList<Schedule>& parts)
         m_thread.start();
     m_playing = true;
     m_line.beginPlay();
-    QMetaObject::invokeMethod(&m_runner, [this, parts] { run(parts); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_runner, [this, parts] { run(parts); }, Qt::QueuedConnection);
 }
 
 // On the line's thread. Reports are posted to this object, so they arrive on its thread in
@@ -36,13 +37,15 @@ void LineWorker::run(const QList<Schedule>& parts)
         if (percent == shown)
             return;
         shown = percent;
-        QMetaObject::invokeMethod(this, [this, percent] { Q_EMIT progress(percent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, percent] { Q_EMIT progress(percent); }, Qt::QueuedConnection);
     };
     std::exception_ptr failure;
     try {
         for (int i = 0; i < parts.size(); ++i) {
             ::play(parts.at(i), m_line, onProgress);
-            QMetaObject::invokeMethod(this, [this, i] { Q_EMIT partPlayed(i); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, i] { Q_EMIT partPlayed(i); }, Qt::QueuedConnection);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -682,7 +682,8 @@ void TestLinkSession::operationStartsWithoutWaiting()
     QVERIFY(!session.startClose());
     QVERIFY(!session.startReadSettings());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
-    QCOMPARE(finished[0][0].value<ControllerSession::Operation>(), ControllerSession::Operation::SendSettings);
+    QCOMPARE(finished[0][0].value<ControllerSession::Operation>(),
+             ControllerSession::Operation::SendSettings);
     QCOMPARE(finished[0][1].toString(), QString());
     QCOMPARE(sent.size(), 1);
     QVERIFY(!session.isBusy());
