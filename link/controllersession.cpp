@@ -70,6 +70,7 @@ bool ControllerSession::begin(Operation operation)
     if (isBusy())
         return false;
     m_operation = operation;
+    m_holdingBack = true;
     return true;
 }
 
@@ -104,8 +105,9 @@ void ControllerSession::finish(std::exception_ptr failure)
     takeDeferred();
 }
 
-// Queued: a blocking form returns to its caller before what waited is taken, as the window's
-// handler once returned before the event loop delivered it.
+// Queued, behind whatever the port reported while the operation ran: a blocking form returns
+// to its caller before any of it is taken, as the window's handler once returned before the
+// event loop delivered it.
 void ControllerSession::takeDeferred()
 {
     QMetaObject::invokeMethod(
@@ -113,6 +115,7 @@ void ControllerSession::takeDeferred()
         [this] {
             if (isBusy())
                 return; // taken when that operation ends
+            m_holdingBack = false;
             if (m_port.isConnected() && m_port.waiting() > 0)
                 takeReceived(m_port.waiting());
             if (std::exchange(m_silentMeanwhile, false))
@@ -133,7 +136,10 @@ void ControllerSession::runToEnd(const std::function<bool()>& start)
     waitUntilIdle();
     Outcome outcome;
     m_outcome = &outcome;
-    start();
+    if (!start()) {
+        m_outcome = nullptr;
+        return;
+    }
     EventWait::until([&outcome] { return outcome.done; });
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
@@ -266,7 +272,7 @@ void ControllerSession::takeReceived(int count)
     // A message box shown for an earlier piece runs its own event loop; what arrives meanwhile
     // stays queued in the port and is taken once that piece is done, instead of stacking boxes.
     // So does what arrives during an operation.
-    if (m_receiving || isBusy())
+    if (m_receiving || m_holdingBack)
         return;
     m_receiving = true;
     try {
@@ -310,7 +316,7 @@ void ControllerSession::receive(int count)
 
 void ControllerSession::dumpSilent()
 {
-    if (isBusy()) {
+    if (m_holdingBack) {
         m_silentMeanwhile = true;
         return;
     }
@@ -326,7 +332,7 @@ void ControllerSession::loseConnection()
 {
     // The line's thread finds the device gone by its own failing write; the connection ends
     // after that operation, as it always did.
-    if (isBusy()) {
+    if (m_holdingBack) {
         m_lostMeanwhile = true;
         return;
     }

@@ -179,6 +179,8 @@ private:
     int m_partsPlayed = 0;
     Outcome* m_outcome = nullptr;
     std::unique_ptr<SettingsImage> m_sent;
+    // From an operation's start until what the port reported meanwhile is taken.
+    bool m_holdingBack = false;
     // Left for when no operation runs.
     bool m_lostMeanwhile = false;
     bool m_silentMeanwhile = false;
