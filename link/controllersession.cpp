@@ -46,7 +46,7 @@ ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage
         if (m_onPartPlayed)
             m_onPartPlayed(index);
     });
-    connect(m_worker.get(), &LineWorker::finished, this, [this](std::exception_ptr failure) {
+    connect(m_worker.get(), &LineWorker::finished, this, [this](const std::exception_ptr& failure) {
         const Continuation then = std::exchange(m_then, {});
         m_onPartPlayed = {};
         then(failure, m_partsPlayed);
@@ -83,7 +83,7 @@ void ControllerSession::playThen(const QList<Schedule>& parts, Continuation then
     m_worker->play(parts);
 }
 
-void ControllerSession::finish(std::exception_ptr failure)
+void ControllerSession::finish(const std::exception_ptr& failure)
 {
     const Operation operation = std::exchange(m_operation, Operation::None);
     if (m_outcome) {
@@ -155,7 +155,8 @@ bool ControllerSession::startOpen()
         finish(std::current_exception());
         return true;
     }
-    playThen({Schedules::connectSignal()}, [this](std::exception_ptr failure, int) { finish(failure); });
+    playThen({Schedules::connectSignal()},
+             [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
 }
 
@@ -184,7 +185,7 @@ bool ControllerSession::startClose()
     }
     // A port whose writes fail (adapter unplugged) must not stay open: the rest is skipped,
     // the connection ends whatever the line did, and the error is reported afterwards.
-    playThen({Schedules::goodbye()}, [this](std::exception_ptr failure, int) {
+    playThen({Schedules::goodbye()}, [this](const std::exception_ptr& failure, int) {
         endConnection(failure);
         finish(failure);
     });
@@ -200,7 +201,7 @@ bool ControllerSession::startSendSettings()
 {
     if (!begin(Operation::SendSettings))
         return false;
-    playThen({Schedules::uploadAnnouncement()}, [this](std::exception_ptr failure, int) {
+    playThen({Schedules::uploadAnnouncement()}, [this](const std::exception_ptr& failure, int) {
         if (failure)
             finish(failure);
         else
@@ -223,7 +224,7 @@ void ControllerSession::encodeAndStream()
     m_sent = std::make_unique<SettingsImage>(m_image);
     playThen(
         {Schedules::slotStream(m_image), Schedules::goodbye()},
-        [this](std::exception_ptr failure, int partsPlayed) {
+        [this](const std::exception_ptr& failure, int partsPlayed) {
             if (partsPlayed == 0) {
                 finish(failure);
                 return;
@@ -252,7 +253,7 @@ bool ControllerSession::startReadSettings()
     m_dump.clear();
     m_readPending = true;
     m_dumpTimer.stop();
-    playThen({Schedules::readRequest()}, [this](std::exception_ptr failure, int) { finish(failure); });
+    playThen({Schedules::readRequest()}, [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
 }
 
@@ -352,7 +353,7 @@ bool ControllerSession::startClockFromPc()
     // Taken once, so the frame names one instant however long the sending takes.
     const QDateTime now = m_clock->now();
     playThen({Schedules::clockSync(now.time(), Schedules::dayDigit(now.date()))},
-             [this](std::exception_ptr failure, int) { finish(failure); });
+             [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
 }
 
@@ -372,7 +373,7 @@ bool ControllerSession::startClockByHand(const QString& entryText, const QDate& 
         return true;
     }
     playThen({Schedules::manualClockSet(entryText, Schedules::dayDigit(date))},
-             [this](std::exception_ptr failure, int) { finish(failure); });
+             [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
 }
 
@@ -387,7 +388,7 @@ bool ControllerSession::startFactoryReset()
         return false;
     // One play: the goodbye's "*" follows the last "#" at once.
     playThen({Schedules::factoryReset(), Schedules::goodbye()},
-             [this](std::exception_ptr failure, int partsPlayed) {
+             [this](const std::exception_ptr& failure, int partsPlayed) {
                  if (partsPlayed > 0) {
                      endReadRequest();
                      endConnection(failure);
@@ -416,7 +417,7 @@ bool ControllerSession::startGoodbyeAtExit()
         return true;
     }
     // A port that fails ends the goodbye; the program ends all the same.
-    playThen({Schedules::goodbye()}, [this](std::exception_ptr, int) {
+    playThen({Schedules::goodbye()}, [this](const std::exception_ptr&, int) {
         m_port.close();
         finish();
     });

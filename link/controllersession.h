@@ -77,7 +77,8 @@ public:
     Operation operation() const { return m_operation; }
     bool isBusy() const { return m_operation != Operation::None; }
 
-    // Each start returns false, and does nothing, while another operation runs.
+    // Each start returns false, and does nothing, while another operation runs. What needs no
+    // line ends before its start returns (a port that will not open, a refused clock entry).
     bool startOpen();
     bool startClose();
     bool startSendSettings();
@@ -140,7 +141,7 @@ Q_SIGNALS:
     void receiveFailed(const QString& message);
 
 private:
-    using Continuation = std::function<void(std::exception_ptr failure, int partsPlayed)>;
+    using Continuation = std::function<void(const std::exception_ptr& failure, int partsPlayed)>;
     // What a blocking form waits for.
     struct Outcome
     {
@@ -151,7 +152,7 @@ private:
     bool begin(Operation operation);
     void playThen(const QList<Schedule>& parts, Continuation then,
                   std::function<void(int)> onPartPlayed = {});
-    void finish(std::exception_ptr failure = nullptr);
+    void finish(const std::exception_ptr& failure = nullptr);
     void runToEnd(const std::function<bool()>& start);
     void waitUntilIdle();
     void takeDeferred();

@@ -31,7 +31,7 @@ Q_SIGNALS:
     void progress(int percent);
     void partPlayed(int index);
     // `failure` is what the failing write threw, empty when all parts were played.
-    void finished(std::exception_ptr failure);
+    void finished(const std::exception_ptr& failure);
 
 private:
     void run(const QList<Schedule>& parts);

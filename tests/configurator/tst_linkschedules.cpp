@@ -250,13 +250,13 @@ void TestLinkSchedules::inputDuringUploadSendsNothing_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("action");
-    QTest::newRow("send again") << "SpeedButton3" << "click";
-    QTest::newRow("read") << "SpeedButton4" << "click";
-    QTest::newRow("clock") << "SpeedButton5" << "click";
-    QTest::newRow("factory reset") << "SpeedButton7" << "click";
-    QTest::newRow("switch") << "RxSwitch1" << "click";
-    QTest::newRow("switch by key") << "RxSwitch1" << "space";
-    QTest::newRow("clock label") << "Label5" << "double click";
+    QTest::newRow("send again") << QStringLiteral("SpeedButton3") << QStringLiteral("click");
+    QTest::newRow("read") << QStringLiteral("SpeedButton4") << QStringLiteral("click");
+    QTest::newRow("clock") << QStringLiteral("SpeedButton5") << QStringLiteral("click");
+    QTest::newRow("factory reset") << QStringLiteral("SpeedButton7") << QStringLiteral("click");
+    QTest::newRow("switch") << QStringLiteral("RxSwitch1") << QStringLiteral("click");
+    QTest::newRow("switch by key") << QStringLiteral("RxSwitch1") << QStringLiteral("space");
+    QTest::newRow("clock label") << QStringLiteral("Label5") << QStringLiteral("double click");
 }
 
 // Halfway through the stream the user works a control that would send something; the line
