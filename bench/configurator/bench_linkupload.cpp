@@ -176,8 +176,9 @@ int main(int argc, char** argv)
                .arg(ratios.first(), 0, 'f', 3)
                .arg(ratios.at(ratios.size() / 2), 0, 'f', 3)
                .arg(ratios.last(), 0, 'f', 3);
-    out << QStringLiteral("this machine, 2,048 writes each followed by 1 ms: %1 waiting on the clock (the floor), "
-                          "%2 sleeping\n")
+    out << QStringLiteral(
+               "this machine, 2,048 writes each followed by 1 ms: %1 waiting on the clock (the floor), "
+               "%2 sleeping\n")
                .arg(bareSlotLoop(controller.path(), true), 0, 'f', 3)
                .arg(bareSlotLoop(controller.path(), false), 0, 'f', 3);
     return 0;
