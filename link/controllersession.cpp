@@ -165,7 +165,7 @@ void ControllerSession::open()
     runToEnd([this] { return startOpen(); });
 }
 
-void ControllerSession::endConnection(std::exception_ptr failure)
+void ControllerSession::endConnection(const std::exception_ptr& failure)
 {
     // A port whose goodbye failed is closed even for a service that listens on after it.
     if (failure || !m_keepsPortOpen)

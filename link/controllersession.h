@@ -156,7 +156,7 @@ private:
     void runToEnd(const std::function<bool()>& start);
     void waitUntilIdle();
     void takeDeferred();
-    void endConnection(std::exception_ptr failure = nullptr);
+    void endConnection(const std::exception_ptr& failure = nullptr);
     void encodeAndStream();
 
     void takeReceived(int count);
