@@ -160,7 +160,7 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
 
 HeadlessMonitor::~HeadlessMonitor()
 {
-    stop();
+    stopNow();
 }
 
 bool HeadlessMonitor::start(QString* error)
@@ -179,6 +179,8 @@ bool HeadlessMonitor::start(QString* error)
         Q_EMIT message(result.describe());
         publishResult(result, std::exchange(m_runningResponse, {}));
         Q_EMIT commandFinished(result);
+        if (m_stopWhenIdle)
+            stopNow();
     });
     if (!m_options.mqttUrl.isEmpty() && !startMqtt(error))
         return false;
@@ -221,13 +223,27 @@ void HeadlessMonitor::stop()
 {
     if (m_stopped)
         return;
-    if (m_runner)
+    if (m_runner) {
         m_runner->abort(QStringLiteral("the service is stopping"));
+        // The line's thread is in the middle of a schedule: the port stays until its goodbye.
+        if (m_runner->isBusy()) {
+            m_stopWhenIdle = true;
+            return;
+        }
+    }
+    stopNow();
+}
+
+void HeadlessMonitor::stopNow()
+{
+    if (m_stopped)
+        return;
     m_stopped = true;
     m_retryTimer->stop();
     m_session->finish();
     if (m_mqtt)
         m_mqtt->stop(m_publisher->availabilityTopic(), MqttPublisher::Offline);
+    Q_EMIT stopped();
 }
 
 void HeadlessMonitor::openPort()
@@ -520,11 +536,11 @@ int runHeadless(int argc, char* argv[], const HeadlessOptions& options)
         writeServiceLine(error);
         return 1;
     }
+    QObject::connect(&monitor, &HeadlessMonitor::stopped, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     TerminationSignals terminations;
     QObject::connect(&terminations, &TerminationSignals::received, &app, [&](int number) {
         writeServiceLine(QStringLiteral("signal %1: finishing the log and stopping").arg(number));
         monitor.stop();
-        app.quit();
     });
     return app.exec();
 }

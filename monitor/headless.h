@@ -75,7 +75,8 @@ public:
     bool start(QString* error);
     // Closes the port, gives an unfinished log its final name, says "offline" and leaves the
     // broker. A read still waiting for its dump gives up first and says its goodbye, and its
-    // result goes out.
+    // result goes out; a schedule already playing ends with its goodbye before the rest.
+    // stopped() follows, at once or when that transaction has ended.
     void stop();
 
     MonitorSession& session() { return *m_session; }
@@ -100,8 +101,10 @@ public:
 Q_SIGNALS:
     void message(const QString& line);
     void commandFinished(const CommandResult& result);
+    void stopped();
 
 private:
+    void stopNow();
     void commandArrived(const MqttIncoming& incoming);
     void startCommand(const CommandRequest& request, const MqttResponseInfo& response,
                       const QString& trigger);
@@ -138,6 +141,7 @@ private:
     bool m_portTroubleReported = false;
     bool m_opening = false; // an error now is the port refusing to open
     bool m_stopped = false;
+    bool m_stopWhenIdle = false;
 };
 
 // SIGTERM, SIGINT and SIGHUP end the service. install() takes them over at the program's
