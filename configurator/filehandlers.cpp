@@ -12,6 +12,7 @@
 #include "settings/settingsimage.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,8 +21,15 @@
 
 namespace {
 
-const QString KvrFilter = QStringLiteral("Pliki ustawień Kelvor2 (*.kvr)");
-const QString AllFilter = QStringLiteral("All files (*.*)");
+QString kvrFilter()
+{
+    return QCoreApplication::translate("FileHandlers", "Pliki ustawień Kelvor2 (*.kvr)");
+}
+
+QString allFilter()
+{
+    return QCoreApplication::translate("FileHandlers", "All files (*.*)");
+}
 
 QString runDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& folder,
                   const QStringList& filters, QString& lastName)
@@ -49,12 +57,12 @@ QString runDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& 
 
 QString QtFileDialogs::saveFileName(const QString& folder)
 {
-    return runDialog(m_parent, QFileDialog::AcceptSave, folder, {KvrFilter}, m_saveName);
+    return runDialog(m_parent, QFileDialog::AcceptSave, folder, {kvrFilter()}, m_saveName);
 }
 
 QString QtFileDialogs::openFileName(const QString& folder)
 {
-    return runDialog(m_parent, QFileDialog::AcceptOpen, folder, {KvrFilter, AllFilter}, m_openName);
+    return runDialog(m_parent, QFileDialog::AcceptOpen, folder, {kvrFilter(), allFilter()}, m_openName);
 }
 
 FileHandlers::FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent)
@@ -161,8 +169,8 @@ void FileHandlers::loadFrom(const QString& path)
         m_fileLabel->setText(previousName);
         m_loadGauge->hide();
         throw KelvorError(
-            QStringLiteral("Plik %1 nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały "
-                           "zmienione.")
+            tr("Plik %1 nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały "
+               "zmienione.")
                 .arg(fileNameOf(path)));
     }
     for (int i = 0; i < lines.size(); ++i)

@@ -28,7 +28,7 @@ bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operati
         if (m_reported)
             return false;
         m_reported = true;
-        const QString text = QStringLiteral("Nie udało się zapisać ustawień w historii (%1): %2")
+        const QString text = tr("Nie udało się zapisać ustawień w historii (%1): %2")
                                  .arg(m_history.folder(), QString::fromUtf8(e.what()));
         if (operation == SettingsHistory::Operation::AtClose) {
             std::fprintf(stderr, "%s\n", qUtf8Printable(text));

@@ -15,8 +15,9 @@
 namespace {
 
 // By SettingsHistory::Operation.
-const char* const OperationCaptions[] = {"wysłane do sterownika", "odczytane ze sterownika",
-                                         "przy zamknięciu programu"};
+const char* const OperationCaptions[] = {QT_TRANSLATE_NOOP("HistoryWindow", "wysłane do sterownika"),
+                                         QT_TRANSLATE_NOOP("HistoryWindow", "odczytane ze sterownika"),
+                                         QT_TRANSLATE_NOOP("HistoryWindow", "przy zamknięciu programu")};
 
 SectionBox* section(const QString& caption, QWidget* parent)
 {
@@ -30,7 +31,7 @@ SectionBox* section(const QString& caption, QWidget* parent)
 
 QString HistoryWindow::operationCaption(SettingsHistory::Operation operation)
 {
-    return QString::fromUtf8(OperationCaptions[int(operation)]);
+    return tr(OperationCaptions[int(operation)]);
 }
 
 HistoryWindow::HistoryWindow(SettingsHistory& history, std::function<SettingsImage()> windowImage,
@@ -38,15 +39,15 @@ HistoryWindow::HistoryWindow(SettingsHistory& history, std::function<SettingsIma
     : QDialog(parent), m_history(history), m_windowImage(std::move(windowImage))
 {
     setObjectName(QStringLiteral("HistoryWindow"));
-    setWindowTitle(QStringLiteral("Historia ustawień"));
+    setWindowTitle(tr("Historia ustawień"));
 
-    auto* keptBox = section(QStringLiteral(" Zachowane ustawienia "), this);
+    auto* keptBox = section(tr(" Zachowane ustawienia "), this);
     m_list = new QListWidget(keptBox);
     m_list->setObjectName(QStringLiteral("HistoryList"));
     auto* keptLayout = new QVBoxLayout(keptBox);
     keptLayout->addWidget(m_list);
 
-    auto* diffBox = section(QStringLiteral(" Różnice z ustawieniami w oknie "), this);
+    auto* diffBox = section(tr(" Różnice z ustawieniami w oknie "), this);
     m_caption = new QLabel(diffBox);
     m_caption->setObjectName(QStringLiteral("HistoryCaption"));
     m_differences = new QPlainTextEdit(diffBox);
@@ -57,10 +58,10 @@ HistoryWindow::HistoryWindow(SettingsHistory& history, std::function<SettingsIma
     diffLayout->addWidget(m_caption);
     diffLayout->addWidget(m_differences);
 
-    m_load = new QPushButton(QStringLiteral("Wczytaj"), this);
+    m_load = new QPushButton(tr("Wczytaj"), this);
     m_load->setObjectName(QStringLiteral("HistoryLoad"));
-    m_load->setToolTip(QStringLiteral("Wczytaj wybrane ustawienia do okna"));
-    auto* close = new QPushButton(QStringLiteral("Zamknij"), this);
+    m_load->setToolTip(tr("Wczytaj wybrane ustawienia do okna"));
+    auto* close = new QPushButton(tr("Zamknij"), this);
 
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(keptBox, 2);
@@ -121,7 +122,7 @@ void HistoryWindow::showDifferences()
     m_selectedReadable = false;
     const QString path = selectedPath();
     if (path.isEmpty()) {
-        m_caption->setText(QStringLiteral("Historia jest pusta."));
+        m_caption->setText(tr("Historia jest pusta."));
         m_differences->clear();
     } else {
         try {
@@ -129,12 +130,12 @@ void HistoryWindow::showDifferences()
             readWholeSettingsFile(path, kept);
             const QStringList lines = diffSettings(kept, m_windowImage());
             m_selectedReadable = true;
-            m_caption->setText(lines.isEmpty() ? QStringLiteral("Takie same jak ustawienia w oknie.")
-                                               : QStringLiteral("Zachowane -> w oknie:"));
+            m_caption->setText(lines.isEmpty() ? tr("Takie same jak ustawienia w oknie.")
+                                               : tr("Zachowane -> w oknie:"));
             m_differences->setPlainText(lines.join(u'\n'));
         } catch (const std::exception&) {
             // Whatever lies there, the window says so and stays open.
-            m_caption->setText(QStringLiteral("Nie można odczytać tych ustawień."));
+            m_caption->setText(tr("Nie można odczytać tych ustawień."));
             m_differences->setPlainText(QDir::toNativeSeparators(path));
         }
     }

@@ -116,14 +116,14 @@ Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
         int firstRow;
         std::vector<const char*> headers;
     } dedicated[] = {
-        {"CheckBox1018", "GroupBox13", " 8. Lampa UV ", " 8. Timer 1 ", 0, 11, {}},
-        {"CheckBox1019", "GroupBox1", " 9. Auto-Dolewka ", " 9. Timer 2 ", 1, 1, {"Label130", "Label31"}},
-        {"CheckBox1020", "GroupBox9", " 10. Filtr ", " 10. Timer 3 ", 2, 11, {}},
+        {"CheckBox1018", "GroupBox13", QT_TRANSLATE_NOOP("Interlocks", " 8. Lampa UV "), " 8. Timer 1 ", 0, 11, {}},
+        {"CheckBox1019", "GroupBox1", QT_TRANSLATE_NOOP("Interlocks", " 9. Auto-Dolewka "), " 9. Timer 2 ", 1, 1, {"Label130", "Label31"}},
+        {"CheckBox1020", "GroupBox9", QT_TRANSLATE_NOOP("Interlocks", " 10. Filtr "), " 10. Timer 3 ", 2, 11, {}},
     };
     for (const auto& d : dedicated) {
         DedicatedTimer rule{c.control<QAbstractButton>(QLatin1String(d.box)),
                             c.control<QGroupBox>(QLatin1String(d.group)),
-                            QString::fromUtf8(d.dedicatedTitle),
+                            tr(d.dedicatedTitle),
                             QString::fromUtf8(d.timerTitle),
                             {}};
         for (const char* name : d.headers)
@@ -180,10 +180,14 @@ void Interlocks::applyInterlocks()
 
 QString Interlocks::clockCaption(const QDateTime& time)
 {
-    static const char* const days[] = {"nie", "pon", "wto", "sro", "czw", "pia", "sob"};
+    static const char* const days[] = {
+        QT_TRANSLATE_NOOP("Interlocks", "nie"), QT_TRANSLATE_NOOP("Interlocks", "pon"),
+        QT_TRANSLATE_NOOP("Interlocks", "wto"), QT_TRANSLATE_NOOP("Interlocks", "sro"),
+        QT_TRANSLATE_NOOP("Interlocks", "czw"), QT_TRANSLATE_NOOP("Interlocks", "pia"),
+        QT_TRANSLATE_NOOP("Interlocks", "sob")};
     // dayOfWeek() counts Monday 1 .. Sunday 7.
     const int day = time.date().dayOfWeek() % 7;
-    return u' ' + QLatin1String(days[day]) + u' ' + time.time().toString(QStringLiteral("hh:mm:ss"));
+    return u' ' + tr(days[day]) + u' ' + time.time().toString(QStringLiteral("hh:mm:ss"));
 }
 
 void Interlocks::applyClock()
@@ -217,9 +221,9 @@ void Interlocks::applyFan()
     setEnabled(m_sliderLabel, minSpeed || cycle);
     // Under "SYNCHRO" the label keeps the caption of the mode chosen last.
     if (minSpeed)
-        setText(m_sliderLabel, QStringLiteral("MIN. obroty wiatraka"));
+        setText(m_sliderLabel, tr("MIN. obroty wiatraka"));
     if (cycle)
-        setText(m_sliderLabel, QStringLiteral("Obroty wiatraka CYKL"));
+        setText(m_sliderLabel, tr("Obroty wiatraka CYKL"));
     for (QWidget* w : m_cycleControls)
         setEnabled(w, cycle);
 }
@@ -234,7 +238,7 @@ void Interlocks::applySliderHint()
 void Interlocks::applyOptionHints()
 {
     for (QAbstractButton* b : m_optionBoxes)
-        setHint(b, b->isChecked() ? QStringLiteral("wyłącz") : QStringLiteral("włącz"));
+        setHint(b, b->isChecked() ? tr("wyłącz") : tr("włącz"));
 }
 
 void Interlocks::applyDedicated(const DedicatedTimer& rule)
@@ -248,7 +252,7 @@ void Interlocks::applyDedicated(const DedicatedTimer& rule)
 void Interlocks::applyFilterHeader()
 {
     const bool filter = m_filterBox->isChecked();
-    setText(m_filterHeader, filter ? QStringLiteral("Wylącz od...............do")
-                                   : QStringLiteral("Wlącz od................do"));
+    setText(m_filterHeader, filter ? tr("Wylącz od...............do")
+                                   : tr("Wlącz od................do"));
     setTextColor(m_filterHeader, filter ? Red : Navy);
 }

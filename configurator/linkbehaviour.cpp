@@ -14,18 +14,30 @@
 #include "link/serialport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 
 namespace {
 
 constexpr int TimeEntryDigits = 6;
 
-const QString ResetQuestion = QStringLiteral("Czy napewno chcesz zapisać w pamięci wartości domyślne ?") +
-                              QStringLiteral("\r\n") + QString(13, u' ') +
-                              QStringLiteral("Aktualne ustawienia zostaną skasowane ...");
-const QString ResetCaption = QStringLiteral(" Ustawienie wartości domyślnych");
-const QString DeviceLost = QStringLiteral("Połączenie ze sterownikiem zostało przerwane: urządzenie portu "
-                                          "zostało odłączone.");
+QString resetQuestion()
+{
+    return QCoreApplication::translate("LinkBehaviour", "Czy napewno chcesz zapisać w pamięci wartości domyślne ?") +
+           QStringLiteral("\r\n") + QString(13, u' ') +
+           QCoreApplication::translate("LinkBehaviour", "Aktualne ustawienia zostaną skasowane ...");
+}
+
+QString resetCaption()
+{
+    return QCoreApplication::translate("LinkBehaviour", " Ustawienie wartości domyślnych");
+}
+
+QString deviceLost()
+{
+    return QCoreApplication::translate("LinkBehaviour", "Połączenie ze sterownikiem zostało przerwane: "
+                                                        "urządzenie portu zostało odłączone.");
+}
 
 } // namespace
 
@@ -61,7 +73,7 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     connect(session, &ControllerSession::uploadProgress, m_uploadGauge, &Gauge::setProgress);
     connect(session, &ControllerSession::uploadSent, m_uploadGauge, &QWidget::hide);
     connect(session, &ControllerSession::connectionEnded, this, &LinkBehaviour::showDisconnected);
-    connect(session, &ControllerSession::connectionLost, this, [] { Messages::showError(DeviceLost); });
+    connect(session, &ControllerSession::connectionLost, this, [] { Messages::showError(deviceLost()); });
     connect(session, &ControllerSession::dumpProgress, this, &LinkBehaviour::showDumpProgress);
     connect(session, &ControllerSession::dumpDecoded, m_downloadGauge, &QWidget::hide);
     connect(session, &ControllerSession::dumpFailed, this, [this](const QString& message) {
@@ -180,7 +192,7 @@ void LinkBehaviour::factoryReset()
 {
     const InputLock lock(&m_form);
     Messages::guarded([this] {
-        if (Messages::ask(ResetQuestion, ResetCaption, QMessageBox::Ok | QMessageBox::Cancel) !=
+        if (Messages::ask(resetQuestion(), resetCaption(), QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok)
             return;
         m_session->factoryReset();

@@ -10,9 +10,11 @@
 #include "core/commandline.h"
 #include "link/serialport.h"
 #include "settings/settingsimage.h"
+#include "translations/translator.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QScreen>
 
 #include <csignal>
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     DesktopEntry::apply(QLatin1String(DesktopEntry::ConfiguratorId));
     fonts.wait();
+    installTranslation(windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
     Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());
 

@@ -57,7 +57,7 @@ const PanelButton PanelButtons[] = {
 MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_image(image)
 {
     setObjectName(controlName(Control::Window));
-    setWindowTitle(QStringLiteral("Konfigurator komputera akwariowego KELVOR II"));
+    setWindowTitle(tr("Konfigurator komputera akwariowego KELVOR II"));
     setFont(Layout::windowFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Layout::ActiveBorder);
@@ -154,7 +154,7 @@ void MainForm::setConnectedState(bool connected)
         control(QLatin1String(name))->setEnabled(connected);
     control(Control::ControlPanel)->setEnabled(connected);
     control(Control::ConnectionSwitch)
-        ->setToolTip(connected ? QStringLiteral("Rozłącz z KELVOR 2") : QStringLiteral("Połącz z KELVOR 2"));
+        ->setToolTip(connected ? tr("Rozłącz z KELVOR 2") : tr("Połącz z KELVOR 2"));
     for (const PanelButton& entry : PanelButtons)
         if (entry.cover)
             control(*entry.cover)->setVisible(!connected);

@@ -21,17 +21,17 @@
 PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
     : QObject(parent), m_form(form), m_recorder(recorder), m_menu(new QMenu(&form))
 {
-    m_history = m_menu->addAction(QStringLiteral("Historia"));
+    m_history = m_menu->addAction(tr("Historia"));
     m_history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     m_history->setShortcutContext(Qt::WindowShortcut);
-    m_report = m_menu->addAction(QStringLiteral("Raport"));
+    m_report = m_menu->addAction(tr("Raport"));
     // The shortcut works wherever the window has the focus, the panel locked or not.
     form.addAction(m_history);
     connect(m_history, &QAction::triggered, this, &PanelMenu::showHistory);
     connect(m_report, &QAction::triggered, this, &PanelMenu::saveReport);
     m_reportDialog = [&form](const QString& proposed) {
-        return QFileDialog::getSaveFileName(&form, QStringLiteral("Zapisz raport"), proposed,
-                                            QStringLiteral("Dokument PDF (*.pdf)"));
+        return QFileDialog::getSaveFileName(&form, tr("Zapisz raport"), proposed,
+                                            tr("Dokument PDF (*.pdf)"));
     };
 
     // Watched rather than given a custom menu policy: the panel is disabled while the switch

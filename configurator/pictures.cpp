@@ -1,5 +1,6 @@
 #include "configurator/pictures.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -361,13 +362,13 @@ void drawGlyph(QPainter& p, Pictures::Glyph glyph, const QRectF& area)
     case Glyph::SetTime: {
         const qreal h = area.height();
         drawCheck(p, QRectF(area.left() + 3, area.top() + h * 0.2, h * 0.7, h * 0.6));
-        drawCaption(p, area.adjusted(h * 0.8, 0, 0, 0), QStringLiteral("Ustaw"));
+        drawCaption(p, area.adjusted(h * 0.8, 0, 0, 0), QCoreApplication::translate("Pictures", "Ustaw"));
         break;
     }
     case Glyph::Exit: {
         const qreal h = area.height();
         drawCross(p, QRectF(area.left() + 5, area.top() + h * 0.25, h * 0.5, h * 0.5));
-        drawCaption(p, area.adjusted(h * 0.7, 0, 0, 0), QStringLiteral("Wyjście"));
+        drawCaption(p, area.adjusted(h * 0.7, 0, 0, 0), QCoreApplication::translate("Pictures", "Wyjście"));
         break;
     }
     }
@@ -416,7 +417,7 @@ QPixmap banner(bool lit)
     p.setFont(pictureFont(9, false));
     p.setPen(lit ? QColor(170, 180, 190) : QColor(125, 127, 130));
     p.drawText(QRectF(126, 0, 110, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("komputer akwariowy"));
+               QCoreApplication::translate("Pictures", "komputer akwariowy"));
 
     // The display: backlit while connected, dark glass otherwise.
     const QRectF lcd(236, 5, 236, 20);

@@ -5,6 +5,7 @@
 #include "settings/settingstable.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -95,7 +96,7 @@ const QList<double> TimerColumns{0.0, 0.08, 0.24, 0.40};
 
 FileError failure(const QString& path, const QString& reason)
 {
-    return FileError(QStringLiteral("Nie można zapisać pliku %1: %2.").arg(path, reason));
+    return FileError(QCoreApplication::translate("ReportPdf", "Nie można zapisać pliku %1: %2.").arg(path, reason));
 }
 
 // Qt keeps the errno of the failed call; where Qt refused on its own, errno stays 0.
@@ -140,15 +141,15 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
     writer.setResolution(Resolution);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15)));
-    writer.setTitle(QStringLiteral("Ustawienia sterownika KELVOR II"));
+    writer.setTitle(QCoreApplication::translate("ReportPdf", "Ustawienia sterownika KELVOR II"));
     writer.setCreator(QStringLiteral("Kelvor"));
     QPainter painter;
     if (!painter.begin(&writer))
         throw failure(path, FileError::io(EIO).text());
 
     PageWriter page(writer, painter, font);
-    page.title(QStringLiteral("Ustawienia sterownika KELVOR II"));
-    page.row({QStringLiteral("Raport z %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}, {0.0});
+    page.title(QCoreApplication::translate("ReportPdf", "Ustawienia sterownika KELVOR II"));
+    page.row({QCoreApplication::translate("ReportPdf", "Raport z %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}, {0.0});
 
     for (qsizetype i = 0; i < view.settings.size();) {
         const QString section = view.settings.at(i).section;
@@ -169,11 +170,11 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
                 rows << &p;
         page.heading(QString::fromUtf8(SettingsTable::TimerSections[timer - 1]), 2);
         if (rows.isEmpty()) {
-            page.row({QStringLiteral("Żaden program nie jest ustawiony.")}, {0.0});
+            page.row({QCoreApplication::translate("ReportPdf", "Żaden program nie jest ustawiony.")}, {0.0});
             continue;
         }
-        page.row({QStringLiteral("Nr"), QStringLiteral("Załączenie"), QStringLiteral("Wyłączenie"),
-                  QStringLiteral("Dni tygodnia")},
+        page.row({QCoreApplication::translate("ReportPdf", "Nr"), QCoreApplication::translate("ReportPdf", "Załączenie"), QCoreApplication::translate("ReportPdf", "Wyłączenie"),
+                  QCoreApplication::translate("ReportPdf", "Dni tygodnia")},
                  TimerColumns, true);
         for (const ProgrammeLine* p : rows)
             page.row({QString::number(p->row), p->on, p->off, p->days.join(u' ')}, TimerColumns);

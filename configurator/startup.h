@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -19,7 +20,7 @@ inline QString fontFileName()
 }
 inline QString applicationTitle()
 {
-    return QStringLiteral("Konfigutaror komputera akwariowego KELVOR 2");
+    return QCoreApplication::translate("Startup", "Konfigutaror komputera akwariowego KELVOR 2");
 }
 
 // Left, Top, Width and Height of the window on its first run on a screen of the

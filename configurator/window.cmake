@@ -8,4 +8,4 @@ target_sources(kelvor_configurator PRIVATE
 )
 
 add_executable(Kelvor ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(Kelvor PRIVATE kelvor_configurator)
+target_link_libraries(Kelvor PRIVATE kelvor_configurator kelvor_translations)

@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 
+#include "core/language.h"
 #include "core/placementfile.h"
 #include "core/printabletext.h"
 
@@ -307,6 +308,12 @@ CommandLineOption portOption(const QString& description, const QString& section)
             &portNameProblem};
 }
 
+CommandLineOption languageOption(const QString& description, const QString& section)
+{
+    return {{QStringLiteral("language")}, QStringLiteral("LANG"), description, section, false, {}, {},
+            &languageProblem};
+}
+
 ProgramCommandLine windowProgram(const QString& command, const QString& summary, const QString& menuFolder,
                                  const QString& portDescription)
 {
@@ -322,6 +329,8 @@ ProgramCommandLine windowProgram(const QString& command, const QString& summary,
                         "in the current folder.")
              .arg(folder)},
         portOption(portDescription),
+        languageOption(QStringLiteral("the language of the windows, pl (Polish) or en (English); without it "
+                                      "English when the desktop's first language is English, else Polish.")),
     };
     // QGuiApplication's, its X11 platform's and QApplication's options with a value...
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",

@@ -106,6 +106,9 @@ ProgramCommandLine windowProgram(const QString& command, const QString& summary,
 // wherever it is given.
 CommandLineOption portOption(const QString& description, const QString& section = {});
 
+// --language pl|en with a description of the program's own.
+CommandLineOption languageOption(const QString& description, const QString& section = {});
+
 // $XDG_DATA_HOME/kelvor/<folder>, or ~/.local/share/kelvor/<folder>.
 QString menuWorkingFolder(const QString& folder);
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/textcodec.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -139,7 +140,7 @@ void write(const QString& path, const Placement& placement)
 {
     if (!isPrintablePortName(placement.portName)) {
         throw KelvorError(
-            QStringLiteral("Nazwa portu zawiera znaki sterujące: plik %1 nie został zapisany.").arg(path));
+            QCoreApplication::translate("PlacementFile", "Nazwa portu zawiera znaki sterujące: plik %1 nie został zapisany.").arg(path));
     }
     QStringEncoder encoder(TextCodec::Name);
     const QString text = placement.portName % u"\r\n" % QString::number(placement.left) % u"\r\n" %

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -67,7 +68,8 @@ inline bool screenTooSmall(const QSize& screen)
 }
 inline QString smallScreenMessage()
 {
-    return QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
+    return QCoreApplication::translate("PlacementFile",
+                                       "Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
 }
 
 // The port number the name carries: characters 4.. of a name 4 to 6 characters long;

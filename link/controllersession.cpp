@@ -8,15 +8,23 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsimage.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace {
 
-const QString DumpStopped =
-    QStringLiteral("Sterownik przerwał przesyłanie ustawień. "
-                   "Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.");
-const QString BadClockEntry = QStringLiteral("Niepoprawny czas: %1. Godzina musi być mniejsza od 24, "
-                                             "minuty i sekundy mniejsze od 60.");
+QString dumpStopped()
+{
+    return QCoreApplication::translate("ControllerSession", "Sterownik przerwał przesyłanie ustawień. "
+                                       "Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.");
+}
+
+QString badClockEntry()
+{
+    return QCoreApplication::translate("ControllerSession", "Niepoprawny czas: %1. Godzina musi być mniejsza od 24, "
+                                       "minuty i sekundy mniejsze od 60.");
+}
 
 } // namespace
 
@@ -27,7 +35,7 @@ void ControllerSession::checkClockEntry(const QString& entryText)
     const qint64 minutes = value / 100 % 100;
     const qint64 seconds = value % 100;
     if (value < 0 || hours >= 24 || minutes >= 60 || seconds >= 60)
-        throw ClockEntryError(BadClockEntry.arg(entryText));
+        throw ClockEntryError(badClockEntry().arg(entryText));
 }
 
 ControllerSession::ControllerSession(SerialPort& port, Line& line, SettingsImage& image,
@@ -326,7 +334,7 @@ void ControllerSession::dumpSilent()
     endReadRequest();
     // Past the trigger the dump has been decoded already; only an undecoded one failed.
     if (!m_dump.isDecodable())
-        Q_EMIT dumpFailed(DumpStopped);
+        Q_EMIT dumpFailed(dumpStopped());
 }
 
 void ControllerSession::loseConnection()

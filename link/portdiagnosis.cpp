@@ -3,6 +3,7 @@
 #include "core/printabletext.h"
 #include "link/portlist.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -20,7 +21,7 @@ namespace {
 
 QString quoted(const QString& text)
 {
-    return QStringLiteral("„%1”").arg(printableText(text));
+    return QCoreApplication::translate("PortDiagnosis", "„%1”").arg(printableText(text));
 }
 
 // Named only for a device that is missing: asking the system for every port costs more
@@ -66,12 +67,12 @@ QString explain(const Facts& facts)
     const QString device = printableText(facts.device);
     QStringList lines;
     if (!facts.exists) {
-        lines << QStringLiteral(
+        lines << QCoreApplication::translate("PortDiagnosis", 
                      "Port %1 nie istnieje: adapter nie jest podłączony albo nazwa portu jest błędna.")
                      .arg(device);
         lines << (facts.presentPorts.isEmpty()
-                      ? QStringLiteral("W komputerze nie ma teraz żadnego portu szeregowego.")
-                      : QStringLiteral("Dostępne porty: %1.")
+                      ? QCoreApplication::translate("PortDiagnosis", "W komputerze nie ma teraz żadnego portu szeregowego.")
+                      : QCoreApplication::translate("PortDiagnosis", "Dostępne porty: %1.")
                             .arg(printableText(facts.presentPorts.join(QStringLiteral(", ")))));
         return lines.join(u'\n');
     }
@@ -79,30 +80,30 @@ QString explain(const Facts& facts)
         QStringList names;
         for (const Holder& holder : facts.holders)
             names << QStringLiteral("%1 (PID %2)").arg(printableText(holder.program)).arg(holder.pid);
-        lines << QStringLiteral("Port %1 jest zajęty przez inny program: %2.")
+        lines << QCoreApplication::translate("PortDiagnosis", "Port %1 jest zajęty przez inny program: %2.")
                      .arg(device, names.join(QStringLiteral(", ")));
-        lines << QStringLiteral("Zamknij ten program i połącz ponownie.");
+        lines << QCoreApplication::translate("PortDiagnosis", "Zamknij ten program i połącz ponownie.");
         return lines.join(u'\n');
     }
     if (!facts.accessible) {
-        lines << QStringLiteral("Brak uprawnień do portu %1.").arg(device);
+        lines << QCoreApplication::translate("PortDiagnosis", "Brak uprawnień do portu %1.").arg(device);
         if (facts.group.isEmpty())
             return lines.join(u'\n');
         if (facts.sessionInGroup) {
-            lines << QStringLiteral("Urządzenie należy do grupy %1, ale uprawnienia urządzenia nie pozwalają "
+            lines << QCoreApplication::translate("PortDiagnosis", "Urządzenie należy do grupy %1, ale uprawnienia urządzenia nie pozwalają "
                                     "tej grupie na odczyt i zapis.")
                          .arg(quoted(facts.group));
         } else if (facts.userInGroup) {
-            lines << QStringLiteral("Użytkownik %1 należy już do grupy %2, ale ta sesja zaczęła się przed "
+            lines << QCoreApplication::translate("PortDiagnosis", "Użytkownik %1 należy już do grupy %2, ale ta sesja zaczęła się przed "
                                     "dodaniem go do niej.")
                          .arg(quoted(facts.user), quoted(facts.group));
-            lines << QStringLiteral("Wyloguj się i zaloguj ponownie.");
+            lines << QCoreApplication::translate("PortDiagnosis", "Wyloguj się i zaloguj ponownie.");
         } else {
-            lines << QStringLiteral("Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
+            lines << QCoreApplication::translate("PortDiagnosis", "Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
                          .arg(quoted(facts.group), quoted(facts.user));
-            lines << QStringLiteral("Dodaj go poleceniem: sudo usermod -aG %1 %2")
+            lines << QCoreApplication::translate("PortDiagnosis", "Dodaj go poleceniem: sudo usermod -aG %1 %2")
                          .arg(printableText(facts.group), printableText(facts.user));
-            lines << QStringLiteral(
+            lines << QCoreApplication::translate("PortDiagnosis", 
                 "i zaloguj się ponownie: nowa grupa obowiązuje dopiero po ponownym zalogowaniu.");
         }
         return lines.join(u'\n');

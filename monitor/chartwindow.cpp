@@ -29,13 +29,13 @@ const struct
 {
     ChartWindow::Range range;
     const char* objectName;
-    QString text;
+    const char* text;
     qint64 span; // 0: everything
 } Ranges[] = {
-    {ChartWindow::Range::Hour, "hourButton", QStringLiteral("1 godzina"), HourMsecs},
-    {ChartWindow::Range::Day, "dayButton", QStringLiteral("1 dzień"), DayMsecs},
-    {ChartWindow::Range::Week, "weekButton", QStringLiteral("1 tydzień"), 7 * DayMsecs},
-    {ChartWindow::Range::Everything, "everythingButton", QStringLiteral("Wszystko"), 0},
+    {ChartWindow::Range::Hour, "hourButton", QT_TRANSLATE_NOOP("ChartWindow", "1 godzina"), HourMsecs},
+    {ChartWindow::Range::Day, "dayButton", QT_TRANSLATE_NOOP("ChartWindow", "1 dzień"), DayMsecs},
+    {ChartWindow::Range::Week, "weekButton", QT_TRANSLATE_NOOP("ChartWindow", "1 tydzień"), 7 * DayMsecs},
+    {ChartWindow::Range::Everything, "everythingButton", QT_TRANSLATE_NOOP("ChartWindow", "Wszystko"), 0},
 };
 
 qint64 spanOf(ChartWindow::Range range)
@@ -148,14 +148,14 @@ void ChartView::drawForeground(QPainter* painter, const QRectF& rect)
 ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chartWindow"));
-    setWindowTitle(QStringLiteral("Wykres"));
+    setWindowTitle(tr("Wykres"));
     resize(900, 520);
 
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignTop);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_temperature = new QLineSeries;
-    m_temperature->setName(QStringLiteral("Temperatura [°C]"));
+    m_temperature->setName(tr("Temperatura [°C]"));
     m_temperature->setPen(QPen(TemperatureColour, 1.5));
     m_ph = new QLineSeries;
     m_ph->setName(QStringLiteral("pH"));
@@ -164,10 +164,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     m_chart->addSeries(m_ph);
 
     m_timeAxis = new QDateTimeAxis;
-    m_timeAxis->setTitleText(QStringLiteral("Czas"));
+    m_timeAxis->setTitleText(tr("Czas"));
     m_timeAxis->setTickCount(7);
     m_temperatureAxis = new QValueAxis;
-    m_temperatureAxis->setTitleText(QStringLiteral("Temperatura [°C]"));
+    m_temperatureAxis->setTitleText(tr("Temperatura [°C]"));
     m_temperatureAxis->setLabelsColor(TemperatureColour);
     m_phAxis = new QValueAxis;
     m_phAxis->setTitleText(QStringLiteral("pH"));
@@ -186,17 +186,17 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     m_view->setRubberBand(QChartView::RectangleRubberBand);
     m_view->setMouseTracking(true);
     m_view->setToolTip(
-        QStringLiteral("Kółko: powiększenie, przeciągnięcie: wybór obszaru, prawy przycisk: przesuwanie"));
+        tr("Kółko: powiększenie, przeciągnięcie: wybór obszaru, prawy przycisk: przesuwanie"));
 
     auto* buttons = new QHBoxLayout;
     for (const auto& entry : Ranges) {
-        auto* button = new QPushButton(entry.text, this);
+        auto* button = new QPushButton(tr(entry.text), this);
         button->setObjectName(QString::fromLatin1(entry.objectName));
         const Range range = entry.range;
         connect(button, &QPushButton::clicked, this, [this, range] { showRange(range); });
         buttons->addWidget(button);
     }
-    auto* reset = new QPushButton(QStringLiteral("Resetuj widok"), this);
+    auto* reset = new QPushButton(tr("Resetuj widok"), this);
     reset->setObjectName(QStringLiteral("resetButton"));
     connect(reset, &QPushButton::clicked, this, &ChartWindow::resetZoom);
     buttons->addWidget(reset);
@@ -255,9 +255,9 @@ void ChartWindow::addSample(const HistorySample& sample)
 
 QString ChartWindow::statusText() const
 {
-    QString text = QStringLiteral("Pomiary: %1").arg(m_samples.size());
+    QString text = tr("Pomiary: %1").arg(m_samples.size());
     if (!m_skipped.isEmpty())
-        text += QStringLiteral(". Pominięte pliki (nie można ich odczytać): ") +
+        text += tr(". Pominięte pliki (nie można ich odczytać): ") +
                 m_skipped.join(QStringLiteral(", "));
     return text;
 }
@@ -371,9 +371,9 @@ void ChartWindow::showPointer(const QPointF& value)
         nearest = next - 1;
     QString text =
         QDateTime::fromMSecsSinceEpoch(nearest->msecs).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-        QStringLiteral("   temperatura %1 °C   pH %2")
+        tr("   temperatura %1 °C   pH %2")
             .arg(decimal(nearest->temperature, 1), decimal(nearest->ph, 2));
     if (nearest->alarm)
-        text += QStringLiteral("   alarm");
+        text += tr("   alarm");
     m_pointerLabel->setText(text);
 }

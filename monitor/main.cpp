@@ -5,9 +5,11 @@
 #include "monitor/headless.h"
 #include "monitor/monitorprogram.h"
 #include "monitor/monitorwindow.h"
+#include "translations/translator.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 
 #include <climits>
 #include <csignal>
@@ -59,7 +61,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     DesktopEntry::apply(QLatin1String(DesktopEntry::MonitorId));
     fonts.wait();
-    QApplication::setApplicationDisplayName(QStringLiteral("Monitor pracy KELVOR II"));
+    installTranslation(windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
+    QApplication::setApplicationDisplayName(QCoreApplication::translate("MonitorWindow", "Monitor pracy KELVOR II"));
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = QDir::currentPath();

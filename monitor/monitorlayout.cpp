@@ -5,6 +5,7 @@
 #include "monitor/pictures.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -118,11 +119,11 @@ constexpr Row Rows[] = {
 
     // The strip on the right: the log, the port and the switch.
     {.control = Control::LogFolderIcon, .name = "Image9", .kind = Kind::ClickablePicture, .at = LogFolderPlace,
-     .flags = Hidden | PointingHand, .picture = Picture::Spreadsheet, .hint = "Plik Excela"},
+     .flags = Hidden | PointingHand, .picture = Picture::Spreadsheet, .hint = QT_TRANSLATE_NOOP("MonitorLayout", "Plik Excela")},
     {.control = Control::GreyLogFolderIcon, .name = "Image10", .kind = Kind::Picture, .at = LogFolderPlace,
      .picture = Picture::GreySpreadsheet},
     {.control = Control::LogBox, .name = "CheckBox1", .kind = Kind::Check, .at = {398, 10, 17, 17},
-     .flags = Disabled | PointingHand, .hint = "Zapisz do pliku Excela CSV"},
+     .flags = Disabled | PointingHand, .hint = QT_TRANSLATE_NOOP("MonitorLayout", "Zapisz do pliku Excela CSV")},
     {.control = Control::PortUpButton, .name = "SpeedButton2", .kind = Kind::Arrow, .at = {368, 38, 49, 16},
      .picture = Picture::UpArrow, .hint = "+"},
     {.control = Control::PortDownButton, .name = "SpeedButton1", .kind = Kind::Arrow, .at = {368, 79, 49, 16},
@@ -286,7 +287,7 @@ std::array<QObject*, ControlCount> build(QWidget* window)
         if (row.flags & PointingHand)
             widget->setCursor(Qt::PointingHandCursor);
         if (row.hint)
-            widget->setToolTip(QString::fromUtf8(row.hint));
+            widget->setToolTip(QCoreApplication::translate("MonitorLayout", row.hint));
         if (row.flags & Hidden)
             widget->hide();
         if (row.flags & Disabled)

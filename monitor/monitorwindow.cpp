@@ -28,14 +28,32 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("Monitor pracy KELVOR II");
-const QString ConnectHint = QStringLiteral("Połącz z KELVOR 2");
-const QString DisconnectHint = QStringLiteral("Rozłącz z KELVOR 2");
-const QString PortHint = QStringLiteral("Wybierz port do którego podłączony jest Kelvor II");
+QString caption()
+{
+    return QCoreApplication::translate("MonitorWindow", "Monitor pracy KELVOR II");
+}
+
+QString connectHint()
+{
+    return QCoreApplication::translate("MonitorWindow", "Połącz z KELVOR 2");
+}
+
+QString disconnectHint()
+{
+    return QCoreApplication::translate("MonitorWindow", "Rozłącz z KELVOR 2");
+}
+
+QString portHint()
+{
+    return QCoreApplication::translate("MonitorWindow", "Wybierz port do którego podłączony jest Kelvor II");
+}
 const QString DisplayFontFile = QStringLiteral("OCR.TTF");
 // Why the display shows its placeholders while the port is open: said in the title and in
 // the display's hint, never in a box that would stop the window.
-const QString SilenceNote = QStringLiteral("Brak danych ze sterownika od %1 s");
+QString silenceNote()
+{
+    return QCoreApplication::translate("MonitorWindow", "Brak danych ze sterownika od %1 s");
+}
 const QColor Alarm(255, 0, 0);
 constexpr int BlinkInterval = 16; // a 1 ms window timer ticks about every 16 ms where the monitor began
 constexpr int BlinkCycle = 29;
@@ -57,13 +75,13 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
       m_clock(environment.clock ? *environment.clock : m_systemClock),
       m_session(port, environment.directory, m_clock, environment.locale)
 {
-    setWindowTitle(Caption);
+    setWindowTitle(caption());
     // The window's own text (the port name) in the system's sans serif at 11 pixels.
     QFont windowFont(QStringLiteral("Sans Serif"));
     windowFont.setPixelSize(11);
     setFont(windowFont);
     m_controls = MonitorLayout::build(this);
-    setHint(ConnectHint);
+    setHint(connectHint());
     bindControls();
     bindSession();
 
@@ -197,8 +215,8 @@ void MonitorWindow::setNotificationsEnabled(bool on)
 void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Wykres"), this, &MonitorWindow::openChart);
-    QAction* notifications = menu.addAction(QStringLiteral("Powiadomienia o alarmach"));
+    menu.addAction(tr("Wykres"), this, &MonitorWindow::openChart);
+    QAction* notifications = menu.addAction(tr("Powiadomienia o alarmach"));
     notifications->setCheckable(true);
     notifications->setChecked(m_notifier->isEnabled());
     connect(notifications, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
@@ -274,15 +292,15 @@ bool MonitorWindow::blinkIdle() const
     });
     const auto* connectSwitch = control<Switch>(Control::ConnectSwitch);
     if (!connectSwitch->isOn())
-        return placeholders && connectSwitch->toolTip() == ConnectHint;
+        return placeholders && connectSwitch->toolTip() == connectHint();
     if (m_session.isFrameSilent())
-        return placeholders && connectSwitch->toolTip() == DisconnectHint;
+        return placeholders && connectSwitch->toolTip() == disconnectHint();
     const MonitorState& state = m_session.state();
     const QColor silver = MonitorPictures::silver();
     return state.bellBlink != 1 && state.temperatureAlarm != 1 && state.phAlarm != 1 &&
            label(Control::TemperatureLabel)->palette().color(QPalette::WindowText) == silver &&
            label(Control::PhLabel)->palette().color(QPalette::WindowText) == silver &&
-           connectSwitch->toolTip() == DisconnectHint;
+           connectSwitch->toolTip() == disconnectHint();
 }
 
 namespace {
@@ -349,7 +367,7 @@ void MonitorWindow::wakeBlink()
 void MonitorWindow::blinkTick()
 {
     if (!control<Switch>(Control::ConnectSwitch)->isOn()) {
-        setHint(ConnectHint);
+        setHint(connectHint());
         showPlaceholders();
         return;
     }
@@ -358,7 +376,7 @@ void MonitorWindow::blinkTick()
     // Values of a controller that stopped talking would pass for live ones.
     if (m_session.isFrameSilent()) {
         showPlaceholders();
-        setHint(DisconnectHint);
+        setHint(disconnectHint());
         return;
     }
     const bool blankPhase = m_blinkCounter <= BlankPhase;
@@ -385,7 +403,7 @@ void MonitorWindow::blinkTick()
         if (label(which)->pos() != place)
             label(which)->move(place);
     }
-    setHint(DisconnectHint);
+    setHint(disconnectHint());
 }
 
 void MonitorWindow::showPlaceholders()
@@ -398,8 +416,8 @@ void MonitorWindow::showPlaceholders()
 void MonitorWindow::showFrameSilence(bool silent)
 {
     wakeBlink();
-    const QString note = SilenceNote.arg((m_session.frameTimeout() + 999) / 1000);
-    setWindowTitle(silent ? Caption + QStringLiteral(" – ") + note : Caption);
+    const QString note = silenceNote().arg((m_session.frameTimeout() + 999) / 1000);
+    setWindowTitle(silent ? caption() + QStringLiteral(" – ") + note : caption());
     control(Control::DisplayPanel)->setToolTip(silent ? note : QString());
 }
 
@@ -455,7 +473,7 @@ void MonitorWindow::showPort(const QString& name)
 {
     auto* field = control<QLineEdit>(Control::PortNameEdit);
     field->setText(PortList::displayName(name));
-    field->setToolTip(PortList::fieldHint(PortHint, name));
+    field->setToolTip(PortList::fieldHint(portHint(), name));
 }
 
 void MonitorWindow::uncheckLogBox()

@@ -8,7 +8,6 @@ namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-const QString AppName = QStringLiteral("Monitor pracy KELVOR II");
 const QString EnabledKey = QStringLiteral("notifications/enabled");
 constexpr int ExpireDefault = -1;
 
@@ -43,10 +42,10 @@ void AlarmNotifier::observe(const MonitorState& state, const QString& controller
         QString end;
         QString value;
     } alarms[] = {
-        {state.temperatureAlarm, m_temperatureAlarm, QStringLiteral("Alarm temperatury"),
-         QStringLiteral("Koniec alarmu temperatury"),
-         QStringLiteral("Temperatura: %1 °C").arg(state.temperatureText)},
-        {state.phAlarm, m_phAlarm, QStringLiteral("Alarm pH"), QStringLiteral("Koniec alarmu pH"),
+        {state.temperatureAlarm, m_temperatureAlarm, tr("Alarm temperatury"),
+         tr("Koniec alarmu temperatury"),
+         tr("Temperatura: %1 °C").arg(state.temperatureText)},
+        {state.phAlarm, m_phAlarm, tr("Alarm pH"), tr("Koniec alarmu pH"),
          QStringLiteral("pH: %1").arg(state.phText)},
     };
     for (const auto& alarm : alarms) {
@@ -57,7 +56,7 @@ void AlarmNotifier::observe(const MonitorState& state, const QString& controller
         alarm.before = alarm.now;
         if (m_enabled)
             notify(alarm.now == 1 ? alarm.start : alarm.end,
-                   alarm.value + QStringLiteral("\nCzas sterownika: ") + controllerTime, alarm.now == 1);
+                   alarm.value + u'\n' + tr("Czas sterownika: ") + controllerTime, alarm.now == 1);
     }
 }
 
@@ -66,7 +65,7 @@ void AlarmNotifier::notify(const QString& summary, const QString& body, bool urg
     if (!m_bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << AppName << uint(0) << QStringLiteral("dialog-warning") << summary << body << QStringList()
+    call << tr("Monitor pracy KELVOR II") << uint(0) << QStringLiteral("dialog-warning") << summary << body << QStringList()
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgent ? 2 : 1))}}
          << ExpireDefault;
     // Sent without waiting for the answer: a missing or slow service must not hold the

@@ -8,6 +8,7 @@
 #include "settings/settingstable.h"
 #include "settings/settingsvalues.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -49,14 +50,21 @@ QString numberText(int v, int decimals)
     return QString::number(double(v) / scale, 'f', decimals);
 }
 
-QString yesNo(bool on)
-{
-    return on ? QStringLiteral("tak") : QStringLiteral("nie");
-}
-
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// A text of the table of settings as the windows show it: translated where the program
+// installed a translation (the windows may; the command-line tool does not).
+QString shown(const char* utf8)
+{
+    return QCoreApplication::translate("SettingsTable", utf8);
+}
+
+QString yesNo(bool on)
+{
+    return on ? shown(QT_TRANSLATE_NOOP("SettingsTable", "tak")) : shown(QT_TRANSLATE_NOOP("SettingsTable", "nie"));
 }
 
 bool isTime(Kind kind)
@@ -131,7 +139,7 @@ QString valueText(const Row& row, const SettingsValues& values)
         return yesNo(values.isChecked(s));
     case Kind::Choice: {
         const int item = values.itemIndex(s);
-        const QStringList items = text(row.choices).split(u'|');
+        const QStringList items = shown(row.choices).split(u'|');
         if (!values.isChecked(s) || item < 0 || item >= items.size())
             return yesNo(false);
         return items.at(item);
@@ -162,17 +170,17 @@ Decoded decode(const SettingsImage& image)
             QString chosen = QStringLiteral("-");
             for (const Row& f : Rows) {
                 if (f.kind == Kind::FanMode && d.values.isChecked(f.setting))
-                    chosen = text(f.choices);
+                    chosen = shown(f.choices);
             }
             d.view.settings.append(
-                {QStringLiteral("fanMode"), text(row.section), text(row.label), chosen, {}});
+                {QStringLiteral("fanMode"), shown(row.section), shown(row.label), chosen, {}});
             continue;
         }
         // Settings of a fan mode not chosen are not in the image.
         if (!isInImage(row, d.values))
             continue;
         d.view.settings.append(
-            {text(row.key), text(row.section), text(row.label), valueText(row, d.values), text(row.unit)});
+            {text(row.key), shown(row.section), shown(row.label), valueText(row, d.values), text(row.unit)});
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         ProgrammeLine p;
@@ -184,7 +192,7 @@ Decoded decode(const SettingsImage& image)
         p.off = longClockText(off);
         for (int day = 0; day < Programmes::DaysPerWeek; ++day) {
             if (d.values.isDayChecked(j, day))
-                p.days.append(text(SettingsTable::DayNames[day]));
+                p.days.append(shown(SettingsTable::DayNames[day]));
         }
         p.used = on != 0 || off != 0 || !p.days.isEmpty();
         d.view.programmes.append(p);

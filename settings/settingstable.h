@@ -2,6 +2,8 @@
 
 #include "settings/programmes.h"
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -105,14 +107,14 @@ struct Row
     int margin = 0;                                // in the setting's own units: HHMM, tenths or hundredths
 };
 
-inline constexpr const char* TimesOfDay = "3. Pory doby";
-inline constexpr const char* Lighting = "4. Oswietlenie";
-inline constexpr const char* Temperature = "5. Temperatura";
-inline constexpr const char* WaterPh = "6. PH wody";
-inline constexpr const char* Options = "7. Ustawienia";
+inline constexpr const char* TimesOfDay = QT_TRANSLATE_NOOP("SettingsTable", "3. Pory doby");
+inline constexpr const char* Lighting = QT_TRANSLATE_NOOP("SettingsTable", "4. Oswietlenie");
+inline constexpr const char* Temperature = QT_TRANSLATE_NOOP("SettingsTable", "5. Temperatura");
+inline constexpr const char* WaterPh = QT_TRANSLATE_NOOP("SettingsTable", "6. PH wody");
+inline constexpr const char* Options = QT_TRANSLATE_NOOP("SettingsTable", "7. Ustawienia");
 // The timers' section captions, by timer 0..2, and the weekdays' short names, Sunday first.
 inline constexpr const char* TimerSections[] = {"8. Timer 1", "9. Timer 2", "10. Timer 3"};
-inline constexpr const char* DayNames[] = {"Nd", "Pn", "Wt", "Śr", "Cz", "Pt", "So"};
+inline constexpr const char* DayNames[] = {QT_TRANSLATE_NOOP("SettingsTable", "Nd"), QT_TRANSLATE_NOOP("SettingsTable", "Pn"), QT_TRANSLATE_NOOP("SettingsTable", "Wt"), QT_TRANSLATE_NOOP("SettingsTable", "Śr"), QT_TRANSLATE_NOOP("SettingsTable", "Cz"), QT_TRANSLATE_NOOP("SettingsTable", "Pt"), QT_TRANSLATE_NOOP("SettingsTable", "So")};
 // The programme editors' bound: HHMMSS.
 inline constexpr int ProgrammeTimeMax = 235959;
 
@@ -120,107 +122,107 @@ inline constexpr int ProgrammeTimeMax = 235959;
 // clang-format off
 inline constexpr Row Rows[] = {
     {.setting = Setting::DayStart, .key = "dayStart", .kind = Kind::Clock, .at = {65}, .section = TimesOfDay,
-     .label = "Poczatek dnia", .maxValue = 2359, .start = 700},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Poczatek dnia"), .maxValue = 2359, .start = 700},
     {.setting = Setting::NightStart, .key = "nightStart", .kind = Kind::Clock, .at = {67},
-     .section = TimesOfDay, .label = "Poczatek nocy", .maxValue = 2359, .start = 1900,
+     .section = TimesOfDay, .label = QT_TRANSLATE_NOOP("SettingsTable", "Poczatek nocy"), .maxValue = 2359, .start = 1900,
      .partner = Setting::DayStart, .margin = 600},
     {.setting = Setting::LightAOn, .key = "lightAOn", .kind = Kind::Clock, .at = {14}, .section = Lighting,
-     .label = "Oswietlenie A od", .maxValue = 2359, .start = 1000},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Oswietlenie A od"), .maxValue = 2359, .start = 1000},
     {.setting = Setting::LightAOff, .key = "lightAOff", .kind = Kind::Clock, .at = {16}, .section = Lighting,
-     .label = "Oswietlenie A do", .maxValue = 2359, .start = 1800,
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Oswietlenie A do"), .maxValue = 2359, .start = 1800,
      .partner = Setting::LightAOn, .margin = 100},
     {.setting = Setting::LightBOn, .key = "lightBOn", .kind = Kind::Clock, .at = {18}, .section = Lighting,
-     .label = "Oswietlenie B od", .maxValue = 2359, .start = 1300},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Oswietlenie B od"), .maxValue = 2359, .start = 1300},
     {.setting = Setting::LightBOff, .key = "lightBOff", .kind = Kind::Clock, .at = {20}, .section = Lighting,
-     .label = "Oswietlenie B do", .maxValue = 2359, .start = 1500,
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Oswietlenie B do"), .maxValue = 2359, .start = 1500,
      .partner = Setting::LightBOn, .margin = 100},
     {.setting = Setting::HqiLamps, .key = "hqiLamps", .kind = Kind::Flag, .at = {55}, .section = Lighting,
-     .label = "Lampy HQI"},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Lampy HQI")},
     {.setting = Setting::HqiDelay, .key = "hqiDelay", .kind = Kind::Whole, .at = {56}, .section = Lighting,
-     .label = "Opóźnienie", .unit = "min", .minValue = 1, .maxValue = 30, .start = 1},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Opóźnienie"), .unit = "min", .minValue = 1, .maxValue = 30, .start = 1},
     {.setting = Setting::LedDawn, .key = "ledDawn", .kind = Kind::Clock, .at = {85}, .section = Lighting,
-     .label = "Diody LED, Swit", .maxValue = 2359, .start = 900},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Diody LED, Swit"), .maxValue = 2359, .start = 900},
     {.setting = Setting::LedDusk, .key = "ledDusk", .kind = Kind::Clock, .at = {83}, .section = Lighting,
-     .label = "Diody LED, Zmierzch", .maxValue = 2359, .start = 2100,
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Diody LED, Zmierzch"), .maxValue = 2359, .start = 2100,
      .partner = Setting::LedDawn, .margin = 100},
     {.setting = Setting::NightThunder, .key = "nightThunder", .kind = Kind::Choice, .at = {90},
-     .section = Lighting, .label = "Pioruny nocą", .choices = "częste|rzdkie|sporadyczne"},
+     .section = Lighting, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pioruny nocą"), .choices = QT_TRANSLATE_NOOP("SettingsTable", "częste|rzdkie|sporadyczne")},
     {.setting = Setting::TempDayMin, .key = "tempDayMin", .kind = Kind::UnitsTenths, .at = {30},
-     .section = Temperature, .label = "Temp. dzień Tmin", .unit = "°C", .decimals = 1, .minValue = 150,
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Temp. dzień Tmin"), .unit = "°C", .decimals = 1, .minValue = 150,
      .maxValue = 490, .start = 250},
     {.setting = Setting::TempDayMax, .key = "tempDayMax", .kind = Kind::UnitsTenths, .at = {32},
-     .section = Temperature, .label = "Temp. dzień Tmax", .unit = "°C", .decimals = 1, .minValue = 160,
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Temp. dzień Tmax"), .unit = "°C", .decimals = 1, .minValue = 160,
      .maxValue = 499, .start = 290, .partner = Setting::TempDayMin, .margin = 5},
     {.setting = Setting::TempNightMin, .key = "tempNightMin", .kind = Kind::UnitsTenths, .at = {34},
-     .section = Temperature, .label = "Temp. noc Tmin", .unit = "°C", .decimals = 1, .minValue = 150,
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Temp. noc Tmin"), .unit = "°C", .decimals = 1, .minValue = 150,
      .maxValue = 490, .start = 250},
     {.setting = Setting::TempNightMax, .key = "tempNightMax", .kind = Kind::UnitsTenths, .at = {36},
-     .section = Temperature, .label = "Temp. noc Tmax", .unit = "°C", .decimals = 1, .minValue = 160,
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Temp. noc Tmax"), .unit = "°C", .decimals = 1, .minValue = 160,
      .maxValue = 499, .start = 270, .partner = Setting::TempNightMin, .margin = 5},
     {.setting = Setting::TempAlarm, .key = "tempAlarm", .kind = Kind::Tenths, .at = {39},
-     .section = Temperature, .label = "Alarm", .unit = "°C", .decimals = 1, .maxValue = 99, .start = 25},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Alarm"), .unit = "°C", .decimals = 1, .maxValue = 99, .start = 25},
     {.setting = Setting::TempCorrection, .key = "tempCorrection", .kind = Kind::TempCorrection, .at = {64},
-     .section = Temperature, .label = "Korekta", .unit = "°C", .decimals = 1, .minValue = -5, .maxValue = 5},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Korekta"), .unit = "°C", .decimals = 1, .minValue = -5, .maxValue = 5},
     {.setting = Setting::FanSynchro, .key = "fanSynchro", .kind = Kind::FanMode, .at = {77},
-     .section = Temperature, .label = "Tryb pracy wiatraka", .start = 1, .choices = "SYNCHRO"},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka"), .start = 1, .choices = "SYNCHRO"},
     {.setting = Setting::FanMinimum, .key = "fanMinimum", .kind = Kind::FanMode, .at = {78},
-     .section = Temperature, .label = "Tryb pracy wiatraka", .choices = "Obroty MIN."},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka"), .choices = QT_TRANSLATE_NOOP("SettingsTable", "Obroty MIN.")},
     {.setting = Setting::FanCycle, .key = "fanCycle", .kind = Kind::FanMode, .at = {79},
-     .section = Temperature, .label = "Tryb pracy wiatraka", .choices = "CYKL"},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka"), .choices = QT_TRANSLATE_NOOP("SettingsTable", "CYKL")},
     {.setting = Setting::FanSpeed, .key = "fanSpeed", .kind = Kind::Whole, .at = {1, Setting::FanMinimum},
      .alsoAt = {87, Setting::FanCycle}, .section = Temperature,
-     .label = "Tryb pracy wiatraka, Obroty wiatraka", .maxValue = 255},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka, Obroty wiatraka"), .maxValue = 255},
     {.setting = Setting::FanWork, .key = "fanWork", .kind = Kind::Duration, .at = {41, Setting::FanCycle},
-     .section = Temperature, .label = "Tryb pracy wiatraka, Praca", .maxValue = 1259},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka, Praca"), .maxValue = 1259},
     {.setting = Setting::FanPause, .key = "fanPause", .kind = Kind::Duration, .at = {43, Setting::FanCycle},
-     .section = Temperature, .label = "Tryb pracy wiatraka, Przerwa", .maxValue = 1259},
+     .section = Temperature, .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb pracy wiatraka, Przerwa"), .maxValue = 1259},
     {.setting = Setting::Kh, .key = "kh", .kind = Kind::Whole, .at = {82}, .section = WaterPh,
-     .label = "TWW (KH) wody", .maxValue = 25},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "TWW (KH) wody"), .maxValue = 25},
     {.setting = Setting::PhDayMin, .key = "phDayMin", .kind = Kind::UnitsHundredths, .at = {22},
-     .section = WaterPh, .label = "PH dzień PHmin", .unit = "pH", .decimals = 2, .minValue = 400,
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "PH dzień PHmin"), .unit = "pH", .decimals = 2, .minValue = 400,
      .maxValue = 894, .start = 695},
     {.setting = Setting::PhDayMax, .key = "phDayMax", .kind = Kind::UnitsHundredths, .at = {24},
-     .section = WaterPh, .label = "PH dzień PHmax", .unit = "pH", .decimals = 2, .minValue = 410,
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "PH dzień PHmax"), .unit = "pH", .decimals = 2, .minValue = 410,
      .maxValue = 899, .start = 705, .partner = Setting::PhDayMin, .margin = 5},
     {.setting = Setting::PhNightMin, .key = "phNightMin", .kind = Kind::UnitsHundredths, .at = {26},
-     .section = WaterPh, .label = "PH noc PHmin", .unit = "pH", .decimals = 2, .minValue = 400,
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "PH noc PHmin"), .unit = "pH", .decimals = 2, .minValue = 400,
      .maxValue = 894, .start = 700},
     {.setting = Setting::PhNightMax, .key = "phNightMax", .kind = Kind::UnitsHundredths, .at = {28},
-     .section = WaterPh, .label = "PH noc PHmax", .unit = "pH", .decimals = 2, .minValue = 410,
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "PH noc PHmax"), .unit = "pH", .decimals = 2, .minValue = 410,
      .maxValue = 899, .start = 710, .partner = Setting::PhNightMin, .margin = 5},
     {.setting = Setting::PhAlarm, .key = "phAlarm", .kind = Kind::Hundredths, .at = {38}, .section = WaterPh,
-     .label = "Alarm PH", .unit = "pH", .decimals = 2, .maxValue = 250, .start = 20},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Alarm PH"), .unit = "pH", .decimals = 2, .maxValue = 250, .start = 20},
     {.setting = Setting::PumpDayWork, .key = "pumpDayWork", .kind = Kind::Duration, .at = {69},
-     .section = WaterPh, .label = "Pompa natleniająca - CYKL, Dzień Praca", .maxValue = 1259},
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pompa natleniająca - CYKL, Dzień Praca"), .maxValue = 1259},
     {.setting = Setting::PumpDayPause, .key = "pumpDayPause", .kind = Kind::Duration, .at = {71},
-     .section = WaterPh, .label = "Pompa natleniająca - CYKL, Dzień Przerwa", .maxValue = 1259},
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pompa natleniająca - CYKL, Dzień Przerwa"), .maxValue = 1259},
     {.setting = Setting::PumpNightWork, .key = "pumpNightWork", .kind = Kind::Duration, .at = {73},
-     .section = WaterPh, .label = "Pompa natleniająca - CYKL, Noc Praca", .maxValue = 1259},
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pompa natleniająca - CYKL, Noc Praca"), .maxValue = 1259},
     {.setting = Setting::PumpNightPause, .key = "pumpNightPause", .kind = Kind::Duration, .at = {75},
-     .section = WaterPh, .label = "Pompa natleniająca - CYKL, Noc Przerwa", .maxValue = 1259},
+     .section = WaterPh, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pompa natleniająca - CYKL, Noc Przerwa"), .maxValue = 1259},
     {.setting = Setting::ExtraModule, .key = "extraModule", .kind = Kind::Choice, .at = {97},
-     .section = Options, .label = "Modul dodatkowy",
-     .choices = "powiadamianie SMS|moduł użytkownika 1|moduł użytkownika 2"},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Modul dodatkowy"),
+     .choices = QT_TRANSLATE_NOOP("SettingsTable", "powiadamianie SMS|moduł użytkownika 1|moduł użytkownika 2")},
     {.setting = Setting::LcdMode, .key = "lcdMode", .kind = Kind::Choice, .at = {95}, .section = Options,
-     .label = "Tryb LCD", .choices = "duże znaki pomiarów|duże znaki zegara|cykl zmiany LCD"},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Tryb LCD"), .choices = QT_TRANSLATE_NOOP("SettingsTable", "duże znaki pomiarów|duże znaki zegara|cykl zmiany LCD")},
     {.setting = Setting::ScreenSaver, .key = "screenSaver", .kind = Kind::Choice, .at = {89},
-     .section = Options, .label = "Wygaszacz ekranu", .choices = "dzień|noc|cała doba"},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Wygaszacz ekranu"), .choices = QT_TRANSLATE_NOOP("SettingsTable", "dzień|noc|cała doba")},
     {.setting = Setting::IrControl, .key = "irControl", .kind = Kind::InvertedFlag, .at = {91},
-     .section = Options, .label = "Pozostałe opcje, Sterowanie IR", .start = 1},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pozostałe opcje, Sterowanie IR"), .start = 1},
     {.setting = Setting::KeySound, .key = "keySound", .kind = Kind::InvertedFlag, .at = {92},
-     .section = Options, .label = "Pozostałe opcje, Dźwięk klawiszy", .start = 1},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pozostałe opcje, Dźwięk klawiszy"), .start = 1},
     {.setting = Setting::TemperatureProbe, .key = "temperatureProbe", .kind = Kind::InvertedFlag, .at = {93},
-     .section = Options, .label = "Pozostałe opcje, pomiar temperatury", .start = 1},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pozostałe opcje, pomiar temperatury"), .start = 1},
     {.setting = Setting::PhProbe, .key = "phProbe", .kind = Kind::InvertedFlag, .at = {94},
-     .section = Options, .label = "Pozostałe opcje, pomiar ph", .start = 1},
+     .section = Options, .label = QT_TRANSLATE_NOOP("SettingsTable", "Pozostałe opcje, pomiar ph"), .start = 1},
     {.setting = Setting::AlarmSleep, .key = "alarmSleep", .kind = Kind::Whole, .at = {96}, .section = Options,
-     .label = "Czas uspienia alarmów", .unit = "min", .maxValue = 59, .start = 15},
+     .label = QT_TRANSLATE_NOOP("SettingsTable", "Czas uspienia alarmów"), .unit = "min", .maxValue = 59, .start = 15},
     {.setting = Setting::Timer1Output, .key = "timer1Output", .kind = Kind::Flag, .at = {98},
-     .section = TimerSections[0], .label = "Wyjscie dedykowane"},
+     .section = TimerSections[0], .label = QT_TRANSLATE_NOOP("SettingsTable", "Wyjscie dedykowane")},
     {.setting = Setting::Timer2Output, .key = "timer2Output", .kind = Kind::Flag, .at = {99},
-     .section = TimerSections[1], .label = "Wyjscie dedykowane"},
+     .section = TimerSections[1], .label = QT_TRANSLATE_NOOP("SettingsTable", "Wyjscie dedykowane")},
     {.setting = Setting::Timer3Output, .key = "timer3Output", .kind = Kind::Flag, .at = {100},
-     .section = TimerSections[2], .label = "Wyjscie dedykowane"},
+     .section = TimerSections[2], .label = QT_TRANSLATE_NOOP("SettingsTable", "Wyjscie dedykowane")},
 };
 // clang-format on
 
