@@ -1,5 +1,6 @@
 #include "monitor/pictures.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -78,7 +79,8 @@ QPixmap displayPanel(const QSize& size)
     subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     p.setFont(subtitle);
     p.setPen(QColor(60, 64, 72));
-    p.drawText(QRectF(0, 108, size.width(), 22), Qt::AlignCenter, QStringLiteral("komputer akwariowy"));
+    p.drawText(QRectF(0, 108, size.width(), 22), Qt::AlignCenter,
+               QCoreApplication::translate("Pictures", "komputer akwariowy"));
     return pixmap;
 }
 

@@ -2,6 +2,7 @@
 // says alike, --help and --version, and where a start from the menu works.
 
 #include "core/commandline.h"
+#include "core/language.h"
 #include "tests/support/controlcharacters.h"
 #include "tests/support/helplisting.h"
 
@@ -106,6 +107,7 @@ private Q_SLOTS:
             << QStringList{"--port", "COM1", "--port", "COM2"} << false << "COM2";
         QTest::newRow("own option with Qt's name")
             << QStringList{"--headless", "--name", "tank", "--log-dir", "logs"} << false << "";
+        QTest::newRow("language") << QStringList{"--language", "en", "--menu"} << true << "";
     }
     void readsOptions()
     {
@@ -148,6 +150,11 @@ private Q_SLOTS:
             << "option --port: a port name may not hold control characters";
         QTest::newRow("port with an escape") << QStringList{"--port", QStringLiteral("COM1\x1b")}
                                              << "option --port: a port name may not hold control characters";
+        QTest::newRow("language not pl or en")
+            << QStringList{"--language", "de"} << "option --language: the language is pl or en";
+        QTest::newRow("language in capitals")
+            << QStringList{"--language=EN"} << "option --language: the language is pl or en";
+        QTest::newRow("language missing") << QStringList{"--language"} << "option --language needs a value (LANG)";
         QTest::newRow("bare word") << QStringList{"menu"} << "unexpected argument 'menu'";
         QTest::newRow("after the end of options")
             << QStringList{"--", "--menu"} << "unexpected argument '--menu'";
@@ -242,8 +249,8 @@ private Q_SLOTS:
     {
         const QString help = CommandLine(testProgram()).helpText();
         const QStringList listed = listedOptions(help);
-        QCOMPARE(listed, (QStringList{"--menu", "--port PATH", "-h, --help", "-v, --version", "--headless",
-                                      "--log-dir DIR", "--name NAME"}));
+        QCOMPARE(listed, (QStringList{"--menu", "--port PATH", "--language LANG", "-h, --help", "-v, --version",
+                                      "--headless", "--log-dir DIR", "--name NAME"}));
         QVERIFY2(help.contains(QStringLiteral("\nWithout a window:\n  --headless ")), qPrintable(help));
         QVERIFY2(help.endsWith(QStringLiteral("\n\nQt's own options, such as -platform and -style, are "
                                               "accepted too.\n")),
@@ -263,8 +270,35 @@ private Q_SLOTS:
         }
         // A description too long for one line goes on in the same column.
         const QRegularExpression goesOn(
-            QStringLiteral("\n {%1}~/.local/share/kelvor/configurator").arg(column));
+            QStringLiteral("\n {%1}\\(default ~/.local/share/kelvor/configurator").arg(column));
         QVERIFY2(help.contains(goesOn), qPrintable(help));
+    }
+
+    // --language wins; else the desktop's first language, English only when it is English.
+    void windowLanguage_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("uiLanguages");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("English desktop") << "" << QStringList{"en-US", "en"} << true;
+        QTest::newRow("British, by underscore") << "" << QStringList{"en_GB"} << true;
+        QTest::newRow("bare en") << "" << QStringList{"en"} << true;
+        QTest::newRow("Polish desktop") << "" << QStringList{"pl-PL", "en-US"} << false;
+        QTest::newRow("English only second") << "" << QStringList{"de-DE", "en-US"} << false;
+        QTest::newRow("German desktop") << "" << QStringList{"de-DE"} << false;
+        QTest::newRow("C locale") << "" << QStringList{"C"} << false;
+        QTest::newRow("no language") << "" << QStringList{} << false;
+        QTest::newRow("a word that only begins like en") << "" << QStringList{"eng"} << false;
+        QTest::newRow("option pl on an English desktop") << "pl" << QStringList{"en-US"} << false;
+        QTest::newRow("option en on a German desktop") << "en" << QStringList{"de-DE"} << true;
+        QTest::newRow("option en in the C locale") << "en" << QStringList{"C"} << true;
+    }
+    void windowLanguage()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, uiLanguages);
+        QFETCH(bool, english);
+        QCOMPARE(::windowLanguage(option, uiLanguages) == Language::English, english);
     }
 
     void menuFolderIsMadeAndEntered_data()

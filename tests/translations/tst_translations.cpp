@@ -9,11 +9,15 @@
 #include "monitor/chartwindow.h"
 #include "monitor/monitorwindow.h"
 #include "settings/history.h"
+#include "translations/translator.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -50,6 +54,47 @@ QList<WindowText> allWindowTexts()
     return texts;
 }
 
+// Texts that read the same in English: names, units and the controller's own words.
+const QSet<QString> SameInEnglish{QStringLiteral("SYNCHRO"),      QStringLiteral("Tmin"),
+                                  QStringLiteral("Tmax"),         QStringLiteral("COM1"),
+                                  QStringLiteral("Alarm"),        QStringLiteral("pH"),
+                                  QStringLiteral(" 8. Timer 1 "), QStringLiteral(" 9. Timer 2 "),
+                                  QStringLiteral(" 10. Timer 3 "), QStringLiteral("1-30min."),
+                                  QStringLiteral("0-59 min.")};
+
+bool hasWords(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[^\\W\\d_]{2,}"));
+    return word.match(text).hasMatch();
+}
+
+// Passes every lookup to the English translation and notes the texts of this program
+// (Qt's own widgets ask too) that it has nothing for.
+class RecordingTranslator : public QTranslator
+{
+public:
+    explicit RecordingTranslator(const QTranslator& english) : m_english(english) {}
+
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override
+    {
+        const QString result = m_english.translate(context, source, disambiguation, n);
+        const QString where = QString::fromUtf8(context);
+        const bool qtsOwn = where.size() > 1 && where[0] == u'Q' && where[1].isUpper();
+        const QString text = QString::fromUtf8(source);
+        if (result.isEmpty() && !qtsOwn && hasWords(text) && !SameInEnglish.contains(text))
+            m_missing.insert(where + u'|' + text);
+        return result;
+    }
+    bool isEmpty() const override { return false; }
+
+    QStringList missing() const { return QStringList(m_missing.cbegin(), m_missing.cend()); }
+
+private:
+    const QTranslator& m_english;
+    mutable QSet<QString> m_missing;
+};
+
 QStringList lines(const QList<WindowText>& texts)
 {
     QStringList result;
@@ -66,6 +111,10 @@ class TestTranslations : public QObject
 
 private Q_SLOTS:
     void polishTextsAsBefore();
+    void everyWindowTextInEnglish();
+    void translationFileComplete();
+    void englishTextsFit();
+    void installsOnlyEnglish();
 };
 
 // The Polish texts are the translation's source: not one of them may change.
@@ -83,6 +132,186 @@ void TestTranslations::polishTextsAsBefore()
     for (qsizetype i = 0; i < std::min(before.size(), polish.size()); ++i)
         QCOMPARE(polish[i], before[i]);
     QCOMPARE(polish.size(), before.size());
+}
+
+// With the English translation every text that has words changes, and every text the
+// windows ask for is in it.
+void TestTranslations::everyWindowTextInEnglish()
+{
+    const QList<WindowText> polish = allWindowTexts();
+    QTranslator english;
+    QVERIFY(english.load(translationFile(Language::English)));
+    RecordingTranslator recording(english);
+    QCoreApplication::installTranslator(&recording);
+    const QList<WindowText> translated = allWindowTexts();
+    QCoreApplication::removeTranslator(&recording);
+
+    QVERIFY2(recording.missing().isEmpty(), qPrintable(recording.missing().join(u'\n')));
+    QCOMPARE(translated.size(), polish.size());
+    QStringList untranslated;
+    for (qsizetype i = 0; i < polish.size(); ++i) {
+        QCOMPARE(translated[i].where, polish[i].where);
+        QCOMPARE(translated[i].property, polish[i].property);
+        if (hasWords(polish[i].text) && !SameInEnglish.contains(polish[i].text) &&
+            translated[i].text == polish[i].text)
+            untranslated << polish[i].line();
+    }
+    QCOMPARE(untranslated, QStringList());
+}
+
+namespace {
+
+// An element's text, with the bytes lupdate writes as <byte value="xd"/> (a carriage return).
+QString elementText(QXmlStreamReader& xml)
+{
+    QString text;
+    while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() == u"byte") {
+        if (xml.hasError() || xml.atEnd())
+            break;
+        if (xml.isCharacters())
+            text += xml.text();
+        else if (xml.isStartElement() && xml.name() == u"byte")
+            text += QChar(xml.attributes().value(QLatin1String("value")).mid(1).toUInt(nullptr, 16));
+    }
+    return text;
+}
+
+} // namespace
+
+// Every message of the translation file is translated, keeps its placeholders, its radio
+// items (separated by "|") and the spaces that pad a caption.
+void TestTranslations::translationFileComplete()
+{
+    QFile file(QStringLiteral(KELVOR_TRANSLATIONS "/kelvor_en.ts"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    auto padding = [](const QString& text) {
+        qsizetype lead = 0;
+        while (lead < text.size() && text[lead] == u' ')
+            ++lead;
+        qsizetype trail = 0;
+        while (trail < text.size() - lead && text[text.size() - 1 - trail] == u' ')
+            ++trail;
+        return std::pair(lead > 0, trail > 0);
+    };
+    QString context;
+    QString source;
+    int messages = 0;
+    QStringList faults;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"source") {
+            source = elementText(xml);
+        } else if (xml.name() == u"translation") {
+            ++messages;
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString english = elementText(xml);
+            const QString where = context + u'|' + source + u"| ";
+            if (!type.isEmpty())
+                faults << where + type;
+            else if (english.isEmpty())
+                faults << where + u"empty";
+            else if (placeholders(english) != placeholders(source))
+                faults << where + u"placeholders";
+            else if (english.count(u'|') != source.count(u'|'))
+                faults << where + u"items";
+            else if (padding(english) != padding(source))
+                faults << where + u"padding";
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 0);
+    QCOMPARE(faults, QStringList());
+}
+
+namespace {
+
+bool showsWords(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return hasWords(label->text());
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return hasWords(button->text());
+    return false;
+}
+
+// Where the window's controls lie, by their place in the window.
+QHash<QString, QRect> places(const QWidget* root)
+{
+    QHash<QString, QRect> found;
+    for (const QWidget* w : root->findChildren<QWidget*>())
+        if (!w->isHidden())
+            found.insert(widgetPath(w, root), w->geometry());
+    return found;
+}
+
+} // namespace
+
+// The English texts fit the designed window: none runs past its box or over a neighbour it
+// did not touch in Polish, and every caption fits its box.
+void TestTranslations::englishTextsFit()
+{
+    SettingsImage polishImage;
+    MainForm polishForm(polishImage);
+    const QHash<QString, QRect> polish = places(&polishForm);
+
+    QTranslator english;
+    QVERIFY(english.load(translationFile(Language::English)));
+    QCoreApplication::installTranslator(&english);
+    SettingsImage image;
+    MainForm form(image);
+    QCoreApplication::removeTranslator(&english);
+    const QHash<QString, QRect> translated = places(&form);
+    QCOMPARE(translated.size(), polish.size());
+
+    QStringList faults;
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        const QString path = widgetPath(w, &form);
+        if (auto* box = qobject_cast<const QGroupBox*>(w); box && hasWords(box->title())) {
+            // The caption starts some pixels in, after the frame's corner.
+            if (box->fontMetrics().horizontalAdvance(box->title()) + 16 > box->width())
+                faults << path + u" caption " + box->title();
+        }
+        if (!showsWords(w) || !translated.contains(path))
+            continue;
+        const QRect place = translated[path];
+        const int room = w->parentWidget()->width();
+        if (place.right() >= room && polish[path].right() < room)
+            faults << path + u" past its box";
+        if (place.width() < w->sizeHint().width())
+            faults << path + u" cut";
+        for (const QWidget* sibling : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QString other = widgetPath(sibling, &form);
+            if (sibling == w || !translated.contains(other))
+                continue;
+            if (place.intersects(translated[other]) && !polish[path].intersects(polish[other]))
+                faults << path + u" over " + other;
+        }
+    }
+    QCOMPARE(faults, QStringList());
+}
+
+// Polish, the source, needs no translation; English is built into the program.
+void TestTranslations::installsOnlyEnglish()
+{
+    QVERIFY(translationFile(Language::Polish).isEmpty());
+    QVERIFY(QFile::exists(translationFile(Language::English)));
+    const QString before = QCoreApplication::translate("PanelMenu", "Historia");
+    QVERIFY(installTranslation(Language::Polish));
+    QCOMPARE(QCoreApplication::translate("PanelMenu", "Historia"), before);
+    QVERIFY(installTranslation(Language::English));
+    QCOMPARE(QCoreApplication::translate("PanelMenu", "Historia"), QStringLiteral("History"));
 }
 
 QTEST_MAIN(TestTranslations)
