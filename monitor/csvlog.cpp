@@ -15,8 +15,21 @@
 
 namespace {
 
-const QString Header = QStringLiteral(
-    "Godzina;Temp.;PH;Alarm;Grzałka;Wiatrak;CO2;Pompka;LED;Ośw. A;Ośw. B;Timer 1;Timer 2;Timer 3");
+// The outputs' columns; the service names Home Assistant's entities after them, translated
+// there, never in the log.
+const char* const OutputColumns[] = {
+    QT_TRANSLATE_NOOP("OutputNames", "Grzałka"), QT_TRANSLATE_NOOP("OutputNames", "Wiatrak"),
+    QT_TRANSLATE_NOOP("OutputNames", "CO2"),     QT_TRANSLATE_NOOP("OutputNames", "Pompka"),
+    QT_TRANSLATE_NOOP("OutputNames", "LED"),     QT_TRANSLATE_NOOP("OutputNames", "Ośw. A"),
+    QT_TRANSLATE_NOOP("OutputNames", "Ośw. B"),  QT_TRANSLATE_NOOP("OutputNames", "Timer 1"),
+    QT_TRANSLATE_NOOP("OutputNames", "Timer 2"), QT_TRANSLATE_NOOP("OutputNames", "Timer 3")};
+
+const QString Header = [] {
+    QString header = QStringLiteral("Godzina;Temp.;PH;Alarm");
+    for (const char* column : OutputColumns)
+        header += u';' + QString::fromUtf8(column);
+    return header;
+}();
 
 QByteArray windows1250(const QString& text)
 {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "monitor/clockdrift.h"
 #include "monitor/commandprotocol.h"
+#include "core/language.h"
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
 
@@ -43,6 +44,8 @@ struct HeadlessOptions
     // by default; Home Assistant is offered buttons for them.
     QStringList allowedCommands;
     int clockSyncSeconds = 0; // --clock-sync auto[=SECONDS]; 0: off
+    // The language of the names in Home Assistant (--language); Polish unless asked.
+    Language language = Language::Polish;
 
     // Reads the arguments (argv[0] first) as `kelvor-monitor-headless` does. False with
     // `error` set (one line) on a wrong command line.

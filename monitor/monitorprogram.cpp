@@ -109,6 +109,13 @@ ProgramCommandLine monitorCommandLine()
                        "run, kept in the placement file at exit as a port chosen in the window; with "
                        "--headless, the port logged, which it needs."));
     program.usage << QStringLiteral("--headless --port PATH [options]");
+    for (CommandLineOption& option : program.options) {
+        if (option.names.first() == u"language")
+            option.description = QStringLiteral(
+                "the language, pl (Polish) or en (English): of the window, English without it when the "
+                "desktop's first language is English, else Polish; with --headless, of the names Home "
+                "Assistant shows, Polish without it. Topics, logs and files never change with it.");
+    }
     const QString section = QStringLiteral("Without a window (a service)");
     program.options.push_back(
         {{QStringLiteral("headless")},
@@ -149,5 +156,8 @@ ProgramCommandLine headlessCommandLine()
     };
     for (CommandLineOption& option : serviceOptions({}, false))
         program.options.push_back(std::move(option));
+    program.options.push_back(languageOption(
+        QStringLiteral("the language of the names Home Assistant shows, pl (Polish, the default) or en "
+                       "(English); topics, logs and files never change with it")));
     return program;
 }

@@ -4,6 +4,7 @@
 #include "monitor/csvlog.h"
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
+#include "translations/translator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,7 +35,7 @@ struct Entity
     const QString& component;
     const char* key;      // unique_id, entity id and, unless stateKey, the state's key
     const char* stateKey; // nullptr: key
-    const char16_t* name;
+    const char* name;
     const char* deviceClass;
     const char* unit;
     const char* stateClass;
@@ -43,15 +44,15 @@ struct Entity
 
 // The ten outputs follow these, from OutputKeys.
 const Entity Entities[] = {
-    {Sensor, "temperature", nullptr, u"Temperatura", "temperature", "°C", "measurement", Measured},
+    {Sensor, "temperature", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Temperatura"), "temperature", "°C", "measurement", Measured},
     // Home Assistant's pH has no unit.
-    {Sensor, "ph", nullptr, u"pH", "ph", nullptr, "measurement", Measured},
-    {BinarySensor, "temperature_alarm", nullptr, u"Alarm temperatury", "problem", nullptr, nullptr, Measured},
-    {BinarySensor, "ph_alarm", nullptr, u"Alarm pH", "problem", nullptr, nullptr, Measured},
-    {Sensor, "clock_drift", nullptr, u"Odchyłka zegara", "duration", "s", "measurement",
+    {Sensor, "ph", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "pH"), "ph", nullptr, "measurement", Measured},
+    {BinarySensor, "temperature_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm temperatury"), "problem", nullptr, nullptr, Measured},
+    {BinarySensor, "ph_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm pH"), "problem", nullptr, nullptr, Measured},
+    {Sensor, "clock_drift", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Odchyłka zegara"), "duration", "s", "measurement",
      Measured | Diagnostic | ClockAttributes},
     // When the last frame came is what one wants to see while none come.
-    {Sensor, "last_frame", "pc_time", u"Ostatnia ramka", "timestamp", nullptr, nullptr,
+    {Sensor, "last_frame", "pc_time", QT_TRANSLATE_NOOP("MqttPublisher", "Ostatnia ramka"), "timestamp", nullptr, nullptr,
      Diagnostic | ClockAttributes | Always},
 };
 
@@ -59,12 +60,12 @@ struct CommandButton
 {
     const char* command; // as the service allows it, and the last part of its topic
     const char* key;
-    const char16_t* name;
+    const char* name;
 };
 
 const CommandButton CommandButtons[] = {
-    {"clock", "sync_clock", u"Synchronizuj zegar"},
-    {"read", "backup_settings", u"Zapisz kopię ustawień"},
+    {"clock", "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
+    {"read", "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
 };
 
 // Home Assistant's buttons publish this fixed text, not JSON.
@@ -153,11 +154,10 @@ QJsonObject entityConfig(const QString& name, const Entity& entity, const QStrin
     return config;
 }
 
-QJsonObject buttonConfig(const QString& name, const CommandButton& button)
+QJsonObject buttonConfig(const QString& name, const CommandButton& button, const QString& title)
 {
     const QString root = topicRoot(name);
-    QJsonObject config =
-        commonConfig(Button, name, QLatin1String(button.key), QString::fromUtf16(button.name));
+    QJsonObject config = commonConfig(Button, name, QLatin1String(button.key), title);
     config.insert(QStringLiteral("command_topic"),
                   QString(root + QStringLiteral("/command/") + QLatin1String(button.command)));
     config.insert(QStringLiteral("payload_press"), ButtonPayload);
@@ -252,20 +252,25 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     QList<MqttMessage> messages;
     for (const Entity& entity : Entities) {
         messages << MqttMessage{configTopic(entity.component, name, QLatin1String(entity.key)),
-                                compact(entityConfig(name, entity, QString::fromUtf16(entity.name)))};
+                                compact(entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
         const Entity output{BinarySensor, OutputKeys[i], nullptr, nullptr,
                             nullptr,      nullptr,       nullptr, Measured};
         messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
-                                compact(entityConfig(name, output, outputNames.at(i)))};
+                                compact(entityConfig(name, output,
+                                                     translatedIn(options.language, "OutputNames",
+                                                                  outputNames.at(i).toUtf8().constData())))};
     }
     for (const CommandButton& button : CommandButtons) {
         // An empty retained config makes Home Assistant remove a button offered before.
         const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
         messages << MqttMessage{configTopic(Button, name, QLatin1String(button.key)),
-                                allowed ? compact(buttonConfig(name, button)) : QByteArray()};
+                                allowed ? compact(buttonConfig(name, button,
+                                                              translatedIn(options.language, "MqttPublisher",
+                                                                           button.name)))
+                                        : QByteArray()};
     }
     return messages;
 }

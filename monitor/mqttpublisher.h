@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/language.h"
 #include "monitor/statusframe.h"
 
 #include <QByteArray>
@@ -25,6 +26,8 @@ struct PublisherOptions
     // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
     // for those that have one, and none for the others.
     QStringList allowedCommands;
+    // The language of the names Home Assistant shows; topics, ids and states keep theirs.
+    Language language = Language::Polish;
 };
 
 // Puts the monitor session on MQTT: every valid frame as one retained JSON state, the

@@ -286,7 +286,7 @@
     </message>
     <message>
         <source>Czas komputera, aby ustawić ręczne czas sterownika kliknij 2 razy lewym myszki</source>
-        <translation>The PC's time; double-click with the left button to set the controller's clock by hand</translation>
+        <translation>The PC&apos;s time; double-click with the left button to set the controller&apos;s clock by hand</translation>
     </message>
     <message>
         <source>Czas PC, aby ustawić ręczne czas KELVOR II kliknij 2 razy lewym myszki</source>
@@ -442,7 +442,7 @@
     </message>
     <message>
         <source>Zmierz wartość KH Twojej wody i ustaw w tym oknie</source>
-        <translation>Measure your water's KH and set it here</translation>
+        <translation>Measure your water&apos;s KH and set it here</translation>
     </message>
     <message>
         <source>PH dzień</source>
@@ -585,7 +585,7 @@
     </message>
     <message>
         <source>Połączenie ze sterownikiem zostało przerwane: urządzenie portu zostało odłączone.</source>
-        <translation>The connection to the controller was lost: the port's device was unplugged.</translation>
+        <translation>The connection to the controller was lost: the port&apos;s device was unplugged.</translation>
     </message>
 </context>
 <context>
@@ -643,6 +643,84 @@
     <message>
         <source>Powiadomienia o alarmach</source>
         <translation>Alarm notifications</translation>
+    </message>
+</context>
+<context>
+    <name>MqttPublisher</name>
+    <message>
+        <source>Temperatura</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>pH</source>
+        <translation>pH</translation>
+    </message>
+    <message>
+        <source>Alarm temperatury</source>
+        <translation>Temperature alarm</translation>
+    </message>
+    <message>
+        <source>Alarm pH</source>
+        <translation>pH alarm</translation>
+    </message>
+    <message>
+        <source>Odchyłka zegara</source>
+        <translation>Clock drift</translation>
+    </message>
+    <message>
+        <source>Ostatnia ramka</source>
+        <translation>Last frame</translation>
+    </message>
+    <message>
+        <source>Synchronizuj zegar</source>
+        <translation>Sync clock</translation>
+    </message>
+    <message>
+        <source>Zapisz kopię ustawień</source>
+        <translation>Back up settings</translation>
+    </message>
+</context>
+<context>
+    <name>OutputNames</name>
+    <message>
+        <source>Grzałka</source>
+        <translation>Heater</translation>
+    </message>
+    <message>
+        <source>Wiatrak</source>
+        <translation>Fan</translation>
+    </message>
+    <message>
+        <source>CO2</source>
+        <translation>CO2</translation>
+    </message>
+    <message>
+        <source>Pompka</source>
+        <translation>Pump</translation>
+    </message>
+    <message>
+        <source>LED</source>
+        <translation>LED</translation>
+    </message>
+    <message>
+        <source>Ośw. A</source>
+        <translation>Light A</translation>
+    </message>
+    <message>
+        <source>Ośw. B</source>
+        <translation>Light B</translation>
+    </message>
+    <message>
+        <source>Timer 1</source>
+        <translation>Timer 1</translation>
+    </message>
+    <message>
+        <source>Timer 2</source>
+        <translation>Timer 2</translation>
+    </message>
+    <message>
+        <source>Timer 3</source>
+        <translation>Timer 3</translation>
     </message>
 </context>
 <context>

@@ -7,12 +7,16 @@
 #include "configurator/historywindow.h"
 #include "configurator/panelmenu.h"
 #include "monitor/chartwindow.h"
+#include "monitor/headless.h"
+#include "monitor/mqttpublisher.h"
 #include "monitor/monitorwindow.h"
 #include "settings/history.h"
 #include "translations/translator.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +119,7 @@ private Q_SLOTS:
     void translationFileComplete();
     void englishTextsFit();
     void installsOnlyEnglish();
+    void serviceNamesFollowItsLanguage();
 };
 
 // The Polish texts are the translation's source: not one of them may change.
@@ -312,6 +317,46 @@ void TestTranslations::installsOnlyEnglish()
     QCOMPARE(QCoreApplication::translate("PanelMenu", "Historia"), before);
     QVERIFY(installTranslation(Language::English));
     QCOMPARE(QCoreApplication::translate("PanelMenu", "Historia"), QStringLiteral("History"));
+}
+
+// The service's entity names in Home Assistant are Polish unless it is given --language en,
+// whatever the desktop; topics, ids and every other field of the discovery stay as they are.
+void TestTranslations::serviceNamesFollowItsLanguage()
+{
+    const QStringList service{QStringLiteral("kelvor-monitor-headless"), QStringLiteral("--port"),
+                              QStringLiteral("/dev/ttyUSB0")};
+    HeadlessOptions options;
+    QString error;
+    QVERIFY2(HeadlessOptions::parse(service, &options, &error), qPrintable(error));
+    QCOMPARE(options.language, Language::Polish);
+    QVERIFY(HeadlessOptions::parse(service + QStringList{QStringLiteral("--language"), QStringLiteral("en")},
+                                   &options, &error));
+    QCOMPARE(options.language, Language::English);
+    QVERIFY(!HeadlessOptions::parse(service + QStringList{QStringLiteral("--language=de")}, &options, &error));
+    QCOMPARE(error, QStringLiteral("option --language: the language is pl or en"));
+
+    PublisherOptions publisher{QStringLiteral("tank1"), {QStringLiteral("clock"), QStringLiteral("read")}};
+    const QList<MqttMessage> polish = MqttPublisher::discovery(publisher);
+    publisher.language = Language::English;
+    const QList<MqttMessage> english = MqttPublisher::discovery(publisher);
+    QCOMPARE(english.size(), polish.size());
+    QStringList polishNames;
+    QStringList englishNames;
+    for (qsizetype i = 0; i < polish.size(); ++i) {
+        QCOMPARE(english[i].topic, polish[i].topic);
+        QJsonObject polishConfig = QJsonDocument::fromJson(polish[i].payload).object();
+        QJsonObject englishConfig = QJsonDocument::fromJson(english[i].payload).object();
+        polishNames << polishConfig.take(QStringLiteral("name")).toString();
+        englishNames << englishConfig.take(QStringLiteral("name")).toString();
+        QCOMPARE(englishConfig, polishConfig);
+    }
+    QCOMPARE(polishNames, (QStringList{"Temperatura", "pH", "Alarm temperatury", "Alarm pH", "Odchyłka zegara",
+                                       "Ostatnia ramka", "Grzałka", "Wiatrak", "CO2", "Pompka", "LED", "Ośw. A",
+                                       "Ośw. B", "Timer 1", "Timer 2", "Timer 3", "Synchronizuj zegar",
+                                       "Zapisz kopię ustawień"}));
+    QCOMPARE(englishNames, (QStringList{"Temperature", "pH", "Temperature alarm", "pH alarm", "Clock drift",
+                                        "Last frame", "Heater", "Fan", "CO2", "Pump", "LED", "Light A", "Light B",
+                                        "Timer 1", "Timer 2", "Timer 3", "Sync clock", "Back up settings"}));
 }
 
 QTEST_MAIN(TestTranslations)
