@@ -11,8 +11,8 @@
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -168,10 +168,9 @@ void FileHandlers::loadFrom(const QString& path)
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
         m_fileLabel->setText(previousName);
         m_loadGauge->hide();
-        throw KelvorError(
-            tr("Plik %1 nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały "
-               "zmienione.")
-                .arg(fileNameOf(path)));
+        throw KelvorError(tr("Plik %1 nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały "
+                             "zmienione.")
+                              .arg(fileNameOf(path)));
     }
     for (int i = 0; i < lines.size(); ++i)
         m_image.setSlot(i + 1, lines.at(i));

@@ -116,9 +116,27 @@ Interlocks::Interlocks(const WindowEditor& c, QObject* parent)
         int firstRow;
         std::vector<const char*> headers;
     } dedicated[] = {
-        {"CheckBox1018", "GroupBox13", QT_TRANSLATE_NOOP("Interlocks", " 8. Lampa UV "), " 8. Timer 1 ", 0, 11, {}},
-        {"CheckBox1019", "GroupBox1", QT_TRANSLATE_NOOP("Interlocks", " 9. Auto-Dolewka "), " 9. Timer 2 ", 1, 1, {"Label130", "Label31"}},
-        {"CheckBox1020", "GroupBox9", QT_TRANSLATE_NOOP("Interlocks", " 10. Filtr "), " 10. Timer 3 ", 2, 11, {}},
+        {"CheckBox1018",
+         "GroupBox13",
+         QT_TRANSLATE_NOOP("Interlocks", " 8. Lampa UV "),
+         " 8. Timer 1 ",
+         0,
+         11,
+         {}},
+        {"CheckBox1019",
+         "GroupBox1",
+         QT_TRANSLATE_NOOP("Interlocks", " 9. Auto-Dolewka "),
+         " 9. Timer 2 ",
+         1,
+         1,
+         {"Label130", "Label31"}},
+        {"CheckBox1020",
+         "GroupBox9",
+         QT_TRANSLATE_NOOP("Interlocks", " 10. Filtr "),
+         " 10. Timer 3 ",
+         2,
+         11,
+         {}},
     };
     for (const auto& d : dedicated) {
         DedicatedTimer rule{c.control<QAbstractButton>(QLatin1String(d.box)),
@@ -252,7 +270,6 @@ void Interlocks::applyDedicated(const DedicatedTimer& rule)
 void Interlocks::applyFilterHeader()
 {
     const bool filter = m_filterBox->isChecked();
-    setText(m_filterHeader, filter ? tr("Wylącz od...............do")
-                                   : tr("Wlącz od................do"));
+    setText(m_filterHeader, filter ? tr("Wylącz od...............do") : tr("Wlącz od................do"));
     setTextColor(m_filterHeader, filter ? Red : Navy);
 }

@@ -123,8 +123,10 @@ struct Row
 using Layout::rgb;
 using namespace Layout::Colours;
 
-constexpr const char* HintOnTime = QT_TRANSLATE_NOOP("Layout", "GG:MM:SS - wpisuj jako liczbę np 123000-> 12:30:00");
-constexpr const char* HintOffTime = QT_TRANSLATE_NOOP("Layout", "GG:MM:SS - wpisuj jako liczbę np 123515 -> 12:35:15");
+constexpr const char* HintOnTime =
+    QT_TRANSLATE_NOOP("Layout", "GG:MM:SS - wpisuj jako liczbę np 123000-> 12:30:00");
+constexpr const char* HintOffTime =
+    QT_TRANSLATE_NOOP("Layout", "GG:MM:SS - wpisuj jako liczbę np 123515 -> 12:35:15");
 constexpr const char* HintWorkTime = QT_TRANSLATE_NOOP("Layout", "Czas załączenia - nie godzina!");
 constexpr const char* HintPauseTime = QT_TRANSLATE_NOOP("Layout", "Czas wyłączenia - nie godzina!");
 
@@ -485,7 +487,8 @@ constexpr TimerBox TimerBoxes[] = {
     {"GroupBox13", 7, " 8. Timer 1 ", "Label180", "Label33", "CheckBox1018", Setting::Timer1Output, 129,
      QT_TRANSLATE_NOOP("Layout", "Wykorzystaj ten timer jako sterowanie lampą UV")},
     {"GroupBox1", 263, " 9. Timer 2 ", "Label31", "Label130", "CheckBox1019", Setting::Timer2Output, 385,
-     QT_TRANSLATE_NOOP("Layout", "Wykorzystaj ten timer jako sterowanie auto-dolewką - TIMER 2 zostanie wyłączony")},
+     QT_TRANSLATE_NOOP("Layout",
+                       "Wykorzystaj ten timer jako sterowanie auto-dolewką - TIMER 2 zostanie wyłączony")},
     {"GroupBox9", 519, " 10. Timer 3 ", "Label278", "Label228", "CheckBox1020", Setting::Timer3Output, 641,
      QT_TRANSLATE_NOOP("Layout", "Wykorzystaj ten timer jako sterowanie filtrem")},
 };

@@ -23,7 +23,8 @@ constexpr int TimeEntryDigits = 6;
 
 QString resetQuestion()
 {
-    return QCoreApplication::translate("LinkBehaviour", "Czy napewno chcesz zapisać w pamięci wartości domyślne ?") +
+    return QCoreApplication::translate("LinkBehaviour",
+                                       "Czy napewno chcesz zapisać w pamięci wartości domyślne ?") +
            QStringLiteral("\r\n") + QString(13, u' ') +
            QCoreApplication::translate("LinkBehaviour", "Aktualne ustawienia zostaną skasowane ...");
 }

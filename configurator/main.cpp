@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     DesktopEntry::apply(QLatin1String(DesktopEntry::ConfiguratorId));
     fonts.wait();
-    installTranslation(windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
+    installTranslation(
+        windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
     Messages::setApplicationTitle(Startup::applicationTitle());
     QApplication::setStyle(Startup::createStyle());
 

@@ -30,8 +30,7 @@ PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
     connect(m_history, &QAction::triggered, this, &PanelMenu::showHistory);
     connect(m_report, &QAction::triggered, this, &PanelMenu::saveReport);
     m_reportDialog = [&form](const QString& proposed) {
-        return QFileDialog::getSaveFileName(&form, tr("Zapisz raport"), proposed,
-                                            tr("Dokument PDF (*.pdf)"));
+        return QFileDialog::getSaveFileName(&form, tr("Zapisz raport"), proposed, tr("Dokument PDF (*.pdf)"));
     };
 
     // Watched rather than given a custom menu policy: the panel is disabled while the switch

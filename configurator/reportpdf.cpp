@@ -96,7 +96,8 @@ const QList<double> TimerColumns{0.0, 0.08, 0.24, 0.40};
 
 FileError failure(const QString& path, const QString& reason)
 {
-    return FileError(QCoreApplication::translate("ReportPdf", "Nie można zapisać pliku %1: %2.").arg(path, reason));
+    return FileError(
+        QCoreApplication::translate("ReportPdf", "Nie można zapisać pliku %1: %2.").arg(path, reason));
 }
 
 // Qt keeps the errno of the failed call; where Qt refused on its own, errno stays 0.
@@ -149,7 +150,9 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
 
     PageWriter page(writer, painter, font);
     page.title(QCoreApplication::translate("ReportPdf", "Ustawienia sterownika KELVOR II"));
-    page.row({QCoreApplication::translate("ReportPdf", "Raport z %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}, {0.0});
+    page.row({QCoreApplication::translate("ReportPdf", "Raport z %1")
+                  .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")))},
+             {0.0});
 
     for (qsizetype i = 0; i < view.settings.size();) {
         const QString section = view.settings.at(i).section;
@@ -173,7 +176,9 @@ void writeReportPdf(const SettingsView& view, const QString& path, const QFont& 
             page.row({QCoreApplication::translate("ReportPdf", "Żaden program nie jest ustawiony.")}, {0.0});
             continue;
         }
-        page.row({QCoreApplication::translate("ReportPdf", "Nr"), QCoreApplication::translate("ReportPdf", "Załączenie"), QCoreApplication::translate("ReportPdf", "Wyłączenie"),
+        page.row({QCoreApplication::translate("ReportPdf", "Nr"),
+                  QCoreApplication::translate("ReportPdf", "Załączenie"),
+                  QCoreApplication::translate("ReportPdf", "Wyłączenie"),
                   QCoreApplication::translate("ReportPdf", "Dni tygodnia")},
                  TimerColumns, true);
         for (const ProgrammeLine* p : rows)

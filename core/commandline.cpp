@@ -310,7 +310,13 @@ CommandLineOption portOption(const QString& description, const QString& section)
 
 CommandLineOption languageOption(const QString& description, const QString& section)
 {
-    return {{QStringLiteral("language")}, QStringLiteral("LANG"), description, section, false, {}, {},
+    return {{QStringLiteral("language")},
+            QStringLiteral("LANG"),
+            description,
+            section,
+            false,
+            {},
+            {},
             &languageProblem};
 }
 

@@ -140,7 +140,9 @@ void write(const QString& path, const Placement& placement)
 {
     if (!isPrintablePortName(placement.portName)) {
         throw KelvorError(
-            QCoreApplication::translate("PlacementFile", "Nazwa portu zawiera znaki sterujące: plik %1 nie został zapisany.").arg(path));
+            QCoreApplication::translate("PlacementFile",
+                                        "Nazwa portu zawiera znaki sterujące: plik %1 nie został zapisany.")
+                .arg(path));
     }
     QStringEncoder encoder(TextCodec::Name);
     const QString text = placement.portName % u"\r\n" % QString::number(placement.left) % u"\r\n" %

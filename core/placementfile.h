@@ -68,8 +68,8 @@ inline bool screenTooSmall(const QSize& screen)
 }
 inline QString smallScreenMessage()
 {
-    return QCoreApplication::translate("PlacementFile",
-                                       "Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
+    return QCoreApplication::translate(
+        "PlacementFile", "Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600");
 }
 
 // The port number the name carries: characters 4.. of a name 4 to 6 characters long;

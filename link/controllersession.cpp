@@ -16,13 +16,15 @@ namespace {
 
 QString dumpStopped()
 {
-    return QCoreApplication::translate("ControllerSession", "Sterownik przerwał przesyłanie ustawień. "
+    return QCoreApplication::translate("ControllerSession",
+                                       "Sterownik przerwał przesyłanie ustawień. "
                                        "Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.");
 }
 
 QString badClockEntry()
 {
-    return QCoreApplication::translate("ControllerSession", "Niepoprawny czas: %1. Godzina musi być mniejsza od 24, "
+    return QCoreApplication::translate("ControllerSession",
+                                       "Niepoprawny czas: %1. Godzina musi być mniejsza od 24, "
                                        "minuty i sekundy mniejsze od 60.");
 }
 

@@ -67,11 +67,13 @@ QString explain(const Facts& facts)
     const QString device = printableText(facts.device);
     QStringList lines;
     if (!facts.exists) {
-        lines << QCoreApplication::translate("PortDiagnosis", 
+        lines << QCoreApplication::translate(
+                     "PortDiagnosis",
                      "Port %1 nie istnieje: adapter nie jest podłączony albo nazwa portu jest błędna.")
                      .arg(device);
         lines << (facts.presentPorts.isEmpty()
-                      ? QCoreApplication::translate("PortDiagnosis", "W komputerze nie ma teraz żadnego portu szeregowego.")
+                      ? QCoreApplication::translate("PortDiagnosis",
+                                                    "W komputerze nie ma teraz żadnego portu szeregowego.")
                       : QCoreApplication::translate("PortDiagnosis", "Dostępne porty: %1.")
                             .arg(printableText(facts.presentPorts.join(QStringLiteral(", ")))));
         return lines.join(u'\n');
@@ -90,20 +92,28 @@ QString explain(const Facts& facts)
         if (facts.group.isEmpty())
             return lines.join(u'\n');
         if (facts.sessionInGroup) {
-            lines << QCoreApplication::translate("PortDiagnosis", "Urządzenie należy do grupy %1, ale uprawnienia urządzenia nie pozwalają "
-                                    "tej grupie na odczyt i zapis.")
+            lines << QCoreApplication::translate(
+                         "PortDiagnosis",
+                         "Urządzenie należy do grupy %1, ale uprawnienia urządzenia nie pozwalają "
+                         "tej grupie na odczyt i zapis.")
                          .arg(quoted(facts.group));
         } else if (facts.userInGroup) {
-            lines << QCoreApplication::translate("PortDiagnosis", "Użytkownik %1 należy już do grupy %2, ale ta sesja zaczęła się przed "
-                                    "dodaniem go do niej.")
+            lines << QCoreApplication::translate(
+                         "PortDiagnosis",
+                         "Użytkownik %1 należy już do grupy %2, ale ta sesja zaczęła się przed "
+                         "dodaniem go do niej.")
                          .arg(quoted(facts.user), quoted(facts.group));
             lines << QCoreApplication::translate("PortDiagnosis", "Wyloguj się i zaloguj ponownie.");
         } else {
-            lines << QCoreApplication::translate("PortDiagnosis", "Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
+            lines << QCoreApplication::translate(
+                         "PortDiagnosis",
+                         "Urządzenie należy do grupy %1, a użytkownik %2 nie jest jej członkiem.")
                          .arg(quoted(facts.group), quoted(facts.user));
-            lines << QCoreApplication::translate("PortDiagnosis", "Dodaj go poleceniem: sudo usermod -aG %1 %2")
+            lines << QCoreApplication::translate("PortDiagnosis",
+                                                 "Dodaj go poleceniem: sudo usermod -aG %1 %2")
                          .arg(printableText(facts.group), printableText(facts.user));
-            lines << QCoreApplication::translate("PortDiagnosis", 
+            lines << QCoreApplication::translate(
+                "PortDiagnosis",
                 "i zaloguj się ponownie: nowa grupa obowiązuje dopiero po ponownym zalogowaniu.");
         }
         return lines.join(u'\n');

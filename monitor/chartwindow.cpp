@@ -185,8 +185,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setRubberBand(QChartView::RectangleRubberBand);
     m_view->setMouseTracking(true);
-    m_view->setToolTip(
-        tr("Kółko: powiększenie, przeciągnięcie: wybór obszaru, prawy przycisk: przesuwanie"));
+    m_view->setToolTip(tr("Kółko: powiększenie, przeciągnięcie: wybór obszaru, prawy przycisk: przesuwanie"));
 
     auto* buttons = new QHBoxLayout;
     for (const auto& entry : Ranges) {
@@ -257,8 +256,7 @@ QString ChartWindow::statusText() const
 {
     QString text = tr("Pomiary: %1").arg(m_samples.size());
     if (!m_skipped.isEmpty())
-        text += tr(". Pominięte pliki (nie można ich odczytać): ") +
-                m_skipped.join(QStringLiteral(", "));
+        text += tr(". Pominięte pliki (nie można ich odczytać): ") + m_skipped.join(QStringLiteral(", "));
     return text;
 }
 
@@ -371,8 +369,7 @@ void ChartWindow::showPointer(const QPointF& value)
         nearest = next - 1;
     QString text =
         QDateTime::fromMSecsSinceEpoch(nearest->msecs).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-        tr("   temperatura %1 °C   pH %2")
-            .arg(decimal(nearest->temperature, 1), decimal(nearest->ph, 2));
+        tr("   temperatura %1 °C   pH %2").arg(decimal(nearest->temperature, 1), decimal(nearest->ph, 2));
     if (nearest->alarm)
         text += tr("   alarm");
     m_pointerLabel->setText(text);

@@ -85,7 +85,8 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
     options->mqttUrl = commandLine.value(QStringLiteral("mqtt"));
     options->mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
     options->mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
-    options->language = languageFromCode(commandLine.value(QStringLiteral("language"))).value_or(Language::Polish);
+    options->language =
+        languageFromCode(commandLine.value(QStringLiteral("language"))).value_or(Language::Polish);
     if (options->port.isEmpty()) {
         *error = QStringLiteral("a run without a window needs --port PATH");
         return false;
@@ -215,7 +216,8 @@ bool HeadlessMonitor::startMqtt(QString* error)
     connect(m_mqtt.get(), &MqttClient::subscribed, this, [this] { m_listening = true; });
     connect(m_mqtt.get(), &MqttClient::disconnected, this, [this] { m_listening = false; });
     m_publisher = std::make_unique<MqttPublisher>(
-        *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language}, m_clock);
+        *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language},
+        m_clock);
     m_mqtt->start();
     return true;
 }

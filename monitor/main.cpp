@@ -61,8 +61,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     DesktopEntry::apply(QLatin1String(DesktopEntry::MonitorId));
     fonts.wait();
-    installTranslation(windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
-    QApplication::setApplicationDisplayName(QCoreApplication::translate("MonitorWindow", "Monitor pracy KELVOR II"));
+    installTranslation(
+        windowLanguage(commandLine.value(QStringLiteral("language")), QLocale::system().uiLanguages()));
+    QApplication::setApplicationDisplayName(
+        QCoreApplication::translate("MonitorWindow", "Monitor pracy KELVOR II"));
     SerialPort port;
     MonitorEnvironment environment;
     environment.directory = QDir::currentPath();

@@ -44,16 +44,19 @@ struct Entity
 
 // The ten outputs follow these, from OutputKeys.
 const Entity Entities[] = {
-    {Sensor, "temperature", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Temperatura"), "temperature", "°C", "measurement", Measured},
+    {Sensor, "temperature", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Temperatura"), "temperature", "°C",
+     "measurement", Measured},
     // Home Assistant's pH has no unit.
     {Sensor, "ph", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "pH"), "ph", nullptr, "measurement", Measured},
-    {BinarySensor, "temperature_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm temperatury"), "problem", nullptr, nullptr, Measured},
-    {BinarySensor, "ph_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm pH"), "problem", nullptr, nullptr, Measured},
-    {Sensor, "clock_drift", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Odchyłka zegara"), "duration", "s", "measurement",
-     Measured | Diagnostic | ClockAttributes},
+    {BinarySensor, "temperature_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm temperatury"),
+     "problem", nullptr, nullptr, Measured},
+    {BinarySensor, "ph_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm pH"), "problem", nullptr,
+     nullptr, Measured},
+    {Sensor, "clock_drift", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Odchyłka zegara"), "duration", "s",
+     "measurement", Measured | Diagnostic | ClockAttributes},
     // When the last frame came is what one wants to see while none come.
-    {Sensor, "last_frame", "pc_time", QT_TRANSLATE_NOOP("MqttPublisher", "Ostatnia ramka"), "timestamp", nullptr, nullptr,
-     Diagnostic | ClockAttributes | Always},
+    {Sensor, "last_frame", "pc_time", QT_TRANSLATE_NOOP("MqttPublisher", "Ostatnia ramka"), "timestamp",
+     nullptr, nullptr, Diagnostic | ClockAttributes | Always},
 };
 
 struct CommandButton
@@ -251,8 +254,10 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     const QString& name = options.name;
     QList<MqttMessage> messages;
     for (const Entity& entity : Entities) {
-        messages << MqttMessage{configTopic(entity.component, name, QLatin1String(entity.key)),
-                                compact(entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
+        messages << MqttMessage{
+            configTopic(entity.component, name, QLatin1String(entity.key)),
+            compact(
+                entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
@@ -266,11 +271,11 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     for (const CommandButton& button : CommandButtons) {
         // An empty retained config makes Home Assistant remove a button offered before.
         const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
-        messages << MqttMessage{configTopic(Button, name, QLatin1String(button.key)),
-                                allowed ? compact(buttonConfig(name, button,
-                                                              translatedIn(options.language, "MqttPublisher",
-                                                                           button.name)))
-                                        : QByteArray()};
+        messages << MqttMessage{
+            configTopic(Button, name, QLatin1String(button.key)),
+            allowed ? compact(buttonConfig(name, button,
+                                           translatedIn(options.language, "MqttPublisher", button.name)))
+                    : QByteArray()};
     }
     return messages;
 }

@@ -42,8 +42,7 @@ void AlarmNotifier::observe(const MonitorState& state, const QString& controller
         QString end;
         QString value;
     } alarms[] = {
-        {state.temperatureAlarm, m_temperatureAlarm, tr("Alarm temperatury"),
-         tr("Koniec alarmu temperatury"),
+        {state.temperatureAlarm, m_temperatureAlarm, tr("Alarm temperatury"), tr("Koniec alarmu temperatury"),
          tr("Temperatura: %1 °C").arg(state.temperatureText)},
         {state.phAlarm, m_phAlarm, tr("Alarm pH"), tr("Koniec alarmu pH"),
          QStringLiteral("pH: %1").arg(state.phText)},
@@ -65,7 +64,8 @@ void AlarmNotifier::notify(const QString& summary, const QString& body, bool urg
     if (!m_bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << tr("Monitor pracy KELVOR II") << uint(0) << QStringLiteral("dialog-warning") << summary << body << QStringList()
+    call << tr("Monitor pracy KELVOR II") << uint(0) << QStringLiteral("dialog-warning") << summary << body
+         << QStringList()
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgent ? 2 : 1))}}
          << ExpireDefault;
     // Sent without waiting for the answer: a missing or slow service must not hold the

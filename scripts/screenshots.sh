@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/configurator.png and monitor.png: each program runs on a
-# virtual screen against kelvor-sim, and its window is cut out of a screenshot; the
-# monitor's switch is clicked on first, so that it shows the simulator's status.
+# Regenerates docs/screenshots/configurator.png and monitor.png (Polish), and
+# configurator-en.png and monitor-en.png (English): each program runs on a virtual screen
+# against kelvor-sim, and its window is cut out of a screenshot; the monitor's switch is
+# clicked on first, so that it shows the simulator's status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,9 +27,9 @@ for _ in $(seq 50); do [ -e port ] && break; sleep 0.1; done
 
 # Runs a program with its placement file at the screen's corner, cuts its window out.
 shoot() {
-  local program=$1 placement=$2 width=$3 height=$4 name=$5 click=${6:-}
+  local program=$1 placement=$2 width=$3 height=$4 name=$5 language=$6 click=${7:-}
   printf '%s\r\n' "$work/port" 0 0 "$width" "$height" >"$placement"
-  "$program" >"$name.log" 2>&1 &
+  "$program" --language "$language" >"$name.log" 2>&1 &
   local pid=$!
   sleep 3
   if [ -n "$click" ]; then
@@ -39,6 +40,8 @@ shoot() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
-shoot "$bin/configurator/Kelvor" konfiguratorK2.ini 801 642 configurator
-shoot "$bin/monitor/monitor" monitorK2.ini 425 158 monitor 395,112
+shoot "$bin/configurator/Kelvor" konfiguratorK2.ini 801 642 configurator pl
+shoot "$bin/monitor/monitor" monitorK2.ini 425 158 monitor pl 395,112
+shoot "$bin/configurator/Kelvor" konfiguratorK2.ini 801 642 configurator-en en
+shoot "$bin/monitor/monitor" monitorK2.ini 425 158 monitor-en en 395,112
 echo "Screenshots in docs/screenshots."

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   dbus-daemon
   libfontconfig-dev fonts-ocr-b fonts-dejavu-core fonts-liberation2
   libmosquitto-dev mosquitto mosquitto-clients

@@ -64,7 +64,8 @@ QString shown(const char* utf8)
 
 QString yesNo(bool on)
 {
-    return on ? shown(QT_TRANSLATE_NOOP("SettingsTable", "tak")) : shown(QT_TRANSLATE_NOOP("SettingsTable", "nie"));
+    return on ? shown(QT_TRANSLATE_NOOP("SettingsTable", "tak"))
+              : shown(QT_TRANSLATE_NOOP("SettingsTable", "nie"));
 }
 
 bool isTime(Kind kind)

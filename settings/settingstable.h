@@ -114,7 +114,11 @@ inline constexpr const char* WaterPh = QT_TRANSLATE_NOOP("SettingsTable", "6. PH
 inline constexpr const char* Options = QT_TRANSLATE_NOOP("SettingsTable", "7. Ustawienia");
 // The timers' section captions, by timer 0..2, and the weekdays' short names, Sunday first.
 inline constexpr const char* TimerSections[] = {"8. Timer 1", "9. Timer 2", "10. Timer 3"};
-inline constexpr const char* DayNames[] = {QT_TRANSLATE_NOOP("SettingsTable", "Nd"), QT_TRANSLATE_NOOP("SettingsTable", "Pn"), QT_TRANSLATE_NOOP("SettingsTable", "Wt"), QT_TRANSLATE_NOOP("SettingsTable", "Śr"), QT_TRANSLATE_NOOP("SettingsTable", "Cz"), QT_TRANSLATE_NOOP("SettingsTable", "Pt"), QT_TRANSLATE_NOOP("SettingsTable", "So")};
+inline constexpr const char* DayNames[] = {
+    QT_TRANSLATE_NOOP("SettingsTable", "Nd"), QT_TRANSLATE_NOOP("SettingsTable", "Pn"),
+    QT_TRANSLATE_NOOP("SettingsTable", "Wt"), QT_TRANSLATE_NOOP("SettingsTable", "Śr"),
+    QT_TRANSLATE_NOOP("SettingsTable", "Cz"), QT_TRANSLATE_NOOP("SettingsTable", "Pt"),
+    QT_TRANSLATE_NOOP("SettingsTable", "So")};
 // The programme editors' bound: HHMMSS.
 inline constexpr int ProgrammeTimeMax = 235959;
 

@@ -154,7 +154,8 @@ private Q_SLOTS:
             << QStringList{"--language", "de"} << "option --language: the language is pl or en";
         QTest::newRow("language in capitals")
             << QStringList{"--language=EN"} << "option --language: the language is pl or en";
-        QTest::newRow("language missing") << QStringList{"--language"} << "option --language needs a value (LANG)";
+        QTest::newRow("language missing")
+            << QStringList{"--language"} << "option --language needs a value (LANG)";
         QTest::newRow("bare word") << QStringList{"menu"} << "unexpected argument 'menu'";
         QTest::newRow("after the end of options")
             << QStringList{"--", "--menu"} << "unexpected argument '--menu'";
@@ -249,8 +250,8 @@ private Q_SLOTS:
     {
         const QString help = CommandLine(testProgram()).helpText();
         const QStringList listed = listedOptions(help);
-        QCOMPARE(listed, (QStringList{"--menu", "--port PATH", "--language LANG", "-h, --help", "-v, --version",
-                                      "--headless", "--log-dir DIR", "--name NAME"}));
+        QCOMPARE(listed, (QStringList{"--menu", "--port PATH", "--language LANG", "-h, --help",
+                                      "-v, --version", "--headless", "--log-dir DIR", "--name NAME"}));
         QVERIFY2(help.contains(QStringLiteral("\nWithout a window:\n  --headless ")), qPrintable(help));
         QVERIFY2(help.endsWith(QStringLiteral("\n\nQt's own options, such as -platform and -style, are "
                                               "accepted too.\n")),

@@ -8,8 +8,8 @@
 #include "configurator/panelmenu.h"
 #include "monitor/chartwindow.h"
 #include "monitor/headless.h"
-#include "monitor/mqttpublisher.h"
 #include "monitor/monitorwindow.h"
+#include "monitor/mqttpublisher.h"
 #include "settings/history.h"
 #include "translations/translator.h"
 
@@ -59,12 +59,11 @@ QList<WindowText> allWindowTexts()
 }
 
 // Texts that read the same in English: names, units and the controller's own words.
-const QSet<QString> SameInEnglish{QStringLiteral("SYNCHRO"),      QStringLiteral("Tmin"),
-                                  QStringLiteral("Tmax"),         QStringLiteral("COM1"),
-                                  QStringLiteral("Alarm"),        QStringLiteral("pH"),
-                                  QStringLiteral(" 8. Timer 1 "), QStringLiteral(" 9. Timer 2 "),
-                                  QStringLiteral(" 10. Timer 3 "), QStringLiteral("1-30min."),
-                                  QStringLiteral("0-59 min.")};
+const QSet<QString> SameInEnglish{
+    QStringLiteral("SYNCHRO"),      QStringLiteral("Tmin"),         QStringLiteral("Tmax"),
+    QStringLiteral("COM1"),         QStringLiteral("Alarm"),        QStringLiteral("pH"),
+    QStringLiteral(" 8. Timer 1 "), QStringLiteral(" 9. Timer 2 "), QStringLiteral(" 10. Timer 3 "),
+    QStringLiteral("1-30min."),     QStringLiteral("0-59 min.")};
 
 bool hasWords(const QString& text)
 {
@@ -332,7 +331,8 @@ void TestTranslations::serviceNamesFollowItsLanguage()
     QVERIFY(HeadlessOptions::parse(service + QStringList{QStringLiteral("--language"), QStringLiteral("en")},
                                    &options, &error));
     QCOMPARE(options.language, Language::English);
-    QVERIFY(!HeadlessOptions::parse(service + QStringList{QStringLiteral("--language=de")}, &options, &error));
+    QVERIFY(
+        !HeadlessOptions::parse(service + QStringList{QStringLiteral("--language=de")}, &options, &error));
     QCOMPARE(error, QStringLiteral("option --language: the language is pl or en"));
 
     PublisherOptions publisher{QStringLiteral("tank1"), {QStringLiteral("clock"), QStringLiteral("read")}};
@@ -350,13 +350,14 @@ void TestTranslations::serviceNamesFollowItsLanguage()
         englishNames << englishConfig.take(QStringLiteral("name")).toString();
         QCOMPARE(englishConfig, polishConfig);
     }
-    QCOMPARE(polishNames, (QStringList{"Temperatura", "pH", "Alarm temperatury", "Alarm pH", "Odchyłka zegara",
-                                       "Ostatnia ramka", "Grzałka", "Wiatrak", "CO2", "Pompka", "LED", "Ośw. A",
-                                       "Ośw. B", "Timer 1", "Timer 2", "Timer 3", "Synchronizuj zegar",
-                                       "Zapisz kopię ustawień"}));
-    QCOMPARE(englishNames, (QStringList{"Temperature", "pH", "Temperature alarm", "pH alarm", "Clock drift",
-                                        "Last frame", "Heater", "Fan", "CO2", "Pump", "LED", "Light A", "Light B",
-                                        "Timer 1", "Timer 2", "Timer 3", "Sync clock", "Back up settings"}));
+    QCOMPARE(polishNames,
+             (QStringList{"Temperatura", "pH", "Alarm temperatury", "Alarm pH", "Odchyłka zegara",
+                          "Ostatnia ramka", "Grzałka", "Wiatrak", "CO2", "Pompka", "LED", "Ośw. A", "Ośw. B",
+                          "Timer 1", "Timer 2", "Timer 3", "Synchronizuj zegar", "Zapisz kopię ustawień"}));
+    QCOMPARE(englishNames,
+             (QStringList{"Temperature", "pH", "Temperature alarm", "pH alarm", "Clock drift", "Last frame",
+                          "Heater", "Fan", "CO2", "Pump", "LED", "Light A", "Light B", "Timer 1", "Timer 2",
+                          "Timer 3", "Sync clock", "Back up settings"}));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -78,9 +78,8 @@ inline void addWidgetTexts(QList<WindowText>& texts, const QWidget* widget, cons
     }
     for (const QAction* action : widget->actions()) {
         addText(texts, where, "action", action->text());
-        addText(texts, where, "actionToolTip", action->toolTip() == action->text().remove(u'&')
-                                                   ? QString()
-                                                   : action->toolTip());
+        addText(texts, where, "actionToolTip",
+                action->toolTip() == action->text().remove(u'&') ? QString() : action->toolTip());
     }
 }
 
