@@ -160,7 +160,7 @@ void TestTranslations::everyWindowTextInEnglish()
             translated[i].text == polish[i].text)
             untranslated << polish[i].line();
     }
-    QCOMPARE(untranslated, QStringList());
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(u'\n')));
 }
 
 namespace {
@@ -236,7 +236,7 @@ void TestTranslations::translationFileComplete()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(messages > 0);
-    QCOMPARE(faults, QStringList());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 namespace {
@@ -303,7 +303,7 @@ void TestTranslations::englishTextsFit()
                 faults << path + u" over " + other;
         }
     }
-    QCOMPARE(faults, QStringList());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 // Polish, the source, needs no translation; English is built into the program.
