@@ -9,6 +9,7 @@
 #include "controls/messages.h"
 #include "core/commandline.h"
 #include "link/serialport.h"
+#include "remote/remotedirectory.h"
 #include "settings/settingsimage.h"
 #include "translations/translator.h"
 
@@ -29,8 +30,9 @@ int main(int argc, char** argv)
     CommandLine commandLine(windowProgram(
         QStringLiteral("kelvor"), QStringLiteral("Configurator of the KELVOR II aquarium controller."),
         QStringLiteral("configurator"),
-        QStringLiteral("use the serial port PATH (e.g. /dev/ttyUSB0 or COM1) for this run; kept in the "
-                       "placement file at exit, as a port chosen in the window.")));
+        QStringLiteral("use the serial port PATH (e.g. /dev/ttyUSB0 or COM1), or the controller a service "
+                       "publishes at mqtt://HOST[:PORT]/NAME, for this run; kept in the placement file at "
+                       "exit, as a port chosen in the window.")));
     if (const auto exitCode = commandLine.start(argc, argv))
         return *exitCode;
     const QString portChoice = commandLine.value(QStringLiteral("port"));
@@ -54,6 +56,11 @@ int main(int argc, char** argv)
     QObject::connect(&form.behaviour(), &EditorBehaviour::settingsFileLoaded, &link,
                      &LinkBehaviour::endReadRequest);
     PanelMenu panelMenu(form, link.history());
+    // The arrows list, after the local ports, the controllers announced on the user's broker.
+    RemoteDirectory remotes;
+    remotes.setBroker(BrokerSettings::load());
+    form.setPortSource([&remotes] { return remotes.withLocal(PortList::present()); });
+    panelMenu.offerRemoteControllers(remotes);
     form.behaviour().files().setStartInDocuments(fromMenu);
 
     form.startUp(QDir::currentPath(), QGuiApplication::primaryScreen()->size());

@@ -7,6 +7,7 @@
 #include "configurator/mainform.h"
 #include "configurator/reportpdf.h"
 #include "controls/messages.h"
+#include "remote/brokerdialog.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsreport.h"
 
@@ -44,6 +45,13 @@ PanelMenu::PanelMenu(MainForm& form, HistoryRecorder& recorder, QObject* parent)
 }
 
 PanelMenu::~PanelMenu() = default;
+
+void PanelMenu::offerRemoteControllers(RemoteDirectory& directory)
+{
+    m_remote = m_menu->addAction(BrokerDialog::Title);
+    connect(m_remote, &QAction::triggered, this,
+            [this, &directory] { BrokerDialog::edit(directory, &m_form); });
+}
 
 bool PanelMenu::eventFilter(QObject* watched, QEvent* event)
 {

@@ -11,9 +11,10 @@ class QAction;
 class QDateTime;
 class QMenu;
 class QWidget;
+class RemoteDirectory;
 
 // The control panel's context menu, connected or not: "Historia" (also Ctrl+H anywhere
-// in the window) and "Raport".
+// in the window), "Raport" and, once given a directory, "Zdalne sterowniki".
 class PanelMenu : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ public:
         m_reportDialog = std::move(dialog);
     }
     static QString proposedReportPath(const QDateTime& when);
+    // Adds "Zdalne sterowniki": the broker whose controllers the port arrows list.
+    void offerRemoteControllers(RemoteDirectory& directory);
+    QAction* remoteAction() const { return m_remote; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +52,7 @@ private:
     QMenu* m_menu;
     QAction* m_history;
     QAction* m_report;
+    QAction* m_remote = nullptr;
     HistoryWindow* m_window = nullptr;
     std::function<QString(const QString&)> m_reportDialog;
 };

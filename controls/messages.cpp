@@ -1,5 +1,6 @@
 #include "controls/messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <cstdio>
@@ -34,6 +35,11 @@ std::unique_ptr<QMessageBox> makeBox(const Request& request)
         std::make_unique<QMessageBox>(QMessageBox::NoIcon, request.caption, QString(), request.buttons);
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
+    // The windows load no translation of Qt's own texts.
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+        yes->setText(QStringLiteral("Tak"));
+    if (QAbstractButton* no = box->button(QMessageBox::No))
+        no->setText(QStringLiteral("Nie"));
     return box;
 }
 

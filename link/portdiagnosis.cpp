@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -82,6 +85,16 @@ QString explain(const Facts& facts)
         QStringList names;
         for (const Holder& holder : facts.holders)
             names << QStringLiteral("%1 (PID %2)").arg(printableText(holder.program)).arg(holder.pid);
+        const auto service =
+            std::find_if(facts.holders.cbegin(), facts.holders.cend(),
+                         [](const Holder& holder) { return !holder.serviceAddress.isEmpty(); });
+        if (service != facts.holders.cend()) {
+            lines << QCoreApplication::translate("PortDiagnosis", "Port %1 jest zajęty przez usługę KELVOR II: %2.")
+                         .arg(device, names.join(QStringLiteral(", ")));
+            lines << QCoreApplication::translate("PortDiagnosis", "Usługa udostępnia sterownik pod adresem %1.")
+                         .arg(printableText(service->serviceAddress));
+            return lines.join(u'\n');
+        }
         lines << QCoreApplication::translate("PortDiagnosis", "Port %1 jest zajęty przez inny program: %2.")
                      .arg(device, names.join(QStringLiteral(", ")));
         lines << QCoreApplication::translate("PortDiagnosis", "Zamknij ten program i połącz ponownie.");
@@ -161,14 +174,87 @@ QList<Holder> holders(const QString& device, int ownFd)
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         QString program = QStringLiteral("?");
         if (comm.open(QIODevice::ReadOnly))
-            program = QString::fromLocal8Bit(comm.readAll().trimmed());
-        found.append({program, pid});
+            program = QString::fromLocal8Bit(comm.read(256).trimmed());
+        const QStringList arguments = commandLineOf(pid);
+        const QString address = serviceAddress(arguments);
+        // The kernel keeps only 15 characters of a program's name.
+        if (!address.isEmpty())
+            program = QFileInfo(arguments.first()).fileName();
+        found.append({program, pid, address});
     }
 #else
     Q_UNUSED(device);
     Q_UNUSED(ownFd);
 #endif
     return found;
+}
+
+namespace {
+
+// The value of --option, --option=VALUE, or of the one-dash forms Qt's parser also takes.
+QString optionValue(const QStringList& arguments, const QString& option)
+{
+    QString value;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        const QString forms[] = {QStringLiteral("--") + option, QStringLiteral("-") + option};
+        for (const QString& form : forms) {
+            if (argument == form && i + 1 < arguments.size())
+                value = arguments[i + 1];
+            else if (argument.startsWith(form + u'='))
+                value = argument.mid(form.size() + 1);
+        }
+    }
+    return value;
+}
+
+bool hasOption(const QStringList& arguments, const QString& option)
+{
+    return arguments.contains(QStringLiteral("--") + option) ||
+           arguments.contains(QStringLiteral("-") + option);
+}
+
+} // namespace
+
+QString serviceAddress(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return QString();
+    const QString program = QFileInfo(arguments.first()).fileName();
+    const bool service =
+        program == QLatin1String("kelvor-monitor-headless") ||
+        ((program == QLatin1String("monitor") || program == QLatin1String("kelvor-monitor")) &&
+         hasOption(arguments, QStringLiteral("headless")));
+    if (!service)
+        return QString();
+    QString broker = optionValue(arguments, QStringLiteral("mqtt"));
+    if (broker.isEmpty())
+        return QString();
+    while (broker.endsWith(u'/'))
+        broker.chop(1);
+    // The service names itself after its port unless told otherwise.
+    QString name = optionValue(arguments, QStringLiteral("name"));
+    if (name.isEmpty())
+        name = QFileInfo(optionValue(arguments, QStringLiteral("port"))).fileName();
+    if (name.isEmpty())
+        return QString();
+    return broker + u'/' + name;
+}
+
+QStringList commandLineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.read(MaxCommandLineBytes);
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray& argument : bytes.split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    return arguments;
 }
 
 Facts examine(const QString& device)

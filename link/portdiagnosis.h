@@ -13,6 +13,9 @@ struct Holder
 {
     QString program;
     qint64 pid = 0;
+    // For the KELVOR service publishing the controller on MQTT: where windows reach it
+    // (mqtt://HOST[:PORT]/NAME); empty for any other program.
+    QString serviceAddress;
 };
 
 // What was found out about a device that would not open.
@@ -36,6 +39,14 @@ QString explain(const Facts& facts);
 // descriptor `ownFd` of this process is not counted. The far end of a pseudo-terminal
 // (the holder of its master) is no competitor and is left out.
 QList<Holder> holders(const QString& device, int ownFd = -1);
+
+// The address a KELVOR service started with these arguments (argv[0] first) publishes its
+// controller at, as its own command line reads them; empty for another program or a service
+// without MQTT.
+QString serviceAddress(const QStringList& arguments);
+// A process's arguments from /proc, at most MaxCommandLineBytes of them.
+QStringList commandLineOf(qint64 pid);
+inline constexpr qsizetype MaxCommandLineBytes = 65536;
 
 // Looks at the device, its group, the user and /proc; a missing device gets the ports
 // present instead.

@@ -124,8 +124,20 @@ QList<Port> present()
     return arrange(devices);
 }
 
+namespace {
+
+// A controller a service publishes: mqtt://HOST[:PORT]/NAME or mqtts://...
+bool isRemote(const QString& name)
+{
+    return name.startsWith(QLatin1String("mqtt://")) || name.startsWith(QLatin1String("mqtts://"));
+}
+
+} // namespace
+
 QString displayName(const QString& name)
 {
+    if (isRemote(name))
+        return name.mid(name.lastIndexOf(u'/') + 1);
     if (!name.startsWith(u'/'))
         return name;
     if (name.startsWith(StableFolder + u'/')) {
@@ -138,7 +150,7 @@ QString displayName(const QString& name)
 
 QString fieldHint(const QString& hint, const QString& name)
 {
-    return name.startsWith(u'/') ? hint + u'\n' + name : hint;
+    return name.startsWith(u'/') || isRemote(name) ? hint + u'\n' + name : hint;
 }
 
 } // namespace PortList

@@ -52,9 +52,11 @@ int numberOf(const QString& name, int current);
 QList<Port> present();
 using Source = std::function<QList<Port>()>;
 
-// How the port field shows a port name: COMn as it is, a path in its short form.
+// How the port field shows a port name: COMn as it is, a path in its short form, a remote
+// controller (mqtt://HOST[:PORT]/NAME) by its name.
 QString displayName(const QString& name);
-// The port field's hint: `hint` as it is for COMn, with the whole path below it for a path.
+// The port field's hint: `hint` as it is for COMn, with the whole path or address below it
+// for a path or a remote controller.
 QString fieldHint(const QString& hint, const QString& name);
 
 } // namespace PortList

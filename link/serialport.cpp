@@ -1,6 +1,7 @@
 #include "link/serialport.h"
 
 #include "link/portdiagnosis.h"
+#include "link/portlist.h"
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -28,6 +29,18 @@ SerialError SerialError::cannotOpen(int code, const QString& diagnosis)
     if (!diagnosis.isEmpty())
         text += u'\n' + diagnosis;
     return SerialError(text);
+}
+
+SerialError SerialError::cannotOpen(int code, const PortDiagnosis::Facts& facts)
+{
+    SerialError error = cannotOpen(code, PortDiagnosis::explain(facts));
+    for (const PortDiagnosis::Holder& holder : facts.holders) {
+        if (!holder.serviceAddress.isEmpty()) {
+            error.m_serviceAddress = holder.serviceAddress;
+            break;
+        }
+    }
+    return error;
 }
 
 SerialError SerialError::writeFailed(int code)
@@ -94,6 +107,11 @@ void SerialPort::open()
 {
     if (m_connected)
         return;
+    // A controller a service publishes is no device; only the monitor reaches it so far.
+    if (m_name.startsWith(QLatin1String("mqtt://")) || m_name.startsWith(QLatin1String("mqtts://")))
+        throw SerialError(QStringLiteral("Sterownik %1 jest dostępny tylko przez usługę, a konfigurator "
+                                         "łączy się jeszcze tylko z portami tego komputera.")
+                              .arg(PortList::displayName(m_name)));
     const QString device = deviceFor(m_name);
     m_port->setPortName(device);
     m_port->setBaudRate(QSerialPort::Baud19200);
@@ -123,7 +141,7 @@ void SerialPort::open()
         busy.exists = true;
         busy.accessible = true;
         busy.holders = others;
-        throw SerialError::cannotOpen(EBUSY, PortDiagnosis::explain(busy));
+        throw SerialError::cannotOpen(EBUSY, busy);
     }
 #endif
     // A pseudo-terminal or a bare adapter refuses modem control; that is no reason to fail.
@@ -322,7 +340,7 @@ void SerialPort::notify()
 
 void SerialPort::refuse(int code, const QString& device)
 {
-    throw SerialError::cannotOpen(code, PortDiagnosis::explain(PortDiagnosis::examine(device)));
+    throw SerialError::cannotOpen(code, PortDiagnosis::examine(device));
 }
 
 int SerialPort::systemErrorCode(int savedErrno) const

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "link/line.h"
+#include "link/portdiagnosis.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,7 +17,16 @@ public:
     using KelvorError::KelvorError;
     // "Unable to open com port (win error code: %d)", then the cause and remedy when known.
     static SerialError cannotOpen(int code, const QString& diagnosis = QString());
+    // The same with the diagnosis of these facts, and the address of a KELVOR service among
+    // the port's holders.
+    static SerialError cannotOpen(int code, const PortDiagnosis::Facts& facts);
     static SerialError writeFailed(int code); // "WriteFile function failed (win error code: %d)"
+
+    // Where the KELVOR service that holds the port publishes the controller; empty otherwise.
+    QString serviceAddress() const { return m_serviceAddress; }
+
+private:
+    QString m_serviceAddress;
 };
 
 // The controller's serial port: 19200 baud, 8N1, DTR on, RTS off, no flow control,

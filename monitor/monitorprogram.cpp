@@ -106,7 +106,8 @@ ProgramCommandLine monitorCommandLine()
     ProgramCommandLine program = windowProgram(
         QStringLiteral("kelvor-monitor"), Summary, QStringLiteral("monitor"),
         QStringLiteral("the serial port PATH (e.g. /dev/ttyUSB0 or COM1). With a window, the port for this "
-                       "run, kept in the placement file at exit as a port chosen in the window; with "
+                       "run, kept in the placement file at exit as a port chosen in the window, or the "
+                       "controller a service publishes at mqtt://HOST[:PORT]/NAME; with "
                        "--headless, the port logged, which it needs."));
     program.usage << QStringLiteral("--headless --port PATH [options]");
     for (CommandLineOption& option : program.options) {

@@ -2,6 +2,7 @@
 
 #include "core/eventwait.h"
 #include "link/serialport.h"
+#include "remote/remotecontroller.h"
 
 #include <QTimer>
 
@@ -22,6 +23,8 @@ MonitorSession::MonitorSession(SerialPort& port, const QString& logDirectory, co
     m_frameWatch.setInterval(DefaultFrameTimeout);
     connect(&m_frameWatch, &QTimer::timeout, this, [this] { setFrameSilent(true); });
 }
+
+MonitorSession::~MonitorSession() = default;
 
 QString MonitorSession::deviceLostMessage()
 {
@@ -56,13 +59,29 @@ QString MonitorSession::portName() const
     return m_port.port();
 }
 
+bool MonitorSession::isRemote() const
+{
+    return RemoteAddress::looksRemote(m_port.port());
+}
+
 bool MonitorSession::connectPort()
 {
-    try {
-        m_port.open();
-    } catch (const KelvorError& error) {
-        Q_EMIT errorOccurred(error.text());
-        return false;
+    if (isRemote()) {
+        if (!connectRemote())
+            return false;
+    } else {
+        try {
+            m_port.open();
+        } catch (const SerialError& error) {
+            if (!error.serviceAddress().isEmpty())
+                Q_EMIT portHeldByService(error.text(), error.serviceAddress());
+            else
+                Q_EMIT errorOccurred(error.text());
+            return false;
+        } catch (const KelvorError& error) {
+            Q_EMIT errorOccurred(error.text());
+            return false;
+        }
     }
     m_connected = true;
     m_logFailing = false;
@@ -71,8 +90,50 @@ bool MonitorSession::connectPort()
     return true;
 }
 
+bool MonitorSession::connectRemote()
+{
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(m_port.port());
+    if (!address) {
+        Q_EMIT errorOccurred(QStringLiteral("Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA "
+                                            "albo mqtts://HOST[:PORT]/NAZWA."));
+        return false;
+    }
+    MqttEndpoint endpoint;
+    QString error;
+    if (!m_broker.endpointFor(*address, &endpoint, &error)) {
+        Q_EMIT errorOccurred(error);
+        return false;
+    }
+    m_remote = std::make_unique<RemoteController>(*address, endpoint);
+    connect(m_remote.get(), &RemoteController::frameReceived, this, &MonitorSession::take);
+    connect(m_remote.get(), &RemoteController::lost, this, &MonitorSession::endRemoteLink);
+    m_remote->start();
+    return true;
+}
+
+// Its own signal may be running: the controller goes once that has returned.
+void MonitorSession::dropRemote()
+{
+    if (!m_remote)
+        return;
+    m_remote->stop();
+    m_remote.release()->deleteLater();
+}
+
+// The service or the broker went away: the same end as a device unplugged from a local port.
+void MonitorSession::endRemoteLink(const QString& reason, bool wasOnline)
+{
+    if (!m_connected)
+        return;
+    reportLater((wasOnline ? QStringLiteral("Utracono połączenie z KELVOR 2: %1")
+                           : QStringLiteral("Brak połączenia z KELVOR 2: %1"))
+                    .arg(reason));
+    disconnectPort();
+}
+
 void MonitorSession::disconnectPort()
 {
+    dropRemote();
     m_port.close();
     m_connected = false;
     m_frameWatch.stop();
@@ -95,6 +156,7 @@ void MonitorSession::holdAfterLogClick()
 
 void MonitorSession::finish()
 {
+    dropRemote();
     m_port.close();
     m_connected = false;
     m_frameWatch.stop();
@@ -160,7 +222,16 @@ void MonitorSession::receive(int count)
     if (m_paused)
         return;
     try {
-        const QString text = m_decoder.decode(m_port.read(count));
+        take(m_decoder.decode(m_port.read(count)));
+    } catch (const KelvorError& error) {
+        reportLater(error.text());
+    }
+}
+
+// Text from the port, or a frame a service passed on: judged the same way.
+void MonitorSession::take(const QString& text)
+{
+    try {
         m_parser.feed(text, [this](const MonitorState& state, const FrameDisplay& display) {
             m_frameWatch.start();
             setFrameSilent(false);

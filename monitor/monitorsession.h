@@ -4,11 +4,14 @@
 #include "link/portlist.h"
 #include "monitor/csvlog.h"
 #include "monitor/statusframe.h"
+#include "remote/brokersettings.h"
 
 #include <QObject>
 #include <QStringDecoder>
 #include <QTimer>
+#include <memory>
 
+class RemoteController;
 class SerialPort;
 
 // The monitor without its window: the port and its number, the frame parser with the
@@ -20,6 +23,7 @@ class MonitorSession : public QObject
 public:
     MonitorSession(SerialPort& port, const QString& logDirectory, const Clock& clock,
                    const QLocale& locale = QLocale::system(), QObject* parent = nullptr);
+    ~MonitorSession() override;
 
     // The port chosen before connecting: a name, and the number the arrows step from.
     void selectPort(const QString& name, int number);
@@ -33,7 +37,14 @@ public:
     QString portName() const;
 
     // Opens the selected port. On failure the error is reported and nothing else changes.
+    // A remote controller's port (mqtt://HOST[:PORT]/NAME) connects to its service instead:
+    // its states are taken as frames, and the service or the broker going away ends the
+    // connection as a vanished device does.
     bool connectPort();
+    // The broker and the user remote controllers are reached with.
+    void setBrokerSettings(const BrokerSettings& settings) { m_broker = settings; }
+    bool isRemote() const;
+    RemoteController* remoteController() const { return m_remote.get(); }
     // Closes the port, finishes an unfinished log, switches logging off, then holds the
     // caller for 600 ms as the controller's monitor always has; events are handled meanwhile
     // (EventWait), so a window keeps repainting and a service keeps running.
@@ -77,6 +88,9 @@ public:
 
 Q_SIGNALS:
     void portSelected(const QString& name);
+    // The port would not open because the KELVOR service holds it; it publishes the controller
+    // at `address`. `text` is the error as errorOccurred() would have said it.
+    void portHeldByService(const QString& text, const QString& address);
     void frameDecoded(const FrameDisplay& display);
     void connectedChanged(bool connected);
     // Logging went off without the user: a disconnection or a failed log file.
@@ -91,6 +105,10 @@ Q_SIGNALS:
 
 private:
     void receive(int count);
+    void take(const QString& text);
+    bool connectRemote();
+    void endRemoteLink(const QString& reason, bool wasOnline);
+    void dropRemote();
     void logStep(const MonitorState& state);
     void endLostLink();
     void stepPort(int step);
@@ -111,4 +129,6 @@ private:
     QTimer m_frameWatch;
     bool m_frameSilent = false;
     bool m_paused = false;
+    BrokerSettings m_broker;
+    std::unique_ptr<RemoteController> m_remote;
 };

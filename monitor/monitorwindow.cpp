@@ -11,6 +11,7 @@
 #include "monitor/chartwindow.h"
 #include "monitor/notifier.h"
 #include "monitor/pictures.h"
+#include "remote/brokerdialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,6 +93,10 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     blinkTimer->setTimerType(Qt::PreciseTimer);
     connect(blinkTimer, &QTimer::timeout, this, &MonitorWindow::blinkTimeout);
 
+    m_remoteDirectory.setBroker(BrokerSettings::load());
+    m_session.setBrokerSettings(m_remoteDirectory.settings());
+    m_session.setPortSource([this] { return m_remoteDirectory.withLocal(PortList::present()); });
+
     m_notifier = std::make_unique<AlarmNotifier>();
     m_notifier->setEnabled(AlarmNotifier::storedEnabled());
     control(Control::DisplayPanel)->installEventFilter(this);
@@ -135,6 +140,7 @@ void MonitorWindow::bindSession()
     connect(&m_session, &MonitorSession::portSelected, this, &MonitorWindow::showPort);
     connect(&m_session, &MonitorSession::loggingSwitchedOff, this, &MonitorWindow::uncheckLogBox);
     connect(&m_session, &MonitorSession::errorOccurred, this, &Messages::showError);
+    connect(&m_session, &MonitorSession::portHeldByService, this, &MonitorWindow::offerService);
 }
 
 void MonitorWindow::startUp()
@@ -220,7 +226,14 @@ void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
     notifications->setCheckable(true);
     notifications->setChecked(m_notifier->isEnabled());
     connect(notifications, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
+    menu.addAction(BrokerDialog::Title, this, &MonitorWindow::editBroker);
     menu.exec(event->globalPos());
+}
+
+void MonitorWindow::editBroker()
+{
+    if (BrokerDialog::edit(m_remoteDirectory, this))
+        m_session.setBrokerSettings(m_remoteDirectory.settings());
 }
 
 // A double click on the display opens the chart; the display itself takes no clicks.
@@ -474,6 +487,18 @@ void MonitorWindow::showPort(const QString& name)
     auto* field = control<QLineEdit>(Control::PortNameEdit);
     field->setText(PortList::displayName(name));
     field->setToolTip(PortList::fieldHint(portHint(), name));
+}
+
+// The service holds the port and publishes the controller: the user may take it from there,
+// with the switch that is already on.
+void MonitorWindow::offerService(const QString& text, const QString& address)
+{
+    const QString question = text + QStringLiteral("\n\nPołączyć się ze sterownikiem przez usługę?");
+    if (Messages::ask(question, Messages::applicationTitle(), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    m_session.selectPort(address, m_session.portNumber());
+    m_session.connectPort();
 }
 
 void MonitorWindow::uncheckLogBox()

@@ -5,6 +5,7 @@
 #include "monitor/monitorlayout.h"
 #include "monitor/monitorsession.h"
 #include "monitor/statusframe.h"
+#include "remote/remotedirectory.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -54,6 +55,10 @@ public:
     ChartWindow* chartWindow() const { return m_chartWindow.get(); }
     AlarmNotifier& notifier() { return *m_notifier; }
     void setNotificationsEnabled(bool on);
+    // The remote controllers the port arrows list, after the local ports.
+    RemoteDirectory& remoteDirectory() { return m_remoteDirectory; }
+    // "Zdalne sterowniki": the broker they are found on.
+    void editBroker();
 
     // What the controls need; DesignedFrameSize with a frame.
     static constexpr QSize ClientSize = MonitorLayout::DesignedClientArea.size();
@@ -90,6 +95,7 @@ private:
     void showFrameSilence(bool silent);
     void showPlaceholders();
     void showPort(const QString& name);
+    void offerService(const QString& text, const QString& address);
     void uncheckLogBox();
     void connectPort();
     void disconnectPort();
@@ -125,4 +131,5 @@ private:
     // controls stay as they are.
     std::unique_ptr<ChartWindow> m_chartWindow;
     std::unique_ptr<AlarmNotifier> m_notifier;
+    RemoteDirectory m_remoteDirectory;
 };

@@ -261,20 +261,22 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
     return true;
 }
 
-void MqttClient::subscribe(const QString& filter)
+void MqttClient::subscribe(const QString& filter, bool withRetained)
 {
     if (m_subscriptions.contains(filter))
         return;
     m_subscriptions << filter;
+    if (withRetained)
+        m_retainedWanted << filter;
     if (m_connected)
         subscribeNow(filter);
     updateWriteWatch();
 }
 
-// Retained messages are not asked for: a retained command would run at every connection.
+// Retained messages only where asked for: a retained command would run at every connection.
 void MqttClient::subscribeNow(const QString& filter)
 {
-    const int options = m_mqtt5 ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
+    const int options = m_mqtt5 && !m_retainedWanted.contains(filter) ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
     mosquitto_subscribe_v5(m_mosq, &m_lastSubscription, filter.toUtf8().constData(), Qos, options, nullptr);
 }
 

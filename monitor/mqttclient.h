@@ -72,9 +72,9 @@ public:
     // not connected (nothing is queued).
     bool publish(const QString& topic, const QByteArray& payload, bool retain = true,
                  const MqttResponseInfo& response = {});
-    // Subscribed (QoS 1) now and at every connection from now on; retained messages are not
-    // asked for.
-    void subscribe(const QString& filter);
+    // Subscribed (QoS 1) now and at every connection from now on; retained messages are
+    // asked for only with `withRetained` (what a topic says now, such as an availability).
+    void subscribe(const QString& filter, bool withRetained = false);
     // Payloads over this many bytes are refused as they arrive.
     void setMaxIncomingPayload(qsizetype bytes) { m_maxIncoming = bytes; }
     // MQTT 5 unless the broker refused it, then 3.1.1 (no response properties).
@@ -124,7 +124,8 @@ private:
     QTimer* m_answerTimer;
     QString m_creationError;
     QStringList m_subscriptions;
-    int m_lastSubscription = -1; // the message id whose acknowledgement means all are in place
+    QStringList m_retainedWanted; // the subscriptions that take retained messages
+    int m_lastSubscription = -1;  // the message id whose acknowledgement means all are in place
     qsizetype m_maxIncoming = MaxReceivedBytes;
     bool m_mqtt5 = true;
     int m_retryDelay = FirstRetryDelay;

@@ -5,6 +5,7 @@
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
 #include "translations/translator.h"
+#include "remote/remotemessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,6 +231,11 @@ QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDispla
     json.insert(QStringLiteral("clock_drift"), drift ? QJsonValue(*drift) : QJsonValue(QJsonValue::Null));
     for (int i = 0; i < OutputCount; ++i)
         json.insert(QLatin1String(OutputKeys[i]), onOff(state.letters[std::size_t(i)]));
+    // Everything a frame carries, for the windows that show this controller from afar.
+    QJsonArray frame;
+    for (const QString& line : display.lines)
+        frame.append(line);
+    json.insert(QLatin1String(RemoteMessages::FrameKey), frame);
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 

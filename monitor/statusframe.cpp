@@ -59,6 +59,7 @@ StatusFrameParser::Judged StatusFrameParser::feed(const QString& text, const Val
         }
         consumed = StatusFrameLineCount;
         ++judged.valid;
+        display.lines = lines;
         if (onValid)
             onValid(m_state, display);
     }

@@ -97,6 +97,8 @@ struct FrameDisplay
     ControllerClock controllerClock;
     DayNight dayNight = DayNight::Unchanged;
     Indicator indicator = Indicator::Unchanged;
+    // The frame as it came: a service passes it on, so that a window far away judges the same.
+    std::array<QString, StatusFrameLineCount> lines;
 };
 
 // Collects received text and judges every frame in it whose 18th line is complete. Needs

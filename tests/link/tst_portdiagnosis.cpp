@@ -246,7 +246,7 @@ void TestPortDiagnosis::outsideNamesKeepTheirLine()
     if (field == u"user")
         facts.user = name;
     if (field == u"holder")
-        facts.holders = {{name, 42}};
+        facts.holders = {{name, 42, {}}};
     if (field == u"present port") {
         facts.exists = false;
         facts.presentPorts = {QStringLiteral("/dev/ttyS0"), name};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "remote/remoteaddress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct MqttEndpoint;
+
+// The broker both windows look for remote controllers on, set once in the broker dialog
+// and kept in ~/.config/kelvor/remote.ini. The password itself is never kept there: it
+// is read when needed from the file the user named, else from KELVOR_MQTT_PASSWORD.
+struct BrokerSettings
+{
+    QString url; // mqtt[s]://HOST[:PORT]; empty: no broker
+    QString user;
+    QString passwordFile;
+
+    static BrokerSettings load();
+    void store() const;
+
+    // The broker as an address without a name; nothing when no valid broker is set.
+    std::optional<RemoteAddress> broker() const;
+    // Empty when the URL is one the windows can use (or empty), else why not (Polish).
+    static QString urlProblem(const QString& url);
+
+    // How to reach `address`: as the user set here when it is on this broker, anonymously
+    // on any other (the password goes to no broker it was not meant for). False with a
+    // Polish `error` when the password file cannot give one.
+    bool endpointFor(const RemoteAddress& address, MqttEndpoint* endpoint, QString* error) const;
+
+    // The first line of a regular file: at most MaxPasswordBytes, no NUL, not empty.
+    static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
+    static constexpr qsizetype MaxPasswordBytes = 4096;
+    static inline const char PasswordVariable[] = "KELVOR_MQTT_PASSWORD";
+};

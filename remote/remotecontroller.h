@@ -1,0 +1,53 @@
+#pragma once
+
+#include "monitor/mqttclient.h"
+#include "remote/remoteaddress.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+// A controller reached through the service that publishes it: the broker's connection,
+// the service's availability and the frames its states carry. Needs no window; the
+// connection is the one the controller's commands will travel on too.
+class RemoteController : public QObject
+{
+    Q_OBJECT
+public:
+    RemoteController(const RemoteAddress& address, const MqttEndpoint& endpoint, QObject* parent = nullptr);
+    ~RemoteController() override;
+
+    const RemoteAddress& address() const { return m_address; }
+    MqttClient& client() { return *m_client; }
+    bool isOnline() const { return m_online; }
+
+    // Connects and listens; lost() says when the controller cannot be reached.
+    void start();
+    // Leaves the broker; nothing is emitted after this.
+    void stop();
+
+    // How long a broker that took the connection may take to show the controller announced.
+    void setAnnounceTimeout(int milliseconds) { m_announceWatch.setInterval(milliseconds); }
+    static constexpr int DefaultAnnounceTimeout = 5000;
+
+Q_SIGNALS:
+    // The service said online: its port is open and frames come.
+    void online();
+    // A state the service published live, as the controller's frame text (18 lines).
+    void frameReceived(const QString& frameText);
+    // Once, with why in Polish; the connection is then closed. `wasOnline` tells a lost link
+    // from one that never came up.
+    void lost(const QString& reason, bool wasOnline);
+
+private:
+    void received(const MqttIncoming& message);
+    void fail(const QString& reason);
+    QString brokerName() const;
+
+    RemoteAddress m_address;
+    std::unique_ptr<MqttClient> m_client;
+    QTimer m_announceWatch;
+    bool m_online = false;
+    bool m_running = false;
+    bool m_lostPending = false;
+};
