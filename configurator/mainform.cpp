@@ -163,7 +163,10 @@ void MainForm::setConnectedState(bool connected)
 // The port name edit shows a path in a short form; the placement file keeps the whole.
 void MainForm::showPortName(const QString& name)
 {
-    control<QLineEdit>(Control::PortNameEdit)->setText(PortList::displayName(name));
+    auto* field = control<QLineEdit>(Control::PortNameEdit);
+    field->setText(PortList::displayName(name));
+    // A remote controller's name may be longer than the field: its start is shown.
+    field->setCursorPosition(0);
     m_shownPort = name;
 }
 

@@ -486,6 +486,8 @@ void MonitorWindow::showPort(const QString& name)
 {
     auto* field = control<QLineEdit>(Control::PortNameEdit);
     field->setText(PortList::displayName(name));
+    // A remote controller's name may be longer than the field: its start is shown.
+    field->setCursorPosition(0);
     field->setToolTip(PortList::fieldHint(portHint(), name));
 }
 

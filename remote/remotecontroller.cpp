@@ -5,12 +5,18 @@
 
 #include <QCoreApplication>
 
+// The broker drops a client whose id another takes: every connection of this process has its own.
+QString uniqueClientId(const QString& prefix)
+{
+    static int made = 0;
+    return QStringLiteral("%1-%2-%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++made);
+}
+
 RemoteController::RemoteController(const RemoteAddress& address, const MqttEndpoint& endpoint,
                                    QObject* parent)
     : QObject(parent), m_address(address),
-      m_client(std::make_unique<MqttClient>(
-          QStringLiteral("kelvor-window-%1-%2").arg(address.name).arg(QCoreApplication::applicationPid()),
-          endpoint))
+      m_client(std::make_unique<MqttClient>(uniqueClientId(QStringLiteral("kelvor-window-") + address.name),
+                                            endpoint))
 {
     m_client->setMaxIncomingPayload(RemoteMessages::MaxStateBytes);
     m_announceWatch.setSingleShot(true);

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <memory>
 
+// A client id no other connection of this process has.
+QString uniqueClientId(const QString& prefix);
+
 // A controller reached through the service that publishes it: the broker's connection,
 // the service's availability and the frames its states carry. Needs no window; the
 // connection is the one the controller's commands will travel on too.

@@ -1,8 +1,7 @@
 #include "remote/remotedirectory.h"
 
+#include "remote/remotecontroller.h"
 #include "remote/remotemessages.h"
-
-#include <QCoreApplication>
 
 RemoteDirectory::RemoteDirectory(QObject* parent) : QObject(parent) {}
 
@@ -29,8 +28,7 @@ void RemoteDirectory::setBroker(const BrokerSettings& settings)
     QString error;
     // Without its password the broker may still list them; a connection then says why.
     settings.endpointFor(*m_broker, &endpoint, &error);
-    m_client = std::make_unique<MqttClient>(
-        QStringLiteral("kelvor-list-%1").arg(QCoreApplication::applicationPid()), endpoint);
+    m_client = std::make_unique<MqttClient>(uniqueClientId(QStringLiteral("kelvor-list")), endpoint);
     connect(m_client.get(), &MqttClient::received, this, &RemoteDirectory::received);
     connect(m_client.get(), &MqttClient::disconnected, this, [this] {
         m_online.clear();

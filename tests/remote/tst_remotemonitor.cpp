@@ -135,6 +135,9 @@ void TestRemoteMonitor::sameDisplayAndLogAsLocal()
     HeadlessRun service({"--mqtt", broker.url(), "--name", "tank1"});
     QVERIFY(service.start());
     QVERIFY(availabilityIs(subscriber, "online"));
+    // Kept by the broker from before the windows connect: a local port never sees it either.
+    QVERIFY(service.receive(frame({{0, "19.9"}, {15, "129"}}), "19.9"));
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.last("kelvor/tank1/state").contains("19.9"); }, 10000));
 
     QTemporaryDir plugs;
     PluggedController controller(plugs.filePath("ttyLOCAL"));
