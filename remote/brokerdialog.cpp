@@ -22,7 +22,7 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
         setFont(parent->font());
         setWindowIcon(parent->windowIcon());
     }
-    const BrokerSettings current = directory.settings();
+    const BrokerSettings& current = directory.settings();
     m_url->setText(current.url);
     m_url->setPlaceholderText(QStringLiteral("mqtt://serwer:1883"));
     m_url->setObjectName(QStringLiteral("url"));

@@ -29,7 +29,8 @@ std::optional<QString> frameText(const QByteArray& stateJson)
     if (!lines.isArray() || lines.toArray().size() != FrameLineCount)
         return std::nullopt;
     QString text;
-    for (const QJsonValue& value : lines.toArray()) {
+    const QJsonArray array = lines.toArray();
+    for (const QJsonValue value : array) {
         if (!value.isString())
             return std::nullopt;
         const QString line = value.toString();

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh >/dev/null
 root=$(pwd)
 run-clang-tidy -p build/default -j "$(nproc)" -quiet -warnings-as-errors='*' \
-  "^${root}/(core|link|settings|monitor|configurator|controls|sim|tools|tests|bench)/"
+  "^${root}/(core|link|remote|settings|monitor|configurator|controls|sim|tools|tests|bench)/"

@@ -2,6 +2,7 @@
 #include "controls/switch.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
+#include "remote/brokerdialog.h"
 #include "remote/remotecontroller.h"
 #include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/headlessfixture.h"
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void unknownController();
     void arrowsListAnnouncedControllers();
     void portHeldByServiceOffersIt();
+    void brokerDialog_data();
+    void brokerDialog();
 
 private:
     QTemporaryDir m_config;
@@ -372,6 +375,73 @@ void TestRemoteMonitor::portHeldByServiceOffersIt()
     QVERIFY(QTest::qWaitFor([&] { return window.window->monitorState().temperatureText == "21.1"; }, 10000));
     service.terminate();
     QVERIFY(service.waitForFinished(10000));
+}
+
+void TestRemoteMonitor::brokerDialog_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("passwordFile"); // "good": a readable one
+    QTest::addColumn<QString>("problem");      // empty: kept
+    QTest::newRow("broker") << "mqtt://127.0.0.1:1884"
+                            << "good"
+                            << "";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+    QTest::newRow("with a name") << "mqtt://127.0.0.1:1884/tank1"
+                                 << ""
+                                 << "Adres serwera MQTT ma postać";
+    QTest::newRow("other scheme") << "http://127.0.0.1"
+                                  << ""
+                                  << "Adres serwera MQTT ma postać";
+    QTest::newRow("missing password file") << "mqtt://b"
+                                           << "/nonexistent/password"
+                                           << "Nie można odczytać pliku";
+}
+
+// OK keeps a usable broker and hands it to the port arrows' list; anything else is said in
+// the dialog and nothing is kept.
+void TestRemoteMonitor::brokerDialog()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, passwordFile);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    if (passwordFile == "good") {
+        passwordFile = dir.filePath("password");
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("pw\n");
+    }
+    const BrokerSettings before{"mqtt://before", "someone", ""};
+    before.store();
+    RemoteDirectory directory;
+    directory.setBroker(before);
+    QWidget parent;
+    QFont font("Sans Serif");
+    font.setPixelSize(11);
+    parent.setFont(font);
+    BrokerDialog dialog(directory, &parent);
+    QCOMPARE(dialog.font(), parent.font());
+    QCOMPARE(dialog.windowTitle(), "Zdalne sterowniki");
+    QCOMPARE(dialog.findChild<QLineEdit*>("url")->text(), "mqtt://before");
+    dialog.findChild<QLineEdit*>("url")->setText(url);
+    dialog.findChild<QLineEdit*>("user")->setText("kelvor");
+    dialog.findChild<QLineEdit*>("passwordFile")->setText(passwordFile);
+    dialog.accept();
+    const auto* shown = dialog.findChild<QLabel*>("problem");
+    if (problem.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(BrokerSettings::load().url, url);
+        QCOMPARE(BrokerSettings::load().passwordFile, passwordFile);
+        QCOMPARE(directory.settings().url, url);
+    } else {
+        QVERIFY2(shown->text().startsWith(problem), qPrintable(shown->text()));
+        QVERIFY(!shown->isHidden());
+        QCOMPARE(BrokerSettings::load().url, before.url);
+        QCOMPARE(directory.settings().url, before.url);
+    }
+    BrokerSettings{}.store();
 }
 
 QTEST_MAIN(TestRemoteMonitor)
