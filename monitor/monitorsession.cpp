@@ -117,7 +117,10 @@ void MonitorSession::dropRemote()
     if (!m_remote)
         return;
     m_remote->stop();
-    m_remote.release()->deleteLater();
+    // Owned by the session meanwhile, so that it goes with it if no event loop runs again.
+    RemoteController* leaving = m_remote.release();
+    leaving->setParent(this);
+    leaving->deleteLater();
 }
 
 // The service or the broker went away: the same end as a device unplugged from a local port.

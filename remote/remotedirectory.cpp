@@ -16,8 +16,10 @@ void RemoteDirectory::setBroker(const BrokerSettings& settings)
     m_settings = settings;
     if (m_client) {
         m_client->stop();
-        // Its own signal may be what brought us here.
-        m_client.release()->deleteLater();
+        // Its own signal may be what brought us here; owned meanwhile, so it never outlives us.
+        MqttClient* leaving = m_client.release();
+        leaving->setParent(this);
+        leaving->deleteLater();
     }
     m_online.clear();
     m_broker = settings.broker();
