@@ -60,7 +60,8 @@ private:
         markShown();
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::printf("shown %lld %lld %d %lld %lld\n", static_cast<long long>(m_sinceMain.nsecsElapsed() / 1000),
+        std::printf("shown %lld %lld %d %lld %lld\n",
+                    static_cast<long long>(m_sinceMain.nsecsElapsed() / 1000),
                     static_cast<long long>(m_built), m_widgets,
                     static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000,
                     static_cast<long long>(m_exposed));
@@ -133,8 +134,12 @@ inline Run runChild(const char* kind, int argument)
         std::fprintf(stderr, "child %s gave no expose: %s\n", kind, line.constData());
         return {};
     }
-    return {total, fields.at(1).toDouble() / 1000, fields.at(2).toDouble() / 1000,
-            fields.at(4).toDouble() / 1000, fields.at(5).toDouble() / 1000, fields.at(3).toInt()};
+    return {total,
+            fields.at(1).toDouble() / 1000,
+            fields.at(2).toDouble() / 1000,
+            fields.at(4).toDouble() / 1000,
+            fields.at(5).toDouble() / 1000,
+            fields.at(3).toInt()};
 }
 
 // Instructions from process start to the window shown, counted by callgrind: unlike the
@@ -147,7 +152,8 @@ inline double instructionsToShown(const char* kind, int argument)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QStringLiteral("valgrind"),
-                  {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"), QStringLiteral("--dump-before=StartupBench::markShown*"),
+                  {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                   QStringLiteral("--dump-before=StartupBench::markShown*"),
                    QStringLiteral("--callgrind-out-file=") + out, QCoreApplication::applicationFilePath(),
                    QStringLiteral("--child"), QString::fromLatin1(kind), QString::number(argument)});
     if (!process.waitForFinished(600000) || process.exitCode() != 0)

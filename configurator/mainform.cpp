@@ -130,7 +130,8 @@ void MainForm::placePictures()
     // not seen until connected.
     for (const PanelButton& entry : PanelButtons) {
         auto* button = control<PictureButton>(entry.button);
-        button->setPictureSource([glyph = entry.glyph, size = button->size()] { return Pictures::glyph(glyph, size); });
+        button->setPictureSource(
+            [glyph = entry.glyph, size = button->size()] { return Pictures::glyph(glyph, size); });
         if (entry.cover) {
             auto* cover = control<PictureButton>(*entry.cover);
             cover->setPictureSource(

@@ -59,9 +59,7 @@ qint64 parseEntry(const QString& entry)
 }
 } // namespace
 
-TimeEdit::TimeEdit(QWidget* parent) : TimeEdit(QStringLiteral("00:00"), parent)
-{
-}
+TimeEdit::TimeEdit(QWidget* parent) : TimeEdit(QStringLiteral("00:00"), parent) {}
 
 TimeEdit::TimeEdit(const QString& format, QWidget* parent) : QLineEdit(parent)
 {

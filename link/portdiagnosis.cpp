@@ -89,9 +89,11 @@ QString explain(const Facts& facts)
             std::find_if(facts.holders.cbegin(), facts.holders.cend(),
                          [](const Holder& holder) { return !holder.serviceAddress.isEmpty(); });
         if (service != facts.holders.cend()) {
-            lines << QCoreApplication::translate("PortDiagnosis", "Port %1 jest zajęty przez usługę KELVOR II: %2.")
+            lines << QCoreApplication::translate("PortDiagnosis",
+                                                 "Port %1 jest zajęty przez usługę KELVOR II: %2.")
                          .arg(device, names.join(QStringLiteral(", ")));
-            lines << QCoreApplication::translate("PortDiagnosis", "Usługa udostępnia sterownik pod adresem %1.")
+            lines << QCoreApplication::translate("PortDiagnosis",
+                                                 "Usługa udostępnia sterownik pod adresem %1.")
                          .arg(printableText(service->serviceAddress));
             return lines.join(u'\n');
         }

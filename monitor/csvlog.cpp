@@ -82,7 +82,7 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system without the flag: look first.
+        // A file system without the flag: look first.
 #endif
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         errno = EEXIST;
@@ -222,10 +222,9 @@ QString CsvLog::row(const MonitorState& state, const QTime& time, bool withSecon
     QString clock = twoDigits(time.hour()) + m_timeSeparator + twoDigits(time.minute());
     if (withSeconds)
         clock += m_timeSeparator + twoDigits(time.second());
-    QString text =
-        clock + u';' + safeCell(withComma(state.temperatureText, 2)) + u';' +
-        safeCell(withComma(state.phText, 1)) + u';' +
-        (state.alarmOn() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    QString text = clock + u';' + safeCell(withComma(state.temperatureText, 2)) + u';' +
+                   safeCell(withComma(state.phText, 1)) + u';' +
+                   (state.alarmOn() ? QStringLiteral("ON") : QStringLiteral("OFF"));
     for (const QString& letter : state.letters)
         text += letter == u"-" ? QStringLiteral(";0") : QStringLiteral(";1");
     return text;

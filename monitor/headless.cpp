@@ -539,7 +539,8 @@ int runHeadless(int argc, char* argv[], const HeadlessOptions& options)
         writeServiceLine(error);
         return 1;
     }
-    QObject::connect(&monitor, &HeadlessMonitor::stopped, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&monitor, &HeadlessMonitor::stopped, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     TerminationSignals terminations;
     QObject::connect(&terminations, &TerminationSignals::received, &app, [&](int number) {
         writeServiceLine(QStringLiteral("signal %1: finishing the log and stopping").arg(number));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/language.h"
 #include "monitor/clockdrift.h"
 #include "monitor/commandprotocol.h"
-#include "core/language.h"
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
 

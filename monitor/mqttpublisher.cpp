@@ -4,8 +4,8 @@
 #include "monitor/csvlog.h"
 #include "monitor/monitorsession.h"
 #include "monitor/mqttclient.h"
-#include "translations/translator.h"
 #include "remote/remotemessages.h"
+#include "translations/translator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

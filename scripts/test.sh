@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
+bash scripts/check-format.sh
 ctest --preset default -j "$(nproc)"
 
 cmake --preset asan >/dev/null

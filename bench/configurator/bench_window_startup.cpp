@@ -75,5 +75,6 @@ std::unique_ptr<QWidget> empty(int)
 
 int main(int argc, char** argv)
 {
-    return StartupBench::main(argc, argv, {{"kelvor", kelvor, false, true}, {"bare", bare, true}, {"empty", empty}}, 1.3);
+    return StartupBench::main(argc, argv,
+                              {{"kelvor", kelvor, false, true}, {"bare", bare, true}, {"empty", empty}}, 1.3);
 }

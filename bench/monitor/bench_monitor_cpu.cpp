@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -141,8 +141,8 @@ int main(int argc, char* argv[])
         QTimer::singleShot(seconds * 1000, [&, startCpu, wall, mode] {
             const double used = Bench::cpuSeconds() - startCpu;
             const double elapsed = wall.nsecsElapsed() / 1e9;
-            std::printf("%s%s: %.3f s CPU in %.1f s = %.3f %% of one core\n", bare ? "" : "monitor connected, ", mode->what,
-                        used, elapsed, 100.0 * used / elapsed);
+            std::printf("%s%s: %.3f s CPU in %.1f s = %.3f %% of one core\n",
+                        bare ? "" : "monitor connected, ", mode->what, used, elapsed, 100.0 * used / elapsed);
             if (window)
                 std::printf("last display: %s\n",
                             qPrintable(window->findChild<QLabel*>(QStringLiteral("Label14"))->text()));

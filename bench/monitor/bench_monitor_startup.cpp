@@ -55,5 +55,6 @@ std::unique_ptr<QWidget> text(int)
 
 int main(int argc, char** argv)
 {
-    return StartupBench::main(argc, argv, {{"monitor", monitor, false, true}, {"bare", bare}, {"text", text}}, 1.3);
+    return StartupBench::main(argc, argv, {{"monitor", monitor, false, true}, {"bare", bare}, {"text", text}},
+                              1.3);
 }
