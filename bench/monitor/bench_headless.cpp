@@ -3,6 +3,7 @@
 // and publishes when the port streams as fast as it can.
 // Usage: bench_headless [seconds at one frame a second]
 #include "bench/monitor/benchframes.h"
+#include "tests/support/loopbackport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,19 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Ticks of CPU (user + system) of a process.
 double cpuSeconds(qint64 pid)
@@ -81,7 +69,7 @@ int main(int argc, char* argv[])
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const QString program = QStringLiteral(MONITOR_PROGRAM);
     QTemporaryDir dir;
-    const int port = freePort();
+    const int port = loopback(0, false);
     QFile config(dir.filePath(QStringLiteral("mosquitto.conf")));
     if (!config.open(QIODevice::WriteOnly))
         return 1;

@@ -2,6 +2,8 @@
 // to a command line that runs, and the unit keeps the service's exposure low. systemd itself
 // need not run: the test expands the unit the way it does.
 
+#include "tests/support/loopbackport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,20 +164,6 @@ Expanded expand(const QString& port)
             get("Service", "EnvironmentFile"), get("Service", "ExecStart")};
 }
 
-// A free port on 127.0.0.1, or 0.
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    const bool bound = ::bind(fd, generic, length) == 0 && ::getsockname(fd, generic, &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
 void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -265,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(byId));
         const QString port = byId + QStringLiteral("/usb-1a86_USB2.0-Serial-if00-port0");
 
-        const int brokerPort = freeLoopbackPort();
+        const int brokerPort = loopback(0, false);
         QVERIFY(brokerPort > 0);
         QFile config(scratch.filePath(QStringLiteral("mosquitto.conf")));
         QVERIFY(config.open(QIODevice::WriteOnly));

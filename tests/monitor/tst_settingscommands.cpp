@@ -54,6 +54,16 @@ QByteArray refusedSettings()
     return settingsFileText(values);
 }
 
+// What differs between a settings file sent and the file read back.
+QStringList differences(const QString& sent, const QString& read)
+{
+    SettingsImage back;
+    readWholeSettingsFile(read, back);
+    SettingsImage original;
+    readWholeSettingsFile(sent, original);
+    return diffSettings(back, original);
+}
+
 } // namespace
 
 class TestSettingsCommands : public QObject
@@ -87,11 +97,7 @@ void TestSettingsCommands::onThePort()
     const QString read = dir.filePath(QStringLiteral("read.kvr"));
     r = settingsTool({QStringLiteral("read"), QStringLiteral("--port"), sim.port(), read});
     QCOMPARE(r.exitCode, 0);
-    SettingsImage back;
-    readWholeSettingsFile(read, back);
-    SettingsImage original;
-    readWholeSettingsFile(sent, original);
-    QCOMPARE(diffSettings(back, original), QStringList());
+    QCOMPARE(differences(sent, read), QStringList());
 
     const qsizetype before = sim.received().size();
     r = settingsTool({QStringLiteral("clock"), QStringLiteral("--port"), sim.port()});
@@ -117,11 +123,7 @@ void TestSettingsCommands::throughTheService()
     const QString read = dir.filePath(QStringLiteral("read.kvr"));
     r = settingsTool({QStringLiteral("read"), QStringLiteral("--via"), via, read});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    SettingsImage back;
-    readWholeSettingsFile(read, back);
-    SettingsImage original;
-    readWholeSettingsFile(sent, original);
-    QCOMPARE(diffSettings(back, original), QStringList());
+    QCOMPARE(differences(sent, read), QStringList());
 
     const qsizetype before = sim.received().size();
     r = settingsTool({QStringLiteral("clock"), QStringLiteral("--via"), via});
