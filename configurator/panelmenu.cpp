@@ -48,7 +48,7 @@ PanelMenu::~PanelMenu() = default;
 
 void PanelMenu::offerRemoteControllers(RemoteDirectory& directory)
 {
-    m_remote = m_menu->addAction(BrokerDialog::Title);
+    m_remote = m_menu->addAction(BrokerDialog::title());
     connect(m_remote, &QAction::triggered, this,
             [this, &directory] { BrokerDialog::edit(directory, &m_form); });
 }

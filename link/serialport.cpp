@@ -3,6 +3,7 @@
 #include "link/portdiagnosis.h"
 #include "link/portlist.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QStringList>
@@ -109,8 +110,9 @@ void SerialPort::open()
         return;
     // A controller a service publishes is no device; only the monitor reaches it so far.
     if (m_name.startsWith(QLatin1String("mqtt://")) || m_name.startsWith(QLatin1String("mqtts://")))
-        throw SerialError(QStringLiteral("Sterownik %1 jest dostępny tylko przez usługę, a konfigurator "
-                                         "łączy się jeszcze tylko z portami tego komputera.")
+        throw SerialError(QCoreApplication::translate(
+                              "SerialPort", "Sterownik %1 jest dostępny tylko przez usługę, a konfigurator "
+                                            "łączy się jeszcze tylko z portami tego komputera.")
                               .arg(PortList::displayName(m_name)));
     const QString device = deviceFor(m_name);
     m_port->setPortName(device);

@@ -226,7 +226,7 @@ void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
     notifications->setCheckable(true);
     notifications->setChecked(m_notifier->isEnabled());
     connect(notifications, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
-    menu.addAction(BrokerDialog::Title, this, &MonitorWindow::editBroker);
+    menu.addAction(BrokerDialog::title(), this, &MonitorWindow::editBroker);
     menu.exec(event->globalPos());
 }
 
@@ -495,7 +495,7 @@ void MonitorWindow::showPort(const QString& name)
 // with the switch that is already on.
 void MonitorWindow::offerService(const QString& text, const QString& address)
 {
-    const QString question = text + QStringLiteral("\n\nPołączyć się ze sterownikiem przez usługę?");
+    const QString question = text + QStringLiteral("\n\n") + tr("Połączyć się ze sterownikiem przez usługę?");
     if (Messages::ask(question, Messages::applicationTitle(), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;

@@ -16,7 +16,7 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
     : QDialog(parent), m_directory(directory), m_url(new QLineEdit(this)), m_user(new QLineEdit(this)),
       m_passwordFile(new QLineEdit(this)), m_controllers(new QLabel(this)), m_problem(new QLabel(this))
 {
-    setWindowTitle(Title);
+    setWindowTitle(title());
     if (parent) {
         // A dialog is a window of its own and takes no font from the window that opens it.
         setFont(parent->font());
@@ -24,27 +24,27 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
     }
     const BrokerSettings& current = directory.settings();
     m_url->setText(current.url);
-    m_url->setPlaceholderText(QStringLiteral("mqtt://serwer:1883"));
+    m_url->setPlaceholderText(tr("mqtt://serwer:1883"));
     m_url->setObjectName(QStringLiteral("url"));
     m_user->setText(current.user);
     m_user->setObjectName(QStringLiteral("user"));
     m_passwordFile->setText(current.passwordFile);
     m_passwordFile->setObjectName(QStringLiteral("passwordFile"));
-    m_passwordFile->setToolTip(QStringLiteral("Plik, którego pierwszy wiersz jest hasłem; bez niego hasło "
-                                              "jest brane ze zmiennej KELVOR_MQTT_PASSWORD"));
+    m_passwordFile->setToolTip(tr("Plik, którego pierwszy wiersz jest hasłem; bez niego hasło "
+                                  "jest brane ze zmiennej KELVOR_MQTT_PASSWORD"));
 
-    auto* choose = new QPushButton(QStringLiteral("Wybierz…"), this);
+    auto* choose = new QPushButton(tr("Wybierz…"), this);
     connect(choose, &QPushButton::clicked, this, &BrokerDialog::choosePasswordFile);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_passwordFile);
     fileRow->addWidget(choose);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Serwer MQTT:"), m_url);
-    form->addRow(QStringLiteral("Użytkownik:"), m_user);
-    form->addRow(QStringLiteral("Plik z hasłem:"), fileRow);
+    form->addRow(tr("Serwer MQTT:"), m_url);
+    form->addRow(tr("Użytkownik:"), m_user);
+    form->addRow(tr("Plik z hasłem:"), fileRow);
 
-    auto* note = new QLabel(QStringLiteral("Hasło nie jest zapisywane w ustawieniach programu."), this);
+    auto* note = new QLabel(tr("Hasło nie jest zapisywane w ustawieniach programu."), this);
     m_controllers->setObjectName(QStringLiteral("controllers"));
     m_controllers->setWordWrap(true);
     m_problem->setObjectName(QStringLiteral("problem"));
@@ -54,7 +54,7 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Anuluj"));
     connect(buttons, &QDialogButtonBox::accepted, this, &BrokerDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &BrokerDialog::reject);
 
@@ -87,19 +87,18 @@ void BrokerDialog::showControllers()
     for (const PortList::Port& port : m_directory.ports())
         names << port.display;
     if (m_directory.settings().url.isEmpty())
-        m_controllers->setText(QStringLiteral("Nie wybrano serwera: strzałki portu pokazują tylko porty tego "
-                                              "komputera."));
+        m_controllers->setText(tr("Nie wybrano serwera: strzałki portu pokazują tylko porty tego "
+                                  "komputera."));
     else if (names.isEmpty())
-        m_controllers->setText(QStringLiteral("Na serwerze nie ogłasza się teraz żaden sterownik."));
+        m_controllers->setText(tr("Na serwerze nie ogłasza się teraz żaden sterownik."));
     else
-        m_controllers->setText(QStringLiteral("Sterowniki na serwerze: %1.")
-                                   .arg(printableText(names.join(QStringLiteral(", ")))));
+        m_controllers->setText(
+            tr("Sterowniki na serwerze: %1.").arg(printableText(names.join(QStringLiteral(", ")))));
 }
 
 void BrokerDialog::choosePasswordFile()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Plik z hasłem"), m_passwordFile->text());
+    const QString path = QFileDialog::getOpenFileName(this, tr("Plik z hasłem"), m_passwordFile->text());
     if (!path.isEmpty())
         m_passwordFile->setText(path);
 }

@@ -22,7 +22,7 @@ public:
 
     BrokerSettings settings() const;
 
-    static inline const QString Title = QStringLiteral("Zdalne sterowniki");
+    static QString title() { return tr("Zdalne sterowniki"); }
 
 public Q_SLOTS:
     void accept() override;

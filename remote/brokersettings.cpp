@@ -5,6 +5,7 @@
 #include "core/regularfile.h"
 #include "monitor/mqttclient.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -54,7 +55,8 @@ QString BrokerSettings::urlProblem(const QString& url)
     MqttEndpoint endpoint;
     QString error;
     if (!MqttEndpoint::fromUrl(url, &endpoint, &error))
-        return QStringLiteral("Adres serwera MQTT ma postać mqtt://HOST[:PORT] albo mqtts://HOST[:PORT].");
+        return QCoreApplication::translate(
+            "BrokerSettings", "Adres serwera MQTT ma postać mqtt://HOST[:PORT] albo mqtts://HOST[:PORT].");
     return QString();
 }
 
@@ -82,7 +84,7 @@ bool BrokerSettings::readPasswordFile(const QString& path, QByteArray* password,
     try {
         openRegularFile(file, path);
     } catch (const KelvorError& failure) {
-        *error = QStringLiteral("Nie można odczytać pliku z hasłem %1: %2")
+        *error = QCoreApplication::translate("BrokerSettings", "Nie można odczytać pliku z hasłem %1: %2")
                      .arg(printableText(path), failure.text());
         return false;
     }
@@ -93,10 +95,11 @@ bool BrokerSettings::readPasswordFile(const QString& path, QByteArray* password,
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty() || line.size() > MaxPasswordBytes || line.contains('\0')) {
-        *error =
-            QStringLiteral("Plik z hasłem %1 nie zawiera hasła w pierwszym wierszu (najwyżej %2 bajtów).")
-                .arg(printableText(path))
-                .arg(MaxPasswordBytes);
+        *error = QCoreApplication::translate(
+                     "BrokerSettings",
+                     "Plik z hasłem %1 nie zawiera hasła w pierwszym wierszu (najwyżej %2 bajtów).")
+                     .arg(printableText(path))
+                     .arg(MaxPasswordBytes);
         return false;
     }
     *password = line;

@@ -22,7 +22,7 @@ RemoteController::RemoteController(const RemoteAddress& address, const MqttEndpo
     m_announceWatch.setSingleShot(true);
     m_announceWatch.setInterval(DefaultAnnounceTimeout);
     connect(&m_announceWatch, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("sterownik %1 nie jest ogłoszony na serwerze MQTT %2.")
+        fail(tr("sterownik %1 nie jest ogłoszony na serwerze MQTT %2.")
                  .arg(printableText(m_address.name), brokerName()));
     });
     connect(m_client.get(), &MqttClient::received, this, &RemoteController::received);
@@ -33,10 +33,10 @@ RemoteController::RemoteController(const RemoteAddress& address, const MqttEndpo
     // The client would try again and again; a window says so once and lets the user decide.
     connect(m_client.get(), &MqttClient::message, this, [this] {
         if (!m_client->isConnected())
-            fail(QStringLiteral("serwer MQTT %1 nie odpowiada.").arg(brokerName()));
+            fail(tr("serwer MQTT %1 nie odpowiada.").arg(brokerName()));
     });
     connect(m_client.get(), &MqttClient::disconnected, this,
-            [this] { fail(QStringLiteral("serwer MQTT %1 nie odpowiada.").arg(brokerName())); });
+            [this] { fail(tr("serwer MQTT %1 nie odpowiada.").arg(brokerName())); });
 }
 
 RemoteController::~RemoteController()
@@ -54,7 +54,7 @@ void RemoteController::start()
     if (!m_client->isValid()) {
         m_running = true;
         QMetaObject::invokeMethod(
-            this, [this] { fail(QStringLiteral("nie można utworzyć klienta MQTT.")); }, Qt::QueuedConnection);
+            this, [this] { fail(tr("nie można utworzyć klienta MQTT.")); }, Qt::QueuedConnection);
         return;
     }
     m_running = true;
@@ -90,8 +90,7 @@ void RemoteController::received(const MqttIncoming& message)
             }
             break;
         case RemoteMessages::Availability::Offline:
-            fail(QStringLiteral("usługa nie ma połączenia ze sterownikiem %1.")
-                     .arg(printableText(m_address.name)));
+            fail(tr("usługa nie ma połączenia ze sterownikiem %1.").arg(printableText(m_address.name)));
             break;
         case RemoteMessages::Availability::Unknown:
             break;

@@ -33,6 +33,76 @@
     </message>
 </context>
 <context>
+    <name>BrokerDialog</name>
+    <message>
+        <source>mqtt://serwer:1883</source>
+        <translation>mqtt://server:1883</translation>
+    </message>
+    <message>
+        <source>Plik, którego pierwszy wiersz jest hasłem; bez niego hasło jest brane ze zmiennej KELVOR_MQTT_PASSWORD</source>
+        <translation>A file whose first line is the password; without it the password is taken from the variable KELVOR_MQTT_PASSWORD</translation>
+    </message>
+    <message>
+        <source>Wybierz…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Serwer MQTT:</source>
+        <translation>MQTT broker:</translation>
+    </message>
+    <message>
+        <source>Użytkownik:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Plik z hasłem:</source>
+        <translation>Password file:</translation>
+    </message>
+    <message>
+        <source>Hasło nie jest zapisywane w ustawieniach programu.</source>
+        <translation>The password is not stored in the program's settings.</translation>
+    </message>
+    <message>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nie wybrano serwera: strzałki portu pokazują tylko porty tego komputera.</source>
+        <translation>No broker chosen: the port arrows show only this computer's ports.</translation>
+    </message>
+    <message>
+        <source>Na serwerze nie ogłasza się teraz żaden sterownik.</source>
+        <translation>No controller is announced on the broker now.</translation>
+    </message>
+    <message>
+        <source>Sterowniki na serwerze: %1.</source>
+        <translation>Controllers on the broker: %1.</translation>
+    </message>
+    <message>
+        <source>Plik z hasłem</source>
+        <translation>Password file</translation>
+    </message>
+    <message>
+        <source>Zdalne sterowniki</source>
+        <translation>Remote controllers</translation>
+    </message>
+</context>
+<context>
+    <name>BrokerSettings</name>
+    <message>
+        <source>Adres serwera MQTT ma postać mqtt://HOST[:PORT] albo mqtts://HOST[:PORT].</source>
+        <translation>The MQTT broker's address reads mqtt://HOST[:PORT] or mqtts://HOST[:PORT].</translation>
+    </message>
+    <message>
+        <source>Nie można odczytać pliku z hasłem %1: %2</source>
+        <translation>Cannot read the password file %1: %2</translation>
+    </message>
+    <message>
+        <source>Plik z hasłem %1 nie zawiera hasła w pierwszym wierszu (najwyżej %2 bajtów).</source>
+        <translation>The password file %1 holds no password in its first line (at most %2 bytes).</translation>
+    </message>
+</context>
+<context>
     <name>ChartWindow</name>
     <message>
         <source>1 godzina</source>
@@ -644,6 +714,10 @@
         <source>Powiadomienia o alarmach</source>
         <translation>Alarm notifications</translation>
     </message>
+    <message>
+        <source>Połączyć się ze sterownikiem przez usługę?</source>
+        <translation>Connect to the controller through the service?</translation>
+    </message>
 </context>
 <context>
     <name>MqttPublisher</name>
@@ -824,6 +898,33 @@ of at least SVGA 800x600 to work properly</translation>
         <source>i zaloguj się ponownie: nowa grupa obowiązuje dopiero po ponownym zalogowaniu.</source>
         <translation>and log in again: a new group applies only after logging in again.</translation>
     </message>
+    <message>
+        <source>Port %1 jest zajęty przez usługę KELVOR II: %2.</source>
+        <translation>Port %1 is held by the KELVOR II service: %2.</translation>
+    </message>
+    <message>
+        <source>Usługa udostępnia sterownik pod adresem %1.</source>
+        <translation>The service offers the controller at %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteController</name>
+    <message>
+        <source>sterownik %1 nie jest ogłoszony na serwerze MQTT %2.</source>
+        <translation>controller %1 is not announced on the MQTT broker %2.</translation>
+    </message>
+    <message>
+        <source>serwer MQTT %1 nie odpowiada.</source>
+        <translation>the MQTT broker %1 does not answer.</translation>
+    </message>
+    <message>
+        <source>nie można utworzyć klienta MQTT.</source>
+        <translation>cannot create the MQTT client.</translation>
+    </message>
+    <message>
+        <source>usługa nie ma połączenia ze sterownikiem %1.</source>
+        <translation>the service has no link to controller %1.</translation>
+    </message>
 </context>
 <context>
     <name>ReportPdf</name>
@@ -858,6 +959,13 @@ of at least SVGA 800x600 to work properly</translation>
     <message>
         <source>Dni tygodnia</source>
         <translation>Weekdays</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPort</name>
+    <message>
+        <source>Sterownik %1 jest dostępny tylko przez usługę, a konfigurator łączy się jeszcze tylko z portami tego komputera.</source>
+        <translation>Controller %1 is reached only through the service, and the configurator connects only to this computer's ports so far.</translation>
     </message>
 </context>
 <context>
