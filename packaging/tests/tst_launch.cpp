@@ -415,6 +415,13 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("HOME"), scratch.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // libxkbcommon-x11 hands strndup() a name without a NUL, which strict string checks of
+        // a sanitized build take for an overflow inside that library.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!sanitizer.isEmpty())
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               QString(sanitizer).replace(QStringLiteral("strict_string_checks=1"),
+                                                          QStringLiteral("strict_string_checks=0")));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(scratch.path());
