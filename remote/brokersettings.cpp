@@ -6,7 +6,9 @@
 #include "monitor/mqttclient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -21,10 +23,22 @@ QSettings preferences()
                      QStringLiteral("remote"));
 }
 
+// QSettings reads its whole file as it is made, and waits on a pipe: it may only be made on
+// a small regular file, or on none yet. Its place is found through a name that has no file.
+bool usable()
+{
+    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kelvor"),
+                          QStringLiteral("remote-place"));
+    const QFileInfo file(QFileInfo(probe.fileName()).dir().filePath(QStringLiteral("remote.ini")));
+    return !file.exists() || (file.isFile() && file.size() <= BrokerSettings::MaxFileBytes);
+}
+
 } // namespace
 
 BrokerSettings BrokerSettings::load()
 {
+    if (!usable())
+        return {};
     const QSettings settings = preferences();
     return {settings.value(UrlKey).toString(), settings.value(UserKey).toString(),
             settings.value(PasswordFileKey).toString()};
@@ -32,6 +46,8 @@ BrokerSettings BrokerSettings::load()
 
 void BrokerSettings::store() const
 {
+    if (!usable())
+        return;
     QSettings settings = preferences();
     settings.setValue(UrlKey, url);
     settings.setValue(UserKey, user);

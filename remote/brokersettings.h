@@ -17,8 +17,11 @@ struct BrokerSettings
     QString user;
     QString passwordFile;
 
+    // Nothing is read or written when the file is not a regular file of at most
+    // MaxFileBytes: a pipe or a device there would hold the window at its start.
     static BrokerSettings load();
     void store() const;
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
 
     // The broker as an address without a name; nothing when no valid broker is set.
     std::optional<RemoteAddress> broker() const;

@@ -6,7 +6,9 @@
 #include "remote/remoteaddress.h"
 #include "remote/remotemessages.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void serviceOnTheCommandLine_data();
     void serviceOnTheCommandLine();
     void passwordOnlyForItsBroker();
+    void unusableSettingsFile_data();
+    void unusableSettingsFile();
     void passwordFile_data();
     void passwordFile();
     void portField();
@@ -238,6 +242,38 @@ void TestRemote::passwordOnlyForItsBroker()
         *RemoteAddress::parse("mqtt://broker.lan:1884/tank1"), &endpoint, &error);
     qunsetenv(BrokerSettings::PasswordVariable);
     QCOMPARE(endpoint.password, "from-env");
+}
+
+void TestRemote::unusableSettingsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("too large") << "large";
+}
+
+// A pipe or an outsized file where the settings belong is neither read nor written: the
+// window starts without a broker instead of waiting for a writer or reading it whole.
+void TestRemote::unusableSettingsFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, "kelvor", "remote").fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == "FIFO") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[broker]\nurl=mqtt://broker.lan\n");
+        file.write(QByteArray(BrokerSettings::MaxFileBytes, ';'));
+        file.close();
+    }
+    const BrokerSettings loaded = BrokerSettings::load();
+    QVERIFY(loaded.url.isEmpty());
+    BrokerSettings{"mqtt://other.lan", "kelvor", ""}.store();
+    QCOMPARE(QFileInfo(path).isFile(), kind != "FIFO");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
 }
 
 void TestRemote::passwordFile_data()
