@@ -61,6 +61,32 @@ qint64 timeWithin(double x, qint64 from, qint64 to)
     return qint64(std::clamp(x, double(from), double(to)));
 }
 
+// Points (in time order) within [from, to], with the nearest on either side so the line
+// reaches the edges, as SeriesReduction::reduce() gives them.
+QList<QPointF> pointsWithin(const QList<QPointF>& points, qint64 from, qint64 to)
+{
+    auto first = std::lower_bound(points.begin(), points.end(), double(from),
+                                  [](const QPointF& p, double t) { return p.x() < t; });
+    auto last = std::upper_bound(first, points.end(), double(to),
+                                 [](double t, const QPointF& p) { return t < p.x(); });
+    if (first != points.begin())
+        --first;
+    if (last != points.end())
+        ++last;
+    return QList<QPointF>(first, last);
+}
+
+const QPointF* nearestPoint(const QList<QPointF>& points, qint64 at)
+{
+    if (points.isEmpty())
+        return nullptr;
+    const auto next = std::lower_bound(points.begin(), points.end(), double(at),
+                                       [](const QPointF& p, double t) { return p.x() < t; });
+    if (next == points.end() || (next != points.begin() && at - (next - 1)->x() < next->x() - at))
+        return &*(next - 1);
+    return &*next;
+}
+
 } // namespace
 
 void ChartView::setAlarmPeriods(std::vector<SeriesReduction::Period> periods)
@@ -192,7 +218,11 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
         auto* button = new QPushButton(tr(entry.text), this);
         button->setObjectName(QString::fromLatin1(entry.objectName));
         const Range range = entry.range;
-        connect(button, &QPushButton::clicked, this, [this, range] { showRange(range); });
+        connect(button, &QPushButton::clicked, this, [this, range] {
+            showRange(range);
+            if (m_fromService)
+                Q_EMIT historyWanted(historyRequest());
+        });
         buttons->addWidget(button);
     }
     auto* reset = new QPushButton(tr("Resetuj widok"), this);
@@ -227,6 +257,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 void ChartWindow::loadHistory(const QString& directory, const QLocale& locale)
 {
     HistoryReading reading = CsvHistory(locale).readFolder(directory);
+    m_fromService = false;
+    m_given.reset();
+    m_historyNote.clear();
     m_skipped = reading.skipped;
     setSamples(std::move(reading.samples));
 }
@@ -234,8 +267,58 @@ void ChartWindow::loadHistory(const QString& directory, const QLocale& locale)
 void ChartWindow::setSamples(std::vector<HistorySample> samples)
 {
     m_samples = std::move(samples);
-    m_statusLabel->setText(statusText());
+    showStatus();
     showRange(m_range);
+}
+
+void ChartWindow::setHistoryFromService(bool on)
+{
+    m_fromService = on;
+}
+
+HistoryRequest ChartWindow::historyRequest() const
+{
+    HistoryRequest request;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 to = m_samples.empty() ? now : std::max(now, m_samples.back().msecs);
+    request.to = to;
+    if (const qint64 span = spanOf(m_range))
+        request.from = to - span;
+    const int columns = int(m_chart->plotArea().width());
+    request.intervals = columns > 0 ? std::min(columns, MaxHistoryIntervals) : DefaultHistoryIntervals;
+    return request;
+}
+
+void ChartWindow::showHistoryLoading()
+{
+    m_historyNote = tr("Wczytywanie historii z usługi…");
+    showStatus();
+}
+
+void ChartWindow::setServiceHistory(HistorySummary summary)
+{
+    m_given = std::move(summary);
+    m_historyNote.clear();
+    // Live samples the history holds already would draw the line back in time.
+    std::erase_if(m_samples, [this](const HistorySample& s) { return s.msecs <= m_given->to; });
+    m_skipped = m_given->skipped;
+    showStatus();
+    setTimeRange(m_given->from, m_samples.empty() ? m_given->to : m_samples.back().msecs);
+    fitValues();
+}
+
+void ChartWindow::showHistoryProblem(const QString& reason)
+{
+    m_historyNote = tr("Historia z usługi niedostępna: %1").arg(reason);
+    showStatus();
+}
+
+void ChartWindow::showStatus()
+{
+    QString text = statusText();
+    if (!m_historyNote.isEmpty())
+        text += QStringLiteral(". ") + m_historyNote;
+    m_statusLabel->setText(text);
 }
 
 void ChartWindow::addSample(const HistorySample& sample)
@@ -244,7 +327,7 @@ void ChartWindow::addSample(const HistorySample& sample)
     if (!m_samples.empty() && sample.msecs < m_samples.back().msecs)
         return; // the PC's clock went back; the series stays in time order
     m_samples.push_back(sample);
-    m_statusLabel->setText(statusText());
+    showStatus();
     if (!following)
         return redraw();
     const auto [from, to] = timeRange();
@@ -254,7 +337,8 @@ void ChartWindow::addSample(const HistorySample& sample)
 
 QString ChartWindow::statusText() const
 {
-    QString text = tr("Pomiary: %1").arg(m_samples.size());
+    const qint64 given = m_given ? m_given->rows : 0;
+    QString text = tr("Pomiary: %1").arg(qint64(m_samples.size()) + given);
     if (!m_skipped.isEmpty())
         text += tr(". Pominięte pliki (nie można ich odczytać): ") + m_skipped.join(QStringLiteral(", "));
     return text;
@@ -273,11 +357,15 @@ std::pair<qint64, qint64> ChartWindow::timeRange() const
 void ChartWindow::showRange(Range range)
 {
     m_range = range;
-    const qint64 newest = m_samples.empty() ? QDateTime::currentMSecsSinceEpoch() : m_samples.back().msecs;
+    qint64 newest = m_samples.empty() ? QDateTime::currentMSecsSinceEpoch() : m_samples.back().msecs;
+    if (m_given && m_samples.empty())
+        newest = m_given->to;
     const qint64 span = spanOf(range);
     qint64 from = newest - (span ? span : HourMsecs);
     if (!span && !m_samples.empty())
         from = std::min(from, m_samples.front().msecs);
+    if (!span && m_given)
+        from = std::min(from, m_given->from);
     setTimeRange(from, newest);
     fitValues();
 }
@@ -332,12 +420,25 @@ void ChartWindow::redraw()
     const int columns = std::max(1, int(m_chart->plotArea().width()));
     const qreal temperatureMin = m_temperatureAxis->min(), temperatureMax = m_temperatureAxis->max();
     const qreal phMin = m_phAxis->min(), phMax = m_phAxis->max();
-    m_temperature->replace(
-        SeriesReduction::reduce(m_samples, SeriesReduction::Value::Temperature, from, to, columns));
-    m_ph->replace(SeriesReduction::reduce(m_samples, SeriesReduction::Value::Ph, from, to, columns));
+    // The service's history as it came, then the live samples reduced here.
+    QList<QPointF> temperature = m_given ? pointsWithin(m_given->temperature, from, to) : QList<QPointF>();
+    QList<QPointF> ph = m_given ? pointsWithin(m_given->ph, from, to) : QList<QPointF>();
+    std::vector<SeriesReduction::Period> periods;
+    if (m_given) {
+        for (const SeriesReduction::Period& period : m_given->alarms) {
+            if (period.end >= from && period.start <= to)
+                periods.push_back({std::max(period.start, from), std::min(period.end, to)});
+        }
+    }
+    temperature += SeriesReduction::reduce(m_samples, SeriesReduction::Value::Temperature, from, to, columns);
+    ph += SeriesReduction::reduce(m_samples, SeriesReduction::Value::Ph, from, to, columns);
+    const std::vector<SeriesReduction::Period> live = SeriesReduction::alarmPeriods(m_samples, from, to);
+    periods.insert(periods.end(), live.begin(), live.end());
+    m_temperature->replace(temperature);
+    m_ph->replace(ph);
     m_temperatureAxis->setRange(temperatureMin, temperatureMax);
     m_phAxis->setRange(phMin, phMax);
-    m_view->setAlarmPeriods(SeriesReduction::alarmPeriods(m_samples, from, to));
+    m_view->setAlarmPeriods(std::move(periods));
     m_redrawing = false;
 }
 
@@ -360,6 +461,24 @@ void ChartWindow::showPointer(const QPointF& value)
 {
     const auto [from, to] = timeRange();
     const qint64 at = timeWithin(value.x(), from, to);
+    if (m_given && (m_samples.empty() || at < m_samples.front().msecs)) {
+        // The service's points: each value's nearest, and the alarm at that time.
+        const QPointF* temperature = nearestPoint(m_given->temperature, at);
+        const QPointF* ph = nearestPoint(m_given->ph, at);
+        if (!temperature || !ph)
+            return m_pointerLabel->clear();
+        const qint64 shown = qint64(temperature->x());
+        QString text =
+            QDateTime::fromMSecsSinceEpoch(shown).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+            tr("   temperatura %1 °C   pH %2").arg(decimal(temperature->y(), 1), decimal(ph->y(), 2));
+        for (const SeriesReduction::Period& period : m_given->alarms) {
+            if (shown >= period.start && shown <= period.end) {
+                text += tr("   alarm");
+                break;
+            }
+        }
+        return m_pointerLabel->setText(text);
+    }
     const auto next = std::lower_bound(m_samples.begin(), m_samples.end(), at,
                                        [](const HistorySample& s, qint64 t) { return s.msecs < t; });
     if (m_samples.empty())

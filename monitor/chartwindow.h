@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/csvhistory.h"
+#include "monitor/historycommand.h"
 #include "monitor/seriesreduction.h"
 
 #include <QChartView>
@@ -22,6 +23,7 @@ public:
     using QChartView::QChartView;
 
     void setAlarmPeriods(std::vector<SeriesReduction::Period> periods);
+    const std::vector<SeriesReduction::Period>& alarmPeriods() const { return m_periods; }
 
 Q_SIGNALS:
     void pointerMoved(const QPointF& value); // in the chart's values; x is msecs
@@ -59,6 +61,19 @@ public:
 
     // Replaces the history with what the folder's logs hold.
     void loadHistory(const QString& directory, const QLocale& locale = QLocale::system());
+
+    // A remote controller's history comes from its service: the range buttons ask for it
+    // through historyWanted(); loadHistory() goes back to a folder's logs.
+    void setHistoryFromService(bool on);
+    bool historyFromService() const { return m_fromService; }
+    // What the chosen range asks of the service: up to now, as many columns as it shows.
+    HistoryRequest historyRequest() const;
+    void showHistoryLoading();
+    // The service's answer, drawn as given; the live samples go on after it.
+    void setServiceHistory(HistorySummary summary);
+    // Said in the status line until the next answer; the live samples go on.
+    void showHistoryProblem(const QString& reason);
+    const std::optional<HistorySummary>& serviceHistory() const { return m_given; }
     void setSamples(std::vector<HistorySample> samples);
     // A live frame; the range follows it while its right edge is at the newest sample.
     void addSample(const HistorySample& sample);
@@ -79,15 +94,22 @@ public:
     QString pointerText() const;
     std::pair<qint64, qint64> timeRange() const;
 
+Q_SIGNALS:
+    void historyWanted(const HistoryRequest& request);
+
 private:
     void redraw();
     void fitValues();
     void setTimeRange(qint64 from, qint64 to);
     void showPointer(const QPointF& value);
+    void showStatus();
 
     std::vector<HistorySample> m_samples;
     Range m_range = Range::Day;
     QStringList m_skipped;
+    bool m_fromService = false;
+    std::optional<HistorySummary> m_given; // the service's, before the live samples
+    QString m_historyNote;                 // loading, or why the service gave nothing
     bool m_redrawing = false;
 
     QChart* m_chart = nullptr;

@@ -280,7 +280,7 @@ bool CsvHistory::readLog(const QByteArray& bytes, const QDateTime& created,
     return true;
 }
 
-HistoryReading CsvHistory::readFolder(const QString& directory) const
+HistoryReading CsvHistory::readFolder(const QString& directory, const std::function<bool()>& stop) const
 {
     HistoryReading reading;
     const QDir folder(directory);
@@ -289,6 +289,8 @@ HistoryReading CsvHistory::readFolder(const QString& directory) const
         folder.entryList({QStringLiteral("*.csv")},
                          QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
+        if (stop && stop())
+            break;
         if (!readFile(folder.filePath(name), reading.samples))
             reading.skipped << name;
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <functional>
 #include <vector>
 
 // One row of a monitor log, or one live frame: when, what, and whether an alarm was on.
@@ -76,7 +77,8 @@ public:
                         const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // Every "*.csv" of the folder; whatever is not a readable log is skipped and named.
-    HistoryReading readFolder(const QString& directory) const;
+    // `stop`, asked before each file, ends the reading early with what was read so far.
+    HistoryReading readFolder(const QString& directory, const std::function<bool()>& stop = {}) const;
     // One file appended to `into`; false when it is not a regular file of a readable size
     // holding a log.
     bool readFile(const QString& path, std::vector<HistorySample>& into) const;

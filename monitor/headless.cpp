@@ -4,6 +4,7 @@
 #include "core/printabletext.h"
 #include "link/serialport.h"
 #include "monitor/commandrunner.h"
+#include "monitor/historycommand.h"
 #include "monitor/monitorprogram.h"
 #include "monitor/mqttclient.h"
 #include "monitor/mqttpublisher.h"
@@ -158,6 +159,9 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
     }
     m_retryTimer->setInterval(PortRetryInterval);
     connect(m_retryTimer, &QTimer::timeout, this, &HeadlessMonitor::openPort);
+    // The rows are read back as they were written: by the same locale's names.
+    m_history = std::make_unique<HistoryService>(options.logDirectory, locale);
+    connect(m_history.get(), &HistoryService::answered, this, &HeadlessMonitor::historyDone);
 }
 
 HeadlessMonitor::~HeadlessMonitor()
@@ -339,6 +343,8 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
     if (!incoming.topic.startsWith(prefix))
         return;
     const QString name = incoming.topic.mid(prefix.size());
+    if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
+        return historyAsked(incoming);
     const std::optional<ControllerCommand> command = commandNamed(name);
     if (!command) {
         Q_EMIT message(QStringLiteral("MQTT: no command \"%1\"; ignored").arg(name.left(64)));
@@ -407,9 +413,14 @@ bool HeadlessMonitor::isResponseTopicAllowed(const QString& topic) const
 
 void HeadlessMonitor::publishResult(const CommandResult& result, const MqttResponseInfo& response)
 {
+    publishPayload(result.toJson(), response, true);
+}
+
+void HeadlessMonitor::publishPayload(const QByteArray& json, const MqttResponseInfo& response,
+                                     bool keepWhileAway)
+{
     if (!m_mqtt)
         return;
-    const QByteArray json = result.toJson();
     QList<WaitingResult> results{{resultTopic(), json, {}}};
     if (!response.responseTopic.isEmpty()) {
         if (isResponseTopicAllowed(response.responseTopic))
@@ -422,11 +433,44 @@ void HeadlessMonitor::publishResult(const CommandResult& result, const MqttRespo
     for (const WaitingResult& r : results) {
         if (m_mqtt->isConnected() && m_mqtt->publish(r.topic, r.payload, false, {{}, r.correlationData}))
             continue;
+        if (!keepWhileAway)
+            continue;
         // The broker is away: the result goes when it is back (it was said on standard error).
         if (m_waitingResults.size() >= MaxWaitingResults)
             m_waitingResults.removeFirst();
         m_waitingResults.append(r);
     }
+}
+
+// Not a command of the controller: read from the log folder beside whatever holds the line.
+void HeadlessMonitor::historyAsked(const MqttIncoming& incoming)
+{
+    HistoryRequest request;
+    HistoryResult refusal;
+    refusal.status = CommandStatus::Refused;
+    if (incoming.oversize) {
+        refusal.reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxHistoryRequestBytes);
+    } else if (!parseHistoryRequest(incoming.payload, &request, &refusal.reason)) {
+    } else if (m_stopped) {
+        refusal.status = CommandStatus::Busy;
+        refusal.reason = QStringLiteral("the service is stopping");
+    } else if (!m_history->ask(request, incoming.response, m_clock.now())) {
+        refusal.status = CommandStatus::Busy;
+        refusal.reason = QStringLiteral("%1 history requests wait already").arg(HistoryService::MaxWaiting);
+    } else {
+        return;
+    }
+    refusal.id = request.id;
+    historyDone(refusal, incoming.response);
+}
+
+void HeadlessMonitor::historyDone(HistoryResult result, const MqttResponseInfo& response)
+{
+    result.time = m_clock.now();
+    Q_EMIT message(result.describe());
+    // An answer that waited for the broker would come to a window that stopped waiting.
+    publishPayload(result.toJson(), response, false);
+    Q_EMIT historyAnswered(result);
 }
 
 void HeadlessMonitor::publishWaitingResults()

@@ -16,6 +16,8 @@
 #include <memory>
 
 class CommandRunner;
+class HistoryService;
+struct HistoryResult;
 class Line;
 class MqttClient;
 class MqttPublisher;
@@ -101,9 +103,12 @@ public:
     // Results that waited for the broker are kept up to this many.
     static constexpr int MaxWaitingResults = 32;
 
+    HistoryService* historyService() const { return m_history.get(); }
+
 Q_SIGNALS:
     void message(const QString& line);
     void commandFinished(const CommandResult& result);
+    void historyAnswered(const HistoryResult& result);
     void stopped();
 
 private:
@@ -112,6 +117,10 @@ private:
     void startCommand(const CommandRequest& request, const MqttResponseInfo& response,
                       const QString& trigger);
     void publishResult(const CommandResult& result, const MqttResponseInfo& response);
+    // A result that finds the broker away waits for it only when `keepWhileAway`.
+    void publishPayload(const QByteArray& json, const MqttResponseInfo& response, bool keepWhileAway);
+    void historyAsked(const MqttIncoming& incoming);
+    void historyDone(HistoryResult result, const MqttResponseInfo& response);
     void publishWaitingResults();
     void judgeClock(const FrameDisplay& display);
     bool isResponseTopicAllowed(const QString& topic) const;
@@ -130,6 +139,7 @@ private:
     QTimer* m_retryTimer;
     Line* m_commandLine = nullptr;
     std::unique_ptr<CommandRunner> m_runner;
+    std::unique_ptr<HistoryService> m_history;
     MqttResponseInfo m_runningResponse;
     struct WaitingResult
     {

@@ -12,6 +12,7 @@
 #include "monitor/notifier.h"
 #include "monitor/pictures.h"
 #include "remote/brokerdialog.h"
+#include "remote/remotecontroller.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -136,6 +137,15 @@ void MonitorWindow::bindSession()
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::showFrame);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::feedNotifierAndChart);
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
+    connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::chartFollowsPort);
+    connect(&m_remoteHistory, &RemoteHistory::answered, this, [this](const HistorySummary& summary) {
+        if (m_chartWindow)
+            m_chartWindow->setServiceHistory(summary);
+    });
+    connect(&m_remoteHistory, &RemoteHistory::failed, this, [this](const QString& reason) {
+        if (m_chartWindow)
+            m_chartWindow->showHistoryProblem(reason);
+    });
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MonitorWindow::showFrameSilence);
     connect(&m_session, &MonitorSession::portSelected, this, &MonitorWindow::showPort);
     connect(&m_session, &MonitorSession::loggingSwitchedOff, this, &MonitorWindow::uncheckLogBox);
@@ -203,13 +213,55 @@ void MonitorWindow::showDisplayFont(const QString& family)
 
 void MonitorWindow::openChart()
 {
+    RemoteController* remote = m_session.remoteController();
     if (!m_chartWindow) {
         m_chartWindow = std::make_unique<ChartWindow>();
-        m_chartWindow->loadHistory(m_environment.directory, m_environment.locale);
+        connect(m_chartWindow.get(), &ChartWindow::historyWanted, this, &MonitorWindow::askHistory);
+        if (!remote)
+            m_chartWindow->loadHistory(m_environment.directory, m_environment.locale);
     }
     m_chartWindow->show();
     m_chartWindow->raise();
     m_chartWindow->activateWindow();
+    if (remote) {
+        m_chartWindow->setHistoryFromService(true);
+        // Asked once the service is there; its connection asks as it comes online.
+        if (remote->isOnline())
+            askHistory(m_chartWindow->historyRequest());
+        else
+            m_chartWindow->showHistoryLoading();
+    }
+}
+
+// On a remote controller the chart's history is the service's; back on a local port, the
+// logs of the log folder again.
+void MonitorWindow::chartFollowsPort(bool connected)
+{
+    if (!connected)
+        return;
+    RemoteController* remote = m_session.remoteController();
+    if (!remote) {
+        if (m_chartWindow && m_chartWindow->historyFromService())
+            m_chartWindow->loadHistory(m_environment.directory, m_environment.locale);
+        return;
+    }
+    if (m_chartWindow)
+        m_chartWindow->setHistoryFromService(true);
+    connect(remote, &RemoteController::online, this, [this] {
+        if (m_chartWindow && m_chartWindow->isVisible() && m_chartWindow->historyFromService())
+            askHistory(m_chartWindow->historyRequest());
+    });
+}
+
+void MonitorWindow::askHistory(const HistoryRequest& request)
+{
+    RemoteController* remote = m_session.remoteController();
+    if (!m_chartWindow)
+        return;
+    if (!remote)
+        return m_chartWindow->showHistoryProblem(tr("brak połączenia ze sterownikiem zdalnym."));
+    m_chartWindow->showHistoryLoading();
+    m_remoteHistory.ask(*remote, request);
 }
 
 void MonitorWindow::setNotificationsEnabled(bool on)

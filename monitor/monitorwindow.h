@@ -4,6 +4,7 @@
 #include "monitor/csvlog.h"
 #include "monitor/monitorlayout.h"
 #include "monitor/monitorsession.h"
+#include "monitor/remotehistory.h"
 #include "monitor/statusframe.h"
 #include "remote/remotedirectory.h"
 
@@ -53,6 +54,8 @@ public:
     // The chart, opened by a double click on the display or from the context menu.
     void openChart();
     ChartWindow* chartWindow() const { return m_chartWindow.get(); }
+    // Where a remote controller's chart asks its service for the history.
+    RemoteHistory& remoteHistory() { return m_remoteHistory; }
     AlarmNotifier& notifier() { return *m_notifier; }
     void setNotificationsEnabled(bool on);
     // The remote controllers the port arrows list, after the local ports.
@@ -91,6 +94,8 @@ private:
 
     void showFrame(const FrameDisplay& display);
     void feedNotifierAndChart(const FrameDisplay& display);
+    void chartFollowsPort(bool connected);
+    void askHistory(const HistoryRequest& request);
     void showConnected(bool connected);
     void showFrameSilence(bool silent);
     void showPlaceholders();
@@ -132,4 +137,5 @@ private:
     std::unique_ptr<ChartWindow> m_chartWindow;
     std::unique_ptr<AlarmNotifier> m_notifier;
     RemoteDirectory m_remoteDirectory;
+    RemoteHistory m_remoteHistory;
 };

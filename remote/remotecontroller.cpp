@@ -1,6 +1,7 @@
 #include "remote/remotecontroller.h"
 
 #include "core/printabletext.h"
+#include "monitor/commandprotocol.h"
 #include "remote/remotemessages.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,9 @@ RemoteController::RemoteController(const RemoteAddress& address, const MqttEndpo
       m_client(std::make_unique<MqttClient>(uniqueClientId(QStringLiteral("kelvor-window-") + address.name),
                                             endpoint))
 {
-    m_client->setMaxIncomingPayload(RemoteMessages::MaxStateBytes);
+    // A service's results (a history, a settings file) run longer than its states, which
+    // are judged by their own limit.
+    m_client->setMaxIncomingPayload(MaxCommandPayload);
     m_announceWatch.setSingleShot(true);
     m_announceWatch.setInterval(DefaultAnnounceTimeout);
     connect(&m_announceWatch, &QTimer::timeout, this, [this] {

@@ -1,0 +1,364 @@
+#include "monitor/csvhistory.h"
+#include "monitor/historycommand.h"
+#include "monitor/mqttclient.h"
+#include "monitor/seriesreduction.h"
+#include "tests/monitor/historylogs.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QLocale Polish(QLocale::Polish, QLocale::Poland);
+const QDateTime LogStart(QDate(2026, 12, 10), QTime(8, 0, 0));
+
+qint64 msecs(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
+
+// Three days of one row a minute in three logs.
+struct LogFolder
+{
+    LogFolder(qint64 rows = 3 * 1440, int stepSeconds = 60)
+    {
+        HistoryLogs logs;
+        logs.stepSeconds = stepSeconds;
+        written = logs.write(dir.path(), LogStart, rows);
+        reading = CsvHistory(Polish).readFolder(dir.path());
+    }
+    QTemporaryDir dir;
+    bool written = false;
+    HistoryReading reading;
+};
+
+bool samePeriods(const std::vector<SeriesReduction::Period>& a, const std::vector<SeriesReduction::Period>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.start == y.start && x.end == y.end; });
+}
+
+QJsonObject validResultJson()
+{
+    HistoryResult result;
+    result.time = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
+    result.id = QStringLiteral("chart-1");
+    HistorySummary& s = result.summary;
+    s.from = msecs("2026-12-13T08:00:00Z");
+    s.to = msecs("2026-12-13T09:00:00Z");
+    s.intervals = 2;
+    s.temperature = {{double(s.from - 60000), 25.3}, {double(s.from), 25.5}, {double(s.to), 24.9}};
+    s.ph = {{double(s.from), 7.02}};
+    s.alarms = {{s.from, s.from + 60000}, {s.from + 120000, s.to}};
+    s.rows = 61;
+    s.skipped = {QStringLiteral("inne.csv")};
+    s.skippedCount = 3;
+    return QJsonDocument::fromJson(result.toJson()).object();
+}
+
+} // namespace
+
+class TestHistoryCommand : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parsesRequest_data();
+    void parsesRequest();
+    void requestWrittenReadsBack();
+    void answerIsWhatTheChartDraws_data();
+    void answerIsWhatTheChartDraws();
+    void resultStaysWithinLimit_data();
+    void resultStaysWithinLimit();
+    void malformedResultRefused_data();
+    void malformedResultRefused();
+    void serviceAnswersFromItsThread();
+    void serviceGivesUpOnALongRead();
+};
+
+void TestHistoryCommand::parsesRequest_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("from"); // -1: none
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<int>("intervals");
+    QTest::addColumn<QString>("reason");
+
+    const qint64 nine = msecs("2026-12-13T08:00:00Z");
+    const qint64 ten = msecs("2026-12-13T09:00:00.250Z");
+    QTest::newRow("range and points")
+        << QByteArray(R"({"from":"2026-12-13T09:00:00+01:00","to":"2026-12-13T09:00:00.250Z","points":800})")
+        << true << nine << ten << 800 << "";
+    QTest::newRow("everything") << QByteArray("{}") << true << qint64(-1) << qint64(-1)
+                                << DefaultHistoryIntervals << "";
+    QTest::newRow("empty payload") << QByteArray(" ") << true << qint64(-1) << qint64(-1)
+                                   << DefaultHistoryIntervals << "";
+    QTest::newRow("most points") << QByteArray(R"({"points":2000})") << true << qint64(-1) << qint64(-1)
+                                 << 2000 << "";
+    QTest::newRow("from after to") << QByteArray(
+                                          R"({"from":"2026-12-13T10:00:00Z","to":"2026-12-13T09:00:00Z"})")
+                                   << false << qint64(-1) << qint64(-1) << 0
+                                   << "\"from\" is later than \"to\"";
+    QTest::newRow("not a time") << QByteArray(R"({"from":"yesterday"})") << false << qint64(-1) << qint64(-1)
+                                << 0 << "\"from\" must be an ISO 8601 time";
+    QTest::newRow("time as a number") << QByteArray(R"({"to":1765619405000})") << false << qint64(-1)
+                                      << qint64(-1) << 0 << "\"to\" must be an ISO 8601 time";
+    QTest::newRow("no points") << QByteArray(R"({"points":0})") << false << qint64(-1) << qint64(-1) << 0
+                               << "\"points\" must be a whole number from 1 to 2000";
+    QTest::newRow("too many points") << QByteArray(R"({"points":2001})") << false << qint64(-1) << qint64(-1)
+                                     << 0 << "\"points\" must be a whole number";
+    QTest::newRow("fraction of points") << QByteArray(R"({"points":10.5})") << false << qint64(-1)
+                                        << qint64(-1) << 0 << "\"points\" must be a whole number";
+    QTest::newRow("unknown key") << QByteArray(R"({"since":"2026-12-13T09:00:00Z"})") << false << qint64(-1)
+                                 << qint64(-1) << 0 << "\"since\" means nothing to history";
+    QTest::newRow("not an object") << QByteArray("PRESS") << false << qint64(-1) << qint64(-1) << 0
+                                   << "a history needs a JSON object";
+    QTest::newRow("too long") << QByteArray(R"({"id":")") + QByteArray(5000, 'x') + "\"}" << false
+                              << qint64(-1) << qint64(-1) << 0 << "the payload is larger than 4096 bytes";
+}
+
+void TestHistoryCommand::parsesRequest()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, valid);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(int, intervals);
+    QFETCH(QString, reason);
+    HistoryRequest request;
+    QString why;
+    QCOMPARE(parseHistoryRequest(payload, &request, &why), valid);
+    if (!valid) {
+        QVERIFY2(why.startsWith(reason), qPrintable(why));
+        return;
+    }
+    QCOMPARE(request.from.value_or(-1), from);
+    QCOMPARE(request.to.value_or(-1), to);
+    QCOMPARE(request.intervals, intervals);
+}
+
+void TestHistoryCommand::requestWrittenReadsBack()
+{
+    HistoryRequest request;
+    request.id = QStringLiteral("chart-7");
+    request.from = msecs("2026-12-13T08:00:00.125Z");
+    request.to = msecs("2026-12-13T09:00:00Z");
+    request.intervals = 733;
+    HistoryRequest read;
+    QString reason;
+    QVERIFY2(parseHistoryRequest(request.toJson(), &read, &reason), qPrintable(reason));
+    QCOMPARE(read.id, request.id);
+    QCOMPARE(read.from, request.from);
+    QCOMPARE(read.to, request.to);
+    QCOMPARE(read.intervals, 733);
+
+    // A refusal still says whose request it was.
+    QVERIFY(!parseHistoryRequest(R"({"id":"mine","points":-3})", &read, &reason));
+    QCOMPARE(read.id, QJsonValue("mine"));
+}
+
+// The answer holds what the local chart reduces from the same logs, and survives the trip
+// through JSON to the last bit of every value.
+void TestHistoryCommand::answerIsWhatTheChartDraws_data()
+{
+    QTest::addColumn<qint64>("from"); // -1: from the first row
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<int>("intervals");
+    const qint64 start = LogStart.toMSecsSinceEpoch();
+    QTest::newRow("a day in 800 columns") << start + 86400000 << start + 2 * 86400000 << 800;
+    QTest::newRow("an hour: every row") << start + 3600000 << start + 7200000 << 800;
+    QTest::newRow("everything in 300") << qint64(-1) << start + 3 * 86400000 << 300;
+    QTest::newRow("across two logs") << start + 86400000 - 1800000 << start + 86400000 + 1800000 << 40;
+    QTest::newRow("no rows in range") << start - 7200000 << start - 3600000 << 100;
+}
+
+void TestHistoryCommand::answerIsWhatTheChartDraws()
+{
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(int, intervals);
+    const LogFolder folder;
+    QVERIFY(folder.written);
+    QCOMPARE(folder.reading.samples.size(), size_t(3 * 1440));
+    HistoryRequest request;
+    if (from >= 0)
+        request.from = from;
+    request.to = to;
+    request.intervals = intervals;
+    const HistoryResult result = answerHistory(request, folder.reading, QDateTime::currentDateTime());
+    QCOMPARE(result.status, CommandStatus::Ok);
+    const HistorySummary& s = result.summary;
+    const qint64 expectedFrom = from >= 0 ? from : folder.reading.samples.front().msecs;
+    QCOMPARE(s.from, expectedFrom);
+    QCOMPARE(s.intervals, intervals);
+    const auto& samples = folder.reading.samples;
+    QCOMPARE(s.temperature, SeriesReduction::reduce(samples, SeriesReduction::Value::Temperature,
+                                                    expectedFrom, to, intervals));
+    QCOMPARE(s.ph, SeriesReduction::reduce(samples, SeriesReduction::Value::Ph, expectedFrom, to, intervals));
+    QVERIFY(samePeriods(s.alarms, SeriesReduction::alarmPeriods(samples, expectedFrom, to)));
+    const qint64 rows = std::count_if(samples.begin(), samples.end(), [&](const HistorySample& x) {
+        return x.msecs >= expectedFrom && x.msecs <= to;
+    });
+    QCOMPARE(s.rows, rows);
+
+    HistoryResult read;
+    QVERIFY(HistoryResult::fromJson(result.toJson(), &read));
+    QCOMPARE(read.status, CommandStatus::Ok);
+    QVERIFY(read.summary == s);
+}
+
+void TestHistoryCommand::resultStaysWithinLimit_data()
+{
+    QTest::addColumn<QByteArray>("temperature"); // what every other row says
+    QTest::addColumn<QByteArray>("ph");
+    QTest::addColumn<bool>("alarmEveryOtherRow");
+    QTest::addColumn<bool>("halved");
+    QTest::newRow("a week of usual rows") << QByteArray("25,3") << QByteArray("6,95") << false << false;
+    QTest::newRow("longest numbers") << QByteArray("-12345678901234") << QByteArray("0,0000012345678")
+                                     << false << true;
+    // Joined where less than a column apart: one stretch.
+    QTest::newRow("alarm every other row") << QByteArray("25,3") << QByteArray("6,95") << true << false;
+}
+
+// A week of one row a minute asked in the most columns: longer values or an alarm at every
+// other row give fewer columns, never a result longer than a window takes.
+void TestHistoryCommand::resultStaysWithinLimit()
+{
+    QFETCH(QByteArray, temperature);
+    QFETCH(QByteArray, ph);
+    QFETCH(bool, alarmEveryOtherRow);
+    QFETCH(bool, halved);
+    QTemporaryDir dir;
+    QByteArray bytes = CsvLog::header();
+    const int rows = 7 * 1440;
+    for (int i = 0; i < rows; ++i) {
+        const QTime time = QTime(0, 0).addSecs(i * 60);
+        bytes += time.toString("HH:mm:ss").toLatin1() + ';' +
+                 (i % 2 ? temperature : HistoryLogs::temperature(i)) + ';' +
+                 (i % 2 ? ph : HistoryLogs::ph(i)) + ';' + (alarmEveryOtherRow && i % 2 ? "ON" : "OFF") +
+                 ";1;0;1;0;0;0;1;0;1;0\r\n";
+    }
+    QFile file(dir.filePath(HistoryLogs().fileName(QDateTime(QDate(2026, 12, 6), QTime(0, 0)))));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const HistoryReading reading = CsvHistory(Polish).readFolder(dir.path());
+    QCOMPARE(reading.samples.size(), size_t(rows));
+
+    HistoryRequest request;
+    request.intervals = MaxHistoryIntervals;
+    request.to = reading.samples.back().msecs;
+    const HistoryResult result = answerHistory(request, reading, QDateTime::currentDateTime());
+    const QByteArray json = result.toJson();
+    QVERIFY2(json.size() <= MaxHistoryResultBytes, qPrintable(QString::number(json.size())));
+    QCOMPARE(result.summary.intervals < MaxHistoryIntervals, halved);
+    // Halved only as far as needed.
+    if (halved) {
+        HistoryResult twice = result;
+        twice.summary =
+            summarizeHistory(reading, result.summary.from, result.summary.to, result.summary.intervals * 2);
+        QVERIFY(twice.toJson().size() > MaxHistoryResultBytes);
+    }
+    QVERIFY(result.summary.alarms.size() <= size_t(result.summary.intervals) + 1);
+    if (alarmEveryOtherRow) {
+        QVERIFY(
+            SeriesReduction::alarmPeriods(reading.samples, result.summary.from, result.summary.to).size() >
+            size_t(result.summary.intervals));
+        QCOMPARE(result.summary.alarms.size(), size_t(1));
+        QCOMPARE(result.summary.alarms.front().start, reading.samples[1].msecs);
+        QCOMPARE(result.summary.alarms.front().end, reading.samples.back().msecs);
+    }
+    HistoryResult read;
+    QVERIFY(HistoryResult::fromJson(json, &read));
+    QVERIFY(read.summary == result.summary);
+    QVERIFY(read.summary ==
+            summarizeHistory(reading, result.summary.from, result.summary.to, result.summary.intervals));
+}
+
+void TestHistoryCommand::malformedResultRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QJsonObject valid = validResultJson();
+    const auto changed = [&](const char* key, const QJsonValue& value) {
+        QJsonObject object = valid;
+        object.insert(QLatin1String(key), value);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    const auto series = [](const QJsonArray& times, const QJsonArray& values) {
+        return QJsonObject{{"t", times}, {"v", values}};
+    };
+    QTest::newRow("another command") << changed("command", "read");
+    QTest::newRow("unknown result") << changed("result", "maybe");
+    QTest::newRow("from after to") << changed("from", "2026-12-13T09:00:01Z");
+    QTest::newRow("no from") << changed("from", QJsonValue());
+    QTest::newRow("no columns") << changed("points", 0);
+    QTest::newRow("too many columns") << changed("points", 2001);
+    QTest::newRow("times back") << changed("temperature", series({0, 5000, -1}, {25.3, 25.4, 25.5}));
+    QTest::newRow("more points than columns allow")
+        << changed("ph", series({0, 1, 1, 1, 1, 1, 1}, {7, 7, 7, 7, 7, 7, 7}));
+    QTest::newRow("times and values apart") << changed("ph", series({0, 1}, {7.0}));
+    QTest::newRow("time with a fraction") << changed("ph", series({0.5}, {7.0}));
+    QTest::newRow("value no float holds") << changed("ph", series({0}, {1e39}));
+    QTest::newRow("value a text") << changed("ph", series({0}, {"7"}));
+    QTest::newRow("time past every date") << changed("ph", series({4e18}, {7.0}));
+    QTest::newRow("alarm beyond the range") << changed("alarms", QJsonArray{QJsonArray{0, 3600001}});
+    QTest::newRow("alarms overlapping")
+        << changed("alarms", QJsonArray{QJsonArray{0, 5000}, QJsonArray{4000, 6000}});
+    QTest::newRow("alarm ending first") << changed("alarms", QJsonArray{QJsonArray{5000, 4000}});
+    QTest::newRow("more skipped than counted") << changed("skipped_count", 0);
+    QTest::newRow("no rows") << changed("rows", QJsonValue());
+    QTest::newRow("longer than a window takes") << changed("id", QString(MaxHistoryResultBytes, u'x'));
+    QTest::newRow("not JSON") << QByteArray("{\"command\":\"history\",");
+}
+
+void TestHistoryCommand::malformedResultRefused()
+{
+    QFETCH(QByteArray, json);
+    HistoryResult result;
+    QVERIFY(HistoryResult::fromJson(QJsonDocument(validResultJson()).toJson(), &result));
+    QVERIFY(!HistoryResult::fromJson(json, &result));
+}
+
+void TestHistoryCommand::serviceAnswersFromItsThread()
+{
+    const LogFolder folder;
+    QVERIFY(folder.written);
+    HistoryService service(folder.dir.path(), Polish);
+    QSignalSpy answered(&service, &HistoryService::answered);
+    HistoryRequest request;
+    request.id = 1;
+    request.intervals = 500;
+    const QDateTime now = LogStart.addDays(3);
+    for (int i = 0; i < HistoryService::MaxWaiting; ++i)
+        QVERIFY(service.ask(request, {QStringLiteral("kelvor/tank1/result/me"), QByteArray::number(i)}, now));
+    QVERIFY(!service.ask(request, {}, now)); // the fifth waits nowhere
+    QVERIFY(QTest::qWaitFor([&] { return answered.size() == HistoryService::MaxWaiting; }, 30000));
+    const HistoryResult expected = answerHistory(request, folder.reading, now);
+    for (int i = 0; i < answered.size(); ++i) {
+        const auto result = answered.at(i).at(0).value<HistoryResult>();
+        QCOMPARE(result.status, CommandStatus::Ok);
+        QVERIFY(result.summary == expected.summary);
+        QCOMPARE(answered.at(i).at(1).value<MqttResponseInfo>().correlationData, QByteArray::number(i));
+    }
+    QVERIFY(!service.isReading());
+    QVERIFY(service.ask(request, {}, now));
+}
+
+void TestHistoryCommand::serviceGivesUpOnALongRead()
+{
+    const LogFolder folder;
+    HistoryService service(folder.dir.path(), Polish);
+    service.setReadLimit(0);
+    QSignalSpy answered(&service, &HistoryService::answered);
+    QVERIFY(service.ask({}, {}, LogStart));
+    QVERIFY(answered.wait(30000));
+    const auto result = answered.at(0).at(0).value<HistoryResult>();
+    QCOMPARE(result.status, CommandStatus::Error);
+    QCOMPARE(result.reason, "the logs took longer than 0 s to read");
+}
+
+QTEST_GUILESS_MAIN(TestHistoryCommand)
+#include "tst_historycommand.moc"
