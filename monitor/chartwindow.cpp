@@ -326,6 +326,8 @@ void ChartWindow::addSample(const HistorySample& sample)
     const bool following = m_samples.empty() || timeRange().second >= m_samples.back().msecs;
     if (!m_samples.empty() && sample.msecs < m_samples.back().msecs)
         return; // the PC's clock went back; the series stays in time order
+    if (m_given && sample.msecs <= m_given->to)
+        return; // within what the service's history holds already
     m_samples.push_back(sample);
     showStatus();
     if (!following)

@@ -156,6 +156,14 @@
         <source>   alarm</source>
         <translation>   alarm</translation>
     </message>
+    <message>
+        <source>Wczytywanie historii z usługi…</source>
+        <translation>Loading the history from the service…</translation>
+    </message>
+    <message>
+        <source>Historia z usługi niedostępna: %1</source>
+        <translation>History from the service unavailable: %1</translation>
+    </message>
 </context>
 <context>
     <name>ControllerSession</name>
@@ -718,6 +726,10 @@
         <source>Połączyć się ze sterownikiem przez usługę?</source>
         <translation>Connect to the controller through the service?</translation>
     </message>
+    <message>
+        <source>brak połączenia ze sterownikiem zdalnym.</source>
+        <translation>no connection to a remote controller.</translation>
+    </message>
 </context>
 <context>
     <name>MqttPublisher</name>
@@ -924,6 +936,33 @@ of at least SVGA 800x600 to work properly</translation>
     <message>
         <source>usługa nie ma połączenia ze sterownikiem %1.</source>
         <translation>the service has no link to controller %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteHistory</name>
+    <message>
+        <source>usługa nie odpowiedziała w ciągu %1 s.</source>
+        <translation>the service did not answer within %1 s.</translation>
+    </message>
+    <message>
+        <source>połączenie ze sterownikiem zostało zakończone.</source>
+        <translation>the connection to the controller has ended.</translation>
+    </message>
+    <message>
+        <source>brak połączenia z serwerem MQTT.</source>
+        <translation>no connection to the MQTT broker.</translation>
+    </message>
+    <message>
+        <source>odpowiedź usługi jest dłuższa niż %1 KiB.</source>
+        <translation>the service's answer is longer than %1 KiB.</translation>
+    </message>
+    <message>
+        <source>usługa przysłała historię, której nie można odczytać.</source>
+        <translation>the service sent a history that cannot be read.</translation>
+    </message>
+    <message>
+        <source>usługa odmówiła (%1).</source>
+        <translation>the service refused (%1).</translation>
     </message>
 </context>
 <context>

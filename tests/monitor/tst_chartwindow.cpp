@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -141,6 +142,7 @@ private Q_SLOTS:
     void rangeButtons_data();
     void rangeButtons();
     void liveSamplesFollowTheNewest();
+    void serviceHistoryThenLiveSamples();
     void wheelOutStaysBounded();
 };
 
@@ -255,6 +257,65 @@ void TestChartWindow::liveSamplesFollowTheNewest()
     window.addSample({at(10, 6), 26, 7, false});
     QCOMPARE(window.timeRange(), held);
     QCOMPARE(window.samples().size(), std::size_t(3));
+}
+
+// A remote controller's history is drawn as the service reduced it, its alarms shaded and
+// its values under the pointer; live samples go on after it, and the buttons ask again.
+void TestChartWindow::serviceHistoryThenLiveSamples()
+{
+    ChartWindow window;
+    window.setHistoryFromService(true);
+    QSignalSpy wanted(&window, &ChartWindow::historyWanted);
+    HistorySummary given;
+    given.from = at(8, 0);
+    given.to = at(10, 0);
+    given.intervals = 100;
+    given.temperature = {
+        {double(at(7, 59)), 24.5}, {double(at(8, 0)), 25}, {double(at(9, 0)), 31.5}, {double(at(10, 0)), 25}};
+    given.ph = {{double(at(8, 0)), 7}, {double(at(9, 1)), 6.5}, {double(at(10, 0)), 7}};
+    given.alarms = {{at(9, 0), at(9, 10)}};
+    given.rows = 3;
+    given.skipped = {"inny.csv"};
+    given.skippedCount = 1;
+    window.setServiceHistory(given);
+    QCOMPARE(window.timeRange(), (std::pair<qint64, qint64>{at(8, 0), at(10, 0)}));
+    QCOMPARE(window.temperatureSeries()->points(), given.temperature);
+    QCOMPARE(window.phSeries()->points(), given.ph);
+    QCOMPARE(window.view()->alarmPeriods().size(), std::size_t(1));
+    QCOMPARE(window.view()->alarmPeriods().front().end, at(9, 10));
+    QCOMPARE(window.findChild<QLabel*>("statusLabel")->text(),
+             "Pomiary: 3. Pominięte pliki (nie można ich odczytać): inny.csv");
+    Q_EMIT window.view()->pointerMoved(QPointF(double(at(9, 0)) + 20000, 0));
+    QCOMPARE(window.pointerText(), "12.03.2024 09:00:00   temperatura 31,5 °C   pH 6,50   alarm");
+
+    window.addSample({at(9, 30), 20, 7, false}); // the history holds that time already
+    QVERIFY(window.samples().empty());
+    window.addSample({at(10, 5), 26, 7.1f, true});
+    QCOMPARE(window.samples().size(), std::size_t(1));
+    QCOMPARE(window.timeRange(), (std::pair<qint64, qint64>{at(10, 5) - 2 * Hour, at(10, 5)}));
+    QCOMPARE(window.temperatureSeries()->points(),
+             (given.temperature.mid(1) + QList<QPointF>{{double(at(10, 5)), 26}}));
+    QCOMPARE(window.view()->alarmPeriods().size(), std::size_t(2));
+    QCOMPARE(window.findChild<QLabel*>("statusLabel")->text().left(11), "Pomiary: 4.");
+
+    window.findChild<QPushButton*>("hourButton")->click();
+    QCOMPARE(wanted.size(), 1);
+    const auto request = wanted.at(0).at(0).value<HistoryRequest>();
+    QVERIFY(request.to && request.from);
+    QCOMPARE(*request.to - *request.from, Hour);
+    QVERIFY(request.intervals >= 1 && request.intervals <= MaxHistoryIntervals);
+    window.showHistoryProblem("usługa nie odpowiedziała w ciągu 30 s.");
+    QVERIFY(window.findChild<QLabel*>("statusLabel")
+                ->text()
+                .endsWith(". Historia z usługi niedostępna: usługa nie odpowiedziała w ciągu 30 s."));
+
+    // Back to a local port: its folder's logs, and the buttons ask nothing.
+    QTemporaryDir dir;
+    window.loadHistory(dir.path(), Polish);
+    QVERIFY(!window.serviceHistory() && !window.historyFromService());
+    QCOMPARE(window.findChild<QLabel*>("statusLabel")->text(), "Pomiary: 0");
+    window.findChild<QPushButton*>("dayButton")->click();
+    QCOMPARE(wanted.size(), 1);
 }
 
 // However often the wheel turns out, the time axis keeps a valid range of bounded width

@@ -302,7 +302,8 @@ void TestCommands::refusedWithNothingOnTheLine()
     QCOMPARE(sim.received(), QByteArray());
 }
 
-// A clock asked for while a read waits for its dump gets busy at once and sends nothing.
+// A clock asked for while a read waits for its dump gets busy at once and sends nothing; a
+// history, which never touches the line, is answered meanwhile.
 void TestCommands::busyWhileAnotherRuns()
 {
     // At the line's pace the dump takes seconds.
@@ -321,6 +322,10 @@ void TestCommands::busyWhileAnotherRuns()
     QVERIFY(commander.ask(QStringLiteral("clock"), R"({"id":"second"})"));
     const QJsonObject busy = objectOf(commander.waitForResult(QStringLiteral("second")));
     QCOMPARE(busy.value("result").toString(), QStringLiteral("busy"));
+    QVERIFY(commander.ask(QStringLiteral("history"), R"({"id":"third","points":10})"));
+    const QJsonObject history = objectOf(commander.waitForResult(QStringLiteral("third")));
+    QCOMPARE(history.value("result").toString(), QStringLiteral("ok"));
+    QVERIFY(run.monitor->isCommandRunning());
     QVERIFY(!commander.resultOn(QStringLiteral("kelvor/tank/result"), QStringLiteral("first")));
 
     const QJsonObject read = objectOf(commander.waitForResult(QStringLiteral("first"), 30000));
