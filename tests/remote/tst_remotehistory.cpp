@@ -120,6 +120,8 @@ private Q_SLOTS:
     void askedRange();
     void serviceAnswersRequest_data();
     void serviceAnswersRequest();
+    void answerAtTheLimit_data();
+    void answerAtTheLimit();
     void brokerGoneWhileAsking();
     void silentServiceKeepsLiveData();
 
@@ -269,6 +271,69 @@ void TestRemoteHistory::serviceAnswersRequest()
     QCOMPARE(summary.temperature, (QList<QPointF>{{double(local.samples.front().msecs),
                                                    double(local.samples.front().temperature)}}));
     QVERIFY(summary.alarms.empty());
+}
+
+void TestRemoteHistory::answerAtTheLimit_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("at the limit") << MaxHistoryResultBytes << true;
+    QTest::newRow("a byte over") << MaxHistoryResultBytes + 1 << false;
+}
+
+// A window takes a result as long as the service may make it, and says why it takes none longer.
+void TestRemoteHistory::answerAtTheLimit()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, taken);
+    Broker broker;
+    MqttEndpoint endpoint;
+    QString error;
+    QVERIFY(MqttEndpoint::fromUrl(broker.url(), &endpoint, &error));
+    MqttClient service(QStringLiteral("service"), endpoint);
+    service.subscribe("kelvor/big/command/history");
+    QSignalSpy subscribed(&service, &MqttClient::subscribed);
+    // Answers with a result padded to `size` bytes on the topic the request names.
+    QObject::connect(&service, &MqttClient::received, [&](const MqttIncoming& request) {
+        HistoryRequest asked;
+        QString reason;
+        QVERIFY(parseHistoryRequest(request.payload, &asked, &reason));
+        HistoryResult result;
+        result.id = asked.id;
+        result.time = QDateTime::currentDateTime();
+        result.summary.from = *asked.from;
+        result.summary.to = *asked.to;
+        result.summary.intervals = asked.intervals;
+        result.summary.temperature = {{double(*asked.from), 25.5}};
+        QByteArray json = result.toJson();
+        json.insert(json.size() - 1, QByteArray(size - json.size(), ' '));
+        QCOMPARE(json.size(), size);
+        QVERIFY(service.publish(request.response.responseTopic, json, false,
+                                {{}, request.response.correlationData}));
+    });
+    service.start();
+    QVERIFY(subscribed.wait(10000));
+    QVERIFY(service.publish("kelvor/big/availability", "online"));
+
+    Window remote(broker, "big");
+    QVERIFY(remote.connect());
+    RemoteHistory history;
+    QSignalSpy answers(&history, &RemoteHistory::answered);
+    QSignalSpy failures(&history, &RemoteHistory::failed);
+    HistoryRequest request;
+    request.to = QDateTime::currentMSecsSinceEpoch();
+    request.from = *request.to - DayMsecs;
+    history.ask(*remote.window->session().remoteController(), request);
+    QVERIFY(QTest::qWaitFor([&] { return !answers.isEmpty() || !failures.isEmpty(); }, 30000));
+    if (taken) {
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.at(0).at(0).value<HistorySummary>().temperature,
+                 (QList<QPointF>{{double(*request.from), 25.5}}));
+    } else {
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.at(0).at(0).toString(), "odpowiedź usługi jest dłuższa niż 128 KiB.");
+    }
+    service.stop();
 }
 
 // The broker goes while the chart waits: said once in its status line; what it showed stays.
