@@ -346,7 +346,7 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
     if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
         return historyAsked(incoming);
     const std::optional<ControllerCommand> command = commandNamed(name);
-    if (!command) {
+    if (!command && name != QLatin1String(HistoryCommandName)) {
         Q_EMIT message(QStringLiteral("MQTT: no command \"%1\"; ignored").arg(name.left(64)));
         return;
     }

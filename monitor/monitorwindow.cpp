@@ -225,11 +225,9 @@ void MonitorWindow::openChart()
     m_chartWindow->activateWindow();
     if (remote) {
         m_chartWindow->setHistoryFromService(true);
-        // Asked once the service is there; its connection asks as it comes online.
+        // Otherwise asked as the controller comes online; one that never does ends the connection.
         if (remote->isOnline())
             askHistory(m_chartWindow->historyRequest());
-        else
-            m_chartWindow->showHistoryLoading();
     }
 }
 
