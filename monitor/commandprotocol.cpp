@@ -252,6 +252,8 @@ QByteArray CommandResult::toJson() const
         object.insert(QStringLiteral("settings"), QString::fromLatin1(settings));
     if (!trigger.isEmpty())
         object.insert(QStringLiteral("trigger"), trigger);
+    if (notAllowed)
+        object.insert(QStringLiteral("allowed"), false);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -279,6 +281,46 @@ bool CommandResult::fromJson(const QByteArray& json, CommandResult* result)
     result->time = QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODate);
     result->settings = object.value(QStringLiteral("settings")).toString().toLatin1();
     result->trigger = object.value(QStringLiteral("trigger")).toString();
+    result->notAllowed = result->status == CommandStatus::Refused &&
+                         object.value(QStringLiteral("allowed")) == QJsonValue(false);
+    return true;
+}
+
+QByteArray CommandProgress::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("command"), commandName(command)},
+        {QStringLiteral("done"), done},
+        {QStringLiteral("total"), total},
+    };
+    if (!id.isUndefined())
+        object.insert(QStringLiteral("id"), id);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool CommandProgress::fromJson(const QByteArray& json, CommandProgress* progress)
+{
+    *progress = {};
+    if (json.size() > MaxProgressBytes)
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    const std::optional<ControllerCommand> command =
+        commandNamed(object.value(QStringLiteral("command")).toString());
+    const QJsonValue done = object.value(QStringLiteral("done"));
+    const QJsonValue total = object.value(QStringLiteral("total"));
+    // Whole numbers only: 40.5 or 1e300 are no count of anything.
+    const auto count = [](const QJsonValue& value) {
+        const double d = value.toDouble(-1);
+        return value.isDouble() && d >= 0 && d <= MaxProgressTotal && d == double(int(d)) ? int(d) : -1;
+    };
+    const int doneCount = count(done);
+    const int totalCount = count(total);
+    if (!command || doneCount < 0 || totalCount <= 0 || doneCount > totalCount)
+        return false;
+    progress->command = *command;
+    progress->id = object.value(QStringLiteral("id"));
+    progress->done = doneCount;
+    progress->total = totalCount;
     return true;
 }
 

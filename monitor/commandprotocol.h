@@ -92,12 +92,30 @@ struct CommandResult
     QDateTime time;      // when the command ended, host time
     QByteArray settings; // read: the settings file's text
     QString trigger;     // "auto" for the service's own clock sync
+    bool notAllowed = false; // refused because the service was not given the command (--commands)
 
     QByteArray toJson() const;
     // From a result message; false when it is not one.
     static bool fromJson(const QByteArray& json, CommandResult* result);
     // One line for standard error.
     QString describe() const;
+};
+
+// How far a running command has come, published by the service a few times a second at most:
+// {"command":"read","id":"...","done":40,"total":100}.
+struct CommandProgress
+{
+    ControllerCommand command = ControllerCommand::Clock;
+    QJsonValue id{QJsonValue::Undefined};
+    int done = 0;
+    int total = 0;
+
+    QByteArray toJson() const;
+    // False for anything else: 0 <= done <= total, 0 < total <= MaxProgressTotal, a known
+    // command, at most MaxProgressBytes.
+    static bool fromJson(const QByteArray& json, CommandProgress* progress);
+    static constexpr int MaxProgressTotal = 1000000;
+    static constexpr qsizetype MaxProgressBytes = 1024;
 };
 
 QString statusName(CommandStatus status);

@@ -125,6 +125,8 @@ void CommandRunner::startOnLine(const CommandRequest& request)
     m_session->setKeepsPortOpen(true);
     m_session->setClock(std::make_unique<BorrowedClock>(m_clock));
     ControllerSession& session = *m_session;
+    connect(&session, &ControllerSession::uploadProgress, this, &CommandRunner::reportProgress);
+    connect(&session, &ControllerSession::dumpProgress, this, &CommandRunner::reportProgress);
     try {
         session.open();
         switch (request.command) {
@@ -171,6 +173,16 @@ void CommandRunner::startOnLine(const CommandRequest& request)
         }
         end(CommandStatus::Error, e.text());
     }
+}
+
+void CommandRunner::reportProgress(int percent)
+{
+    CommandProgress progress;
+    progress.command = m_result.command;
+    progress.id = m_result.id;
+    progress.done = qBound(0, percent, 100);
+    progress.total = 100;
+    Q_EMIT this->progress(progress);
 }
 
 void CommandRunner::finishRead(const QString& failure)

@@ -42,6 +42,8 @@ public:
 
 Q_SIGNALS:
     void finished(const CommandResult& result);
+    // How far a send or read has come, as the configurator's gauge shows it (percent).
+    void progress(const CommandProgress& progress);
     // One line for the operator beside the result (a history that could not be written).
     void message(const QString& text);
 
@@ -49,6 +51,7 @@ private:
     bool refusedBeforeLine(const CommandRequest& request, QString* reason);
     void startOnLine(const CommandRequest& request);
     void finishRead(const QString& failure);
+    void reportProgress(int percent);
     void end(CommandStatus status, const QString& reason, const QByteArray& settings = {});
     QString keep(const SettingsImage& image, SettingsHistory::Operation operation);
 

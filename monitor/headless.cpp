@@ -92,6 +92,14 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
         *error = QStringLiteral("a run without a window needs --port PATH");
         return false;
     }
+    // The service is what publishes a remote controller: on one it would command itself.
+    if (options->port.startsWith(QLatin1String("mqtt://"), Qt::CaseInsensitive) ||
+        options->port.startsWith(QLatin1String("mqtts://"), Qt::CaseInsensitive)) {
+        *error = QStringLiteral("--port must be the controller's serial port; %1 is a controller that a "
+                                "service publishes")
+                     .arg(printableText(options->port));
+        return false;
+    }
     if (options->name.isEmpty())
         options->name = nameFromPort(options->port);
     if (!MqttPublisher::isValidName(options->name)) {
@@ -178,6 +186,7 @@ bool HeadlessMonitor::start(QString* error)
     m_runner = std::make_unique<CommandRunner>(*m_port, m_commandLine ? *m_commandLine : *m_port, *m_session,
                                                m_clock, historyFolder());
     connect(m_runner.get(), &CommandRunner::message, this, &HeadlessMonitor::message);
+    connect(m_runner.get(), &CommandRunner::progress, this, &HeadlessMonitor::publishProgress);
     connect(m_runner.get(), &CommandRunner::finished, this, [this](const CommandResult& result) {
         // A clock set on request counts as a sync as much as one of our own.
         if (m_clockSync && result.command == ControllerCommand::Clock && result.status == CommandStatus::Ok)
@@ -369,6 +378,7 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
     if (!m_options.allowedCommands.contains(name)) {
         refusal.reason =
             QStringLiteral("the service does not carry out %1 (allow it with --commands)").arg(name);
+        refusal.notAllowed = true;
     } else if (!parsed) {
         refusal.reason = reason;
     } else if (isCommandRunning() || m_stopped) {
@@ -471,6 +481,18 @@ void HeadlessMonitor::historyDone(HistoryResult result, const MqttResponseInfo& 
     // An answer that waited for the broker would come to a window that stopped waiting.
     publishPayload(result.toJson(), response, false);
     Q_EMIT historyAnswered(result);
+}
+
+// Not kept for a broker that is away: a later one says more.
+void HeadlessMonitor::publishProgress(const CommandProgress& progress)
+{
+    if (!m_mqtt || !m_mqtt->isConnected())
+        return;
+    const bool last = progress.done == progress.total;
+    if (!last && m_progressPace.isValid() && !m_progressPace.hasExpired(MinProgressInterval))
+        return;
+    m_progressPace.start();
+    m_mqtt->publish(QStringLiteral("kelvor/%1/progress").arg(m_options.name), progress.toJson(), false);
 }
 
 void HeadlessMonitor::publishWaitingResults()

@@ -8,6 +8,7 @@
 #include "monitor/mqttclient.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -102,6 +103,8 @@ public:
 
     // Results that waited for the broker are kept up to this many.
     static constexpr int MaxWaitingResults = 32;
+    // A running command's progress goes out at most this often, its end always.
+    static constexpr int MinProgressInterval = 250;
 
     HistoryService* historyService() const { return m_history.get(); }
 
@@ -122,6 +125,7 @@ private:
     void historyAsked(const MqttIncoming& incoming);
     void historyDone(HistoryResult result, const MqttResponseInfo& response);
     void publishWaitingResults();
+    void publishProgress(const CommandProgress& progress);
     void judgeClock(const FrameDisplay& display);
     bool isResponseTopicAllowed(const QString& topic) const;
     void openPort();
@@ -148,6 +152,7 @@ private:
         QByteArray correlationData;
     };
     QList<WaitingResult> m_waitingResults;
+    QElapsedTimer m_progressPace;
     std::unique_ptr<AutomaticClockSync> m_clockSync;
     bool m_listening = false;
     bool m_commandQueued = false; // taken, to start once the handler that took it has returned

@@ -115,6 +115,7 @@ class TestHeadless : public QObject
 private Q_SLOTS:
     void commandLine_data();
     void commandLine();
+    void remotePortRefusedByTheProgram();
     void passwordFileRefused_data();
     void passwordFileRefused();
     void passwordFileFirstLine_data();
@@ -178,6 +179,12 @@ void TestHeadless::commandLine_data()
                           << "ttyUSB0";
     QTest::newRow("no port") << QStringList{"--headless"} << "needs --port"
                              << "";
+    QTest::newRow("remote controller as port")
+        << QStringList{"--headless", "--port", "mqtt://127.0.0.1/tank"} << "must be the controller's serial port"
+        << "";
+    QTest::newRow("remote controller over TLS as port")
+        << QStringList{"--port", "MQTTS://broker.lan:8883/tank"} << "must be the controller's serial port"
+        << "";
     QTest::newRow("value missing") << QStringList{"--headless", "--port"} << "--port needs a value"
                                    << "";
     QTest::newRow("unknown") << QStringList{"--headless", "--port", port, "--colour"}
@@ -243,6 +250,22 @@ void TestHeadless::commandLine()
     // A password never shows up in what is said back, and what came from outside is printable.
     QVERIFY(!said.contains(QStringLiteral("secret")));
     QCOMPARE(printableText(said), said);
+}
+
+// The program on a remote controller would publish onto itself: refused as a wrong option,
+// before anything is opened or published.
+void TestHeadless::remotePortRefusedByTheProgram()
+{
+    QTemporaryDir dir;
+    Service service;
+    QVERIFY(service.start({"--port", "mqtt://127.0.0.1:1/tank", "--log-dir", dir.filePath("logs"), "--mqtt",
+                           "mqtt://127.0.0.1:1", "--commands", "read"}));
+    QVERIFY2(service.finishes(), service.said.constData());
+    QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.process.exitCode(), 2);
+    QVERIFY2(service.said.contains("must be the controller's serial port"), service.said.constData());
+    QCOMPARE(service.said.count('\n'), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath("logs")));
 }
 
 // Every kind of password file that is no regular file with a usable first line: the
