@@ -4,14 +4,21 @@
 #include "configurator/filehandlers.h"
 #include "configurator/historyrecorder.h"
 #include "configurator/mainform.h"
+#include "configurator/remotelink.h"
 #include "controls/dateedit.h"
 #include "controls/gauge.h"
 #include "controls/inputlock.h"
 #include "controls/messages.h"
 #include "controls/switch.h"
 #include "controls/timeedit.h"
+#include "core/printabletext.h"
 #include "link/controllersession.h"
+#include "link/schedule.h"
 #include "link/serialport.h"
+#include "remote/brokersettings.h"
+#include "remote/remoteaddress.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsreport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -40,11 +47,45 @@ QString deviceLost()
                                                         "urządzenie portu zostało odłączone.");
 }
 
+QString serviceLinkLost(const QString& reason)
+{
+    return QCoreApplication::translate("LinkBehaviour", "Połączenie ze sterownikiem zostało przerwane: %1")
+        .arg(reason);
+}
+
+// What the window says when the service did not carry a command out.
+QString notCarriedOut(const CommandResult& result, const QString& name)
+{
+    const QString controller = printableText(name);
+    switch (result.status) {
+    case CommandStatus::Ok:
+        break;
+    case CommandStatus::Busy:
+        return QCoreApplication::translate("LinkBehaviour",
+                                           "Usługa sterownika %1 wykonuje teraz inne polecenie; nic nie "
+                                           "zostało wysłane. Spróbuj ponownie za chwilę.")
+            .arg(controller);
+    case CommandStatus::Refused:
+        if (result.notAllowed)
+            return QCoreApplication::translate("LinkBehaviour",
+                                               "Usługa sterownika %1 nie ma pozwolenia na to polecenie; nic "
+                                               "nie zostało wysłane. Pozwala na nie opcja --commands usługi.")
+                .arg(controller);
+        return QCoreApplication::translate("LinkBehaviour", "Usługa sterownika %1 odrzuciła polecenie: %2")
+            .arg(controller, printableText(result.reason));
+    case CommandStatus::Error:
+        return QCoreApplication::translate("LinkBehaviour", "Usługa sterownika %1 nie wykonała polecenia: %2")
+            .arg(controller, printableText(result.reason));
+    }
+    return {};
+}
+
 } // namespace
 
 LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort& port, Line& line,
                              QObject* parent)
-    : QObject(parent), m_form(form),
+    : QObject(parent), m_form(form), m_editor(editor), m_remote(new RemoteLink(this)),
+      m_brokerSource(&BrokerSettings::load),
       m_session(std::make_unique<ControllerSession>(port, line, form.image(), editor)),
       m_switch(qobject_cast<Switch*>(control(Control::ConnectionSwitch))),
       m_downloadGauge(qobject_cast<Gauge*>(control(Control::DownloadGauge))),
@@ -94,6 +135,12 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     connect(&form.behaviour().files(), &FileHandlers::windowSameAsFile, m_history,
             &HistoryRecorder::rememberWindow);
     connect(&form, &MainForm::closing, m_history, &HistoryRecorder::keepAtClose);
+    connect(m_remote, &RemoteLink::lost, this, &LinkBehaviour::remoteLost);
+}
+
+void LinkBehaviour::setBrokerSource(std::function<BrokerSettings()> source)
+{
+    m_brokerSource = std::move(source);
 }
 
 LinkBehaviour::~LinkBehaviour()
@@ -130,9 +177,17 @@ void LinkBehaviour::connectAtSwitch()
 {
     const InputLock lock(&m_form);
     Messages::guarded([this] {
-        m_session->open();
+        if (RemoteAddress::looksRemote(m_form.port()))
+            connectRemote();
+        else
+            m_session->open();
         m_form.setConnectedState(true);
     });
+}
+
+void LinkBehaviour::connectRemote()
+{
+    m_remote->connectTo(m_form.port(), m_brokerSource());
 }
 
 void LinkBehaviour::disconnectAtSwitch()
@@ -140,7 +195,69 @@ void LinkBehaviour::disconnectAtSwitch()
     if (m_showingDisconnected)
         return;
     const InputLock lock(&m_form);
+    if (m_remote->isConnected() || RemoteAddress::looksRemote(m_form.port())) {
+        // The service says its goodbye after each command: leaving takes nothing more.
+        m_remote->leave();
+        showDisconnected();
+        return;
+    }
     Messages::guarded([this] { m_session->close(); });
+}
+
+// As an unplugged device: the disconnected state and the reason, once. During a command
+// it waits for the command's end, and is not said again when the command said something.
+void LinkBehaviour::remoteLost(const QString& reason)
+{
+    if (m_remoteBusy) {
+        m_lostMeanwhile = reason;
+        return;
+    }
+    showDisconnected();
+    Messages::showError(serviceLinkLost(reason));
+}
+
+void LinkBehaviour::remotely(const std::function<void()>& operation)
+{
+    m_remoteBusy = true;
+    m_lostMeanwhile.clear();
+    m_saidMeanwhile = false;
+    try {
+        operation();
+    } catch (...) {
+        m_remoteBusy = false;
+        m_lostMeanwhile.clear();
+        if (!m_remote->isConnected())
+            showDisconnected();
+        throw;
+    }
+    m_remoteBusy = false;
+    const QString lost = std::exchange(m_lostMeanwhile, {});
+    if (lost.isEmpty())
+        return;
+    showDisconnected();
+    if (!m_saidMeanwhile)
+        Messages::showError(serviceLinkLost(lost));
+}
+
+bool LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& arguments, Gauge* gauge,
+                              CommandResult* result)
+{
+    const auto showProgress = [this, gauge](int percent) {
+        if (gauge == m_downloadGauge)
+            showDumpProgress(percent);
+        else if (gauge)
+            gauge->setProgress(percent);
+    };
+    const CommandResult r = m_remote->run(command, arguments, showProgress);
+    if (gauge)
+        gauge->hide();
+    if (result)
+        *result = r;
+    if (r.status == CommandStatus::Ok)
+        return true;
+    m_saidMeanwhile = true;
+    Messages::showError(notCarriedOut(r, m_remote->controllerName()));
+    return false;
 }
 
 void LinkBehaviour::showDisconnected()
@@ -160,8 +277,37 @@ void LinkBehaviour::sendSettings()
     Messages::guarded([this] {
         m_uploadGauge->setProgress(0);
         m_uploadGauge->show();
-        m_session->sendSettings();
+        if (m_remote->isConnected())
+            remotely([this] { sendRemote(); });
+        else
+            m_session->sendSettings();
     });
+}
+
+// Encoded into the window's image as a local send encodes it; the connection ends after it
+// as a local send's goodbye ends it.
+void LinkBehaviour::sendRemote()
+{
+    SettingsImage& image = m_form.image();
+    EncodeSettings(image, m_editor, 0);
+    const SettingsImage sent = image;
+    // The stream fills the window's image with leading zeros as it goes; the service's does so
+    // in its own image.
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        image.setSlot(i, Schedules::zeroFilled(image.slot(i)));
+    CommandResult result;
+    const bool done = runRemote(ControllerCommand::Send,
+                                {{QStringLiteral("settings"), QString::fromLatin1(settingsFileText(sent))}},
+                                m_uploadGauge, &result);
+    // A send that failed on the line ended there; one refused never began.
+    if (done || result.status == CommandStatus::Error) {
+        m_remote->leave();
+        showDisconnected();
+    }
+    if (done) {
+        m_history->keep(sent, SettingsHistory::Operation::Upload);
+        m_history->rememberWindow();
+    }
 }
 
 void LinkBehaviour::readSettings()
@@ -169,8 +315,27 @@ void LinkBehaviour::readSettings()
     const InputLock lock(&m_form);
     Messages::guarded([this] {
         m_downloadGauge->setProgress(0);
-        m_session->readSettings();
+        if (m_remote->isConnected())
+            remotely([this] { readRemote(); });
+        else
+            m_session->readSettings();
     });
+}
+
+// The settings reach the window only once the whole result is there and reads as a settings
+// file: a read that fails or never ends changes nothing.
+void LinkBehaviour::readRemote()
+{
+    CommandResult result;
+    if (!runRemote(ControllerCommand::Read, {}, m_downloadGauge, &result))
+        return;
+    SettingsImage read = m_form.image();
+    readWholeSettingsText(result.settings, read);
+    SettingsImage& image = m_form.image();
+    image = read;
+    DecodeSettings(image, m_editor);
+    m_history->keep(image, SettingsHistory::Operation::Download);
+    m_history->rememberWindow();
 }
 
 void LinkBehaviour::showDumpProgress(int percent)
@@ -186,7 +351,12 @@ void LinkBehaviour::showDumpProgress(int percent)
 void LinkBehaviour::setClockFromPc()
 {
     const InputLock lock(&m_form);
-    Messages::guarded([this] { m_session->setClockFromPc(); });
+    Messages::guarded([this] {
+        if (m_remote->isConnected())
+            remotely([this] { runRemote(ControllerCommand::Clock, {}, nullptr); });
+        else
+            m_session->setClockFromPc();
+    });
 }
 
 void LinkBehaviour::factoryReset()
@@ -196,7 +366,21 @@ void LinkBehaviour::factoryReset()
         if (Messages::ask(resetQuestion(), resetCaption(), QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok)
             return;
-        m_session->factoryReset();
+        if (!m_remote->isConnected()) {
+            m_session->factoryReset();
+            return;
+        }
+        remotely([this] {
+            CommandResult result;
+            const bool done =
+                runRemote(ControllerCommand::Reset, {{QStringLiteral("confirm"), QStringLiteral("default")}},
+                          nullptr, &result);
+            // As the local reset, whose goodbye ends the connection.
+            if (done || result.status == CommandStatus::Error) {
+                m_remote->leave();
+                showDisconnected();
+            }
+        });
     });
 }
 
@@ -235,6 +419,23 @@ void LinkBehaviour::setClockByHand()
         if (!date)
             throw ConversionError::notDate(dateEdit->text());
         const auto* entry = qobject_cast<TimeEdit*>(control(Control::TimeEntry));
+        if (m_remote->isConnected()) {
+            const QString text = entry->entryText();
+            // Refused here as the local link refuses it: nothing goes to the service.
+            ControllerSession::checkClockEntry(text);
+            bool done = false;
+            remotely([&] {
+                done =
+                    runRemote(ControllerCommand::Clock,
+                              {{QStringLiteral("time"),
+                                QStringLiteral("%1:%2:%3").arg(text.left(2), text.mid(2, 2), text.mid(4, 2))},
+                               {QStringLiteral("date"), date->toString(Qt::ISODate)}},
+                              nullptr);
+            });
+            if (done)
+                closeClockPanel();
+            return;
+        }
         m_session->setClockByHand(entry->entryText(), *date);
         closeClockPanel();
     });

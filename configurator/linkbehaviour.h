@@ -1,8 +1,11 @@
 #pragma once
 
 #include "configurator/controlnames.h"
+#include "monitor/commandprotocol.h"
 
+#include <QJsonObject>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class ControllerSession;
@@ -10,13 +13,18 @@ class Gauge;
 class HistoryRecorder;
 class Line;
 class MainForm;
+class RemoteLink;
 class SerialPort;
 class SettingsEditor;
 class Switch;
+struct BrokerSettings;
 
 // Binds the configurator's window to its controller session: the connection switch, the
 // control panel's buttons, the two gauges and the manual clock panel call the session and
-// show what it reports. Every handler shows what ends it in the error box and goes no further.
+// show what it reports. A controller that a service publishes (a port mqtt[s]://HOST/NAME) is
+// reached through the service instead: each operation is one command of it, and what the
+// window does with the result is what it does after the same operation on a local port.
+// Every handler shows what ends it in the error box and goes no further.
 // A handler returns when its operation has ended; meanwhile the window repaints and takes no
 // input, and a close waits for the operation.
 class LinkBehaviour : public QObject
@@ -30,6 +38,9 @@ public:
     ~LinkBehaviour() override;
 
     ControllerSession& session() const { return *m_session; }
+    RemoteLink& remote() const { return *m_remote; }
+    // Where the broker for remote controllers is set; read at every switching on.
+    void setBrokerSource(std::function<BrokerSettings()> source);
     // Every image sent or read is kept there.
     HistoryRecorder& history() const { return *m_history; }
 
@@ -64,7 +75,24 @@ private:
     void showDumpProgress(int percent);
     void fillEmptyDate();
 
+    // With the service: a failure of the link itself ends the connection before it is shown.
+    void remotely(const std::function<void()>& operation);
+    // Runs one command; true when the service carried it out. Anything else is shown.
+    bool runRemote(ControllerCommand command, const QJsonObject& arguments, Gauge* gauge,
+                   CommandResult* result = nullptr);
+    void connectRemote();
+    void sendRemote();
+    void readRemote();
+    void remoteLost(const QString& reason);
+
     MainForm& m_form;
+    SettingsEditor& m_editor;
+    RemoteLink* m_remote;
+    std::function<BrokerSettings()> m_brokerSource;
+    // A command of the service is running: a lost link is said once it has ended.
+    bool m_remoteBusy = false;
+    bool m_saidMeanwhile = false;
+    QString m_lostMeanwhile;
     std::unique_ptr<ControllerSession> m_session;
     Switch* m_switch;
     Gauge* m_downloadGauge;

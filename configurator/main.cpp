@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     RemoteDirectory remotes;
     remotes.setBroker(BrokerSettings::load());
     form.setPortSource([&remotes] { return remotes.withLocal(PortList::present()); });
+    link.setBrokerSource([&remotes] { return remotes.settings(); });
     panelMenu.offerRemoteControllers(remotes);
     form.behaviour().files().setStartInDocuments(fromMenu);
 

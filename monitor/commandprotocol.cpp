@@ -1,6 +1,8 @@
 #include "monitor/commandprotocol.h"
 
 #include "core/printabletext.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsimage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,6 +223,15 @@ bool isValidControllerName(const QString& name)
     static const QRegularExpression valid(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     return valid.match(name).hasMatch();
+}
+
+QByteArray settingsFileText(const SettingsImage& image)
+{
+    QByteArray text;
+    text.reserve(SettingsFile::LineCount * 6);
+    for (int i = 1; i <= SettingsFile::LineCount; ++i)
+        text += image.slot(i).toLatin1() + "\r\n";
+    return text;
 }
 
 int exitCodeOf(CommandStatus status)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class SettingsImage;
+
 // What the service does for the controller on command over MQTT, and the messages that ask
 // and answer. No Qt beyond Core, no network: the service, kelvor-settings and the fuzzer
 // share it.
@@ -88,10 +90,10 @@ struct CommandResult
     ControllerCommand command = ControllerCommand::Clock;
     QJsonValue id{QJsonValue::Undefined};
     CommandStatus status = CommandStatus::Ok;
-    QString reason;      // when not Ok
-    QDateTime time;      // when the command ended, host time
-    QByteArray settings; // read: the settings file's text
-    QString trigger;     // "auto" for the service's own clock sync
+    QString reason;          // when not Ok
+    QDateTime time;          // when the command ended, host time
+    QByteArray settings;     // read: the settings file's text
+    QString trigger;         // "auto" for the service's own clock sync
     bool notAllowed = false; // refused because the service was not given the command (--commands)
 
     QByteArray toJson() const;
@@ -121,5 +123,9 @@ struct CommandProgress
 QString statusName(CommandStatus status);
 // A controller's name in topics: letters, digits, "_" and "-", at most 64.
 bool isValidControllerName(const QString& name);
+// A settings file's whole text, as a send carries it and a read returns it: slots 1 to 2047,
+// each ended by CR LF.
+QByteArray settingsFileText(const SettingsImage& image);
+
 // What kelvor-settings exits with for a result: 0 done, 1 refused or busy, 2 error.
 int exitCodeOf(CommandStatus status);

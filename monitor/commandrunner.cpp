@@ -20,15 +20,6 @@ private:
     const Clock& m_clock;
 };
 
-QByteArray settingsText(const SettingsImage& image)
-{
-    QByteArray text;
-    text.reserve(SettingsFile::LineCount * 6);
-    for (int i = 1; i <= SettingsFile::LineCount; ++i)
-        text += image.slot(i).toLatin1() + "\r\n";
-    return text;
-}
-
 } // namespace
 
 CommandRunner::CommandRunner(SerialPort& port, Line& line, MonitorSession& monitor, const Clock& clock,
@@ -202,7 +193,7 @@ void CommandRunner::finishRead(const QString& failure)
         return;
     }
     keep(m_image, SettingsHistory::Operation::Download);
-    end(CommandStatus::Ok, {}, settingsText(m_image));
+    end(CommandStatus::Ok, {}, settingsFileText(m_image));
 }
 
 void CommandRunner::abort(const QString& why)

@@ -5,6 +5,8 @@
 #include "link/controllersession.h"
 #include "link/serialport.h"
 #include "monitor/mqttclient.h"
+#include "remote/remotecommand.h"
+#include "remote/remotecontroller.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
@@ -13,9 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
@@ -37,14 +37,6 @@ int fail(const QString& line)
 {
     say(line);
     return Failed;
-}
-
-QByteArray settingsText(const SettingsImage& image)
-{
-    QByteArray text;
-    for (int i = 1; i <= SettingsFile::LineCount; ++i)
-        text += image.slot(i).toLatin1() + "\r\n";
-    return text;
 }
 
 // The file to send, as the configurator would load it, refused with the check's reasons.
@@ -116,7 +108,7 @@ int runOnPort(const ControllerCommandOptions& options)
         session.close();
         if (!readDone)
             return fail(readFailure);
-        return writeReadSettings(options.file, settingsText(image));
+        return writeReadSettings(options.file, settingsFileText(image));
     }
     case ControllerCommand::Reset:
         break;
@@ -155,27 +147,20 @@ int runVia(const ControllerCommandOptions& options)
         endpoint.password = qgetenv(PasswordVariable);
     }
 
-    QJsonObject request;
-    const QString id = QString::number(QRandomGenerator::system()->generate64(), 16);
-    request.insert(QStringLiteral("id"), id);
+    QJsonObject arguments;
     if (options.command == ControllerCommand::Send) {
         SettingsImage image;
         if (const int refused = loadForSending(options.file, image))
             return refused;
-        request.insert(QStringLiteral("settings"), QString::fromLatin1(settingsText(image)));
+        arguments.insert(QStringLiteral("settings"), QString::fromLatin1(settingsFileText(image)));
     }
-    const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact);
 
-    const QString clientId =
-        QStringLiteral("kelvor-settings-%1-%2").arg(QCoreApplication::applicationPid()).arg(id);
+    const QString clientId = uniqueClientId(QStringLiteral("kelvor-settings"));
     MqttClient client(clientId, endpoint);
     if (!client.isValid())
         return fail(QStringLiteral("cannot create the MQTT client: %1").arg(client.creationError()));
-    const QString resultTopic = QStringLiteral("kelvor/%1/result").arg(name);
-    const MqttResponseInfo response{resultTopic + u'/' + clientId, id.toLatin1()};
-    // The service's own result topic too: a broker of MQTT 3.1.1 carries no response topic.
-    client.subscribe(response.responseTopic);
-    client.subscribe(resultTopic);
+    client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
+    RemoteCommand command(client, name);
 
     QEventLoop loop;
     int exitCode = Failed;
@@ -191,14 +176,9 @@ int runVia(const ControllerCommandOptions& options)
     QObject::connect(&client, &MqttClient::subscribed, &loop, [&] {
         if (asked)
             return;
-        asked = true;
-        client.publish(QStringLiteral("kelvor/%1/command/%2").arg(name, commandName(options.command)),
-                       payload, false, response);
+        asked = command.send(options.command, arguments, options.timeoutSeconds * 1000);
     });
-    QObject::connect(&client, &MqttClient::received, &loop, [&](const MqttIncoming& message) {
-        CommandResult result;
-        if (!CommandResult::fromJson(message.payload, &result) || result.id != QJsonValue(id))
-            return;
+    QObject::connect(&command, &RemoteCommand::finished, &loop, [&](const CommandResult& result) {
         exitCode = exitCodeOf(result.status);
         if (result.status != CommandStatus::Ok) {
             say(QStringLiteral("%1: %2").arg(statusName(result.status), result.reason));
@@ -211,12 +191,16 @@ int runVia(const ControllerCommandOptions& options)
         }
         loop.quit();
     });
+    QObject::connect(&command, &RemoteCommand::timedOut, &loop, [&] {
+        say(QStringLiteral("no result from the service \"%1\" within %2 s")
+                .arg(name)
+                .arg(options.timeoutSeconds));
+        loop.quit();
+    });
     QTimer::singleShot(options.timeoutSeconds * 1000, &loop, [&] {
-        say(asked ? QStringLiteral("no result from the service \"%1\" within %2 s")
-                        .arg(name)
-                        .arg(options.timeoutSeconds)
-                  : QStringLiteral("the broker did not take the command within %1 s")
-                        .arg(options.timeoutSeconds));
+        if (asked)
+            return;
+        say(QStringLiteral("the broker did not take the command within %1 s").arg(options.timeoutSeconds));
         loop.quit();
     });
     // From inside the loop: a broker refusing at once is said before exec() would start.

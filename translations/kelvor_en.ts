@@ -665,6 +665,26 @@
         <source>Połączenie ze sterownikiem zostało przerwane: urządzenie portu zostało odłączone.</source>
         <translation>The connection to the controller was lost: the port&apos;s device was unplugged.</translation>
     </message>
+    <message>
+        <source>Połączenie ze sterownikiem zostało przerwane: %1</source>
+        <translation>The connection with the controller was broken: %1</translation>
+    </message>
+    <message>
+        <source>Usługa sterownika %1 wykonuje teraz inne polecenie; nic nie zostało wysłane. Spróbuj ponownie za chwilę.</source>
+        <translation>The service of controller %1 is carrying out another command now; nothing was sent. Try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Usługa sterownika %1 nie ma pozwolenia na to polecenie; nic nie zostało wysłane. Pozwala na nie opcja --commands usługi.</source>
+        <translation>The service of controller %1 is not allowed this command; nothing was sent. The service&apos;s --commands option allows it.</translation>
+    </message>
+    <message>
+        <source>Usługa sterownika %1 odrzuciła polecenie: %2</source>
+        <translation>The service of controller %1 refused the command: %2</translation>
+    </message>
+    <message>
+        <source>Usługa sterownika %1 nie wykonała polecenia: %2</source>
+        <translation>The service of controller %1 did not carry out the command: %2</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
@@ -963,6 +983,37 @@ of at least SVGA 800x600 to work properly</translation>
     <message>
         <source>usługa odmówiła (%1).</source>
         <translation>the service refused (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteLink</name>
+    <message>
+        <source>Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo mqtts://HOST[:PORT]/NAZWA.</source>
+        <translation>A remote controller&apos;s address reads mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME.</translation>
+    </message>
+    <message>
+        <source>Brak połączenia ze sterownikiem %1 przez usługę: %2</source>
+        <translation>No connection with controller %1 through the service: %2</translation>
+    </message>
+    <message>
+        <source>serwer MQTT ani usługa nie odpowiedziały w ciągu %1 s.</source>
+        <translation>neither the MQTT broker nor the service answered within %1 s.</translation>
+    </message>
+    <message>
+        <source>Brak połączenia ze sterownikiem %1.</source>
+        <translation>No connection with controller %1.</translation>
+    </message>
+    <message>
+        <source>serwer MQTT nie przyjął polecenia.</source>
+        <translation>the MQTT broker did not take the command.</translation>
+    </message>
+    <message>
+        <source>Usługa sterownika %1 nie odpowiedziała na polecenie w ciągu %2 s. Połączenie zostało zakończone.</source>
+        <translation>The service of controller %1 did not answer the command within %2 s. The connection has ended.</translation>
+    </message>
+    <message>
+        <source>Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2</source>
+        <translation>The connection with controller %1 was lost during the command: %2</translation>
     </message>
 </context>
 <context>

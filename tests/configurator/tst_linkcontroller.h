@@ -6,6 +6,7 @@
 #include "link/controllersession.h"
 #include "link/recordingline.h"
 #include "link/schedule.h"
+#include "tests/support/fixedclock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -170,16 +171,6 @@ inline QString missingPort()
 {
     return QStringLiteral("/dev/kelvor-no-such-port-%1").arg(QCoreApplication::applicationPid());
 }
-
-class FixedClock : public Clock
-{
-public:
-    explicit FixedClock(const QDateTime& at) : m_at(at) {}
-    QDateTime now() const override { return m_at; }
-
-private:
-    QDateTime m_at;
-};
 
 // A recording line that also lets the test look at the window at every write. The writes
 // come from the line's own thread; the look is taken on the test's thread, which handles

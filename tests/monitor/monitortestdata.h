@@ -1,18 +1,11 @@
 #pragma once
 
 #include "monitor/csvlog.h"
+#include "tests/support/fixedclock.h"
 
 #include <QFile>
 #include <QStringList>
 #include <map>
-
-// The PC's clock held at a time the test sets.
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2026, 12, 13), QTime(9, 30, 5)};
-};
 
 // A valid frame: 25.3 C, pH 7.02, heater, pump, B, timer 2 and fan on, day, Monday
 // 09:30:05, status 112 (no alarm, blank indicator). `changes` replaces single lines.

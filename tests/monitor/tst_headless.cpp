@@ -179,9 +179,9 @@ void TestHeadless::commandLine_data()
                           << "ttyUSB0";
     QTest::newRow("no port") << QStringList{"--headless"} << "needs --port"
                              << "";
-    QTest::newRow("remote controller as port")
-        << QStringList{"--headless", "--port", "mqtt://127.0.0.1/tank"} << "must be the controller's serial port"
-        << "";
+    QTest::newRow("remote controller as port") << QStringList{"--headless", "--port", "mqtt://127.0.0.1/tank"}
+                                               << "must be the controller's serial port"
+                                               << "";
     QTest::newRow("remote controller over TLS as port")
         << QStringList{"--port", "MQTTS://broker.lan:8883/tank"} << "must be the controller's serial port"
         << "";
