@@ -177,10 +177,24 @@ void LinkBehaviour::connectAtSwitch()
 {
     const InputLock lock(&m_form);
     Messages::guarded([this] {
-        if (RemoteAddress::looksRemote(m_form.port()))
+        if (RemoteAddress::looksRemote(m_form.port())) {
             connectRemote();
-        else
-            m_session->open();
+        } else {
+            try {
+                m_session->open();
+            } catch (const SerialError& e) {
+                if (e.serviceAddress().isEmpty())
+                    throw;
+                // The box says why the port would not open, and offers the service that holds it.
+                const QString question = QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
+                                         tr("Połączyć się ze sterownikiem przez usługę?");
+                if (Messages::ask(question, Messages::applicationTitle(),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                    return;
+                m_form.choosePort(e.serviceAddress());
+                connectRemote();
+            }
+        }
         m_form.setConnectedState(true);
     });
 }

@@ -685,6 +685,10 @@
         <source>Usługa sterownika %1 nie wykonała polecenia: %2</source>
         <translation>The service of controller %1 did not carry out the command: %2</translation>
     </message>
+    <message>
+        <source>Połączyć się ze sterownikiem przez usługę?</source>
+        <translation>Connect to the controller through the service?</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>

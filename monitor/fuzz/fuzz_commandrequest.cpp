@@ -2,8 +2,9 @@
 // command, the rest is the payload. Checks the rules a request must keep: a payload over the
 // limit is refused, a refusal says why in one line, a reset runs only when confirmed, a clock
 // time is a time of day, and settings to send are what a settings file can hold, which are
-// then read and checked as the service checks them; and that a result, written and read back,
-// is the same.
+// then read and checked as the service checks them; that a result, written and read back,
+// is the same; and that the same bytes read as a service's progress or result (what a window
+// takes from the broker) give only what such a message may say.
 #include "core/errors.h"
 #include "monitor/commandprotocol.h"
 #include "settings/settingsimage.h"
@@ -66,5 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(CommandResult::fromJson(result.toJson(), &back));
     check(back.command == result.command && back.status == result.status && back.id == result.id &&
           (accepted || back.reason == result.reason));
+
+    CommandProgress progress;
+    if (CommandProgress::fromJson(payload, &progress)) {
+        check(payload.size() <= CommandProgress::MaxProgressBytes);
+        check(progress.total > 0 && progress.total <= CommandProgress::MaxProgressTotal &&
+              progress.done >= 0 && progress.done <= progress.total);
+        // Written again it may grow (a broken UTF-8 byte becomes three): read back when it fits.
+        const QByteArray written = progress.toJson();
+        CommandProgress again;
+        check(CommandProgress::fromJson(written, &again) ==
+              (written.size() <= CommandProgress::MaxProgressBytes));
+        if (written.size() <= CommandProgress::MaxProgressBytes)
+            check(again.command == progress.command && again.done == progress.done &&
+                  again.total == progress.total && again.id == progress.id);
+    }
+    CommandResult received;
+    if (CommandResult::fromJson(payload, &received))
+        check(!received.notAllowed || received.status == CommandStatus::Refused);
     return 0;
 }

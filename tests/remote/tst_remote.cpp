@@ -1,6 +1,7 @@
 #include "link/portdiagnosis.h"
 #include "link/portlist.h"
 #include "link/serialport.h"
+#include "monitor/commandprotocol.h"
 #include "monitor/mqttclient.h"
 #include "remote/brokersettings.h"
 #include "remote/remoteaddress.h"
@@ -43,6 +44,9 @@ private Q_SLOTS:
     void frames_data();
     void frames();
     void availability();
+    void progressMessages_data();
+    void progressMessages();
+    void refusalNotAllowed();
     void serviceOnTheCommandLine_data();
     void serviceOnTheCommandLine();
     void passwordOnlyForItsBroker();
@@ -153,6 +157,79 @@ void TestRemote::frames()
     QCOMPARE(frame.has_value(), !text.isEmpty());
     if (frame)
         QCOMPARE(*frame, text);
+}
+
+void TestRemote::progressMessages_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+
+    QTest::newRow("read under way") << QByteArray(R"({"command":"read","id":"n","done":40,"total":100})")
+                                    << true << 40 << 100;
+    QTest::newRow("at the start") << QByteArray(R"({"command":"send","done":0,"total":100})") << true << 0
+                                  << 100;
+    QTest::newRow("at the end") << QByteArray(R"({"command":"send","done":100,"total":100})") << true << 100
+                                << 100;
+    QTest::newRow("past the end") << QByteArray(R"({"command":"read","done":101,"total":100})") << false << 0
+                                  << 0;
+    QTest::newRow("nothing to do") << QByteArray(R"({"command":"read","done":0,"total":0})") << false << 0
+                                   << 0;
+    QTest::newRow("negative") << QByteArray(R"({"command":"read","done":-1,"total":100})") << false << 0 << 0;
+    QTest::newRow("fraction") << QByteArray(R"({"command":"read","done":40.5,"total":100})") << false << 0
+                              << 0;
+    QTest::newRow("huge") << QByteArray(R"({"command":"read","done":1,"total":1e300})") << false << 0 << 0;
+    QTest::newRow("count as text") << QByteArray(R"({"command":"read","done":"40","total":100})") << false
+                                   << 0 << 0;
+    QTest::newRow("unknown command") << QByteArray(R"({"command":"erase","done":1,"total":2})") << false << 0
+                                     << 0;
+    QTest::newRow("not JSON") << QByteArray("40%") << false << 0 << 0;
+    QTest::newRow("longer than any progress")
+        << QByteArray(R"({"command":"read","done":1,"total":2,"id":")" + QByteArray(1100, 'x') + "\"}")
+        << false << 0 << 0;
+}
+
+// What a window takes for a gauge: whole counts within their total, nothing else.
+void TestRemote::progressMessages()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, taken);
+    QFETCH(int, done);
+    QFETCH(int, total);
+
+    CommandProgress progress;
+    QCOMPARE(CommandProgress::fromJson(json, &progress), taken);
+    if (!taken)
+        return;
+    QCOMPARE(progress.done, done);
+    QCOMPARE(progress.total, total);
+    CommandProgress back;
+    QVERIFY(CommandProgress::fromJson(progress.toJson(), &back));
+    QCOMPARE(back.done, done);
+    QCOMPARE(back.total, total);
+    QCOMPARE(back.command, progress.command);
+    QCOMPARE(back.id, progress.id);
+}
+
+// A window tells a command the service may not carry out from one it found wrong.
+void TestRemote::refusalNotAllowed()
+{
+    CommandResult refused;
+    refused.command = ControllerCommand::Clock;
+    refused.status = CommandStatus::Refused;
+    refused.reason = QStringLiteral("not allowed");
+    refused.notAllowed = true;
+    CommandResult back;
+    QVERIFY(CommandResult::fromJson(refused.toJson(), &back));
+    QVERIFY(back.notAllowed);
+    refused.notAllowed = false;
+    QVERIFY(!refused.toJson().contains("\"allowed\""));
+    QVERIFY(CommandResult::fromJson(refused.toJson(), &back));
+    QVERIFY(!back.notAllowed);
+    // Only a refusal says so.
+    QVERIFY(CommandResult::fromJson(R"({"command":"read","result":"ok","allowed":false})", &back));
+    QVERIFY(!back.notAllowed);
 }
 
 void TestRemote::availability()

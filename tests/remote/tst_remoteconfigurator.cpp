@@ -224,6 +224,8 @@ private Q_SLOTS:
     void vanishingMidReadIsSaidOnce_data();
     void vanishingMidReadIsSaidOnce();
     void resultThatNeverComesEndsTheConnection();
+    void portHeldByTheServiceOffersIt_data();
+    void portHeldByTheServiceOffersIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -482,6 +484,49 @@ void TestRemoteConfigurator::resultThatNeverComesEndsTheConnection()
     QCOMPARE(window.w.encoded(), before);
     QVERIFY(!window.w.form.isConnectedState());
     QVERIFY(!window.w.link->remote().isConnected());
+}
+
+void TestRemoteConfigurator::portHeldByTheServiceOffersIt_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("through the service") << true;
+    QTest::newRow("declined") << false;
+}
+
+// The local port held by the service: the box says so once and offers the service; taken,
+// the window is connected to the controller through it and a read works.
+void TestRemoteConfigurator::portHeldByTheServiceOffersIt()
+{
+    QFETCH(bool, accepted);
+
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    Broker broker;
+    ServiceProgram service(sim.port(), broker, QStringLiteral("read"));
+    QVERIFY(announced(broker, QStringLiteral("tank")));
+    Window window(sim.port());
+    window.w.link->setBrokerSource([settings = brokerAt(broker)] { return settings; });
+    window.w.messages.answer = accepted ? QMessageBox::Yes : QMessageBox::No;
+    const QString chosen = window.w.form.port();
+
+    QCOMPARE(window.w.switchOn(), accepted);
+
+    QCOMPARE(window.w.messages.requests.size(), 1);
+    const QString asked = window.w.messages.texts().first();
+    QVERIFY2(asked.contains(broker.url() + QStringLiteral("/tank")), qPrintable(asked));
+    QVERIFY2(asked.endsWith(QStringLiteral("\n\nPołączyć się ze sterownikiem przez usługę?")),
+             qPrintable(asked));
+    QVERIFY(window.tap.recording.recorded().steps().isEmpty());
+    QCOMPARE(window.w.link->remote().isConnected(), accepted);
+    if (!accepted) {
+        QCOMPARE(window.w.form.port(), chosen);
+        QVERIFY(!window.w.form.isConnectedState());
+        return;
+    }
+    QCOMPARE(window.w.form.port(), broker.url() + QStringLiteral("/tank"));
+    const QStringList before = window.w.encoded();
+    window.w.link->readSettings();
+    QCOMPARE(window.w.messages.requests.size(), 1);
+    QVERIFY(window.w.encoded() != before);
 }
 
 QTEST_MAIN(TestRemoteConfigurator)
