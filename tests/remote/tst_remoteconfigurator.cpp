@@ -224,6 +224,7 @@ private Q_SLOTS:
     void vanishingMidReadIsSaidOnce_data();
     void vanishingMidReadIsSaidOnce();
     void resultThatNeverComesEndsTheConnection();
+    void serviceGoneWhileConnected();
     void portHeldByTheServiceOffersIt_data();
     void portHeldByTheServiceOffersIt();
 
@@ -484,6 +485,29 @@ void TestRemoteConfigurator::resultThatNeverComesEndsTheConnection()
     QCOMPARE(window.w.encoded(), before);
     QVERIFY(!window.w.form.isConnectedState());
     QVERIFY(!window.w.link->remote().isConnected());
+}
+
+// As a device unplugged from a local port: said once, the window disconnected.
+void TestRemoteConfigurator::serviceGoneWhileConnected()
+{
+    RecordedSimulator sim({QStringLiteral("--frames")});
+    Broker broker;
+    ServiceProgram service(sim.port(), broker, QStringLiteral("read"));
+    QVERIFY(announced(broker, QStringLiteral("tank")));
+    Window window(broker.url() + QStringLiteral("/tank"), &broker);
+    QVERIFY(window.w.switchOn());
+
+    service.kill();
+
+    QVERIFY(QTest::qWaitFor([&] { return !window.w.messages.requests.isEmpty(); }, 20000));
+    QCOMPARE(window.w.messages.texts(),
+             QStringList{QStringLiteral("Połączenie ze sterownikiem zostało przerwane: "
+                                        "usługa nie ma połączenia ze sterownikiem tank.")});
+    QVERIFY(!window.w.form.isConnectedState());
+    QVERIFY(!window.w.rxSwitch()->isOn());
+    QVERIFY(!window.w.link->remote().isConnected());
+    QTest::qWait(1000);
+    QCOMPARE(window.w.messages.requests.size(), 1);
 }
 
 void TestRemoteConfigurator::portHeldByTheServiceOffersIt_data()
