@@ -227,6 +227,9 @@ void LinkBehaviour::remoteLost(const QString& reason)
         return;
     }
     showDisconnected();
+    // A service that stops answers the command it breaks off, then goes: one trouble, one box.
+    if (m_commandFailedAt.isValid() && !m_commandFailedAt.hasExpired(SameTroubleMs))
+        return;
     Messages::showError(serviceLinkLost(reason));
 }
 
@@ -235,6 +238,7 @@ void LinkBehaviour::remotely(const std::function<void()>& operation)
     m_remoteBusy = true;
     m_lostMeanwhile.clear();
     m_saidMeanwhile = false;
+    m_commandFailedAt.invalidate();
     try {
         operation();
     } catch (...) {
@@ -270,6 +274,8 @@ bool LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& argu
     if (r.status == CommandStatus::Ok)
         return true;
     m_saidMeanwhile = true;
+    if (r.status == CommandStatus::Error)
+        m_commandFailedAt.start();
     Messages::showError(notCarriedOut(r, m_remote->controllerName()));
     return false;
 }

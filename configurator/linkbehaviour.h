@@ -3,6 +3,7 @@
 #include "configurator/controlnames.h"
 #include "monitor/commandprotocol.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <functional>
@@ -93,6 +94,9 @@ private:
     bool m_remoteBusy = false;
     bool m_saidMeanwhile = false;
     QString m_lostMeanwhile;
+    // When the service last said a command failed; a link lost soon after is not said again.
+    QElapsedTimer m_commandFailedAt;
+    static constexpr int SameTroubleMs = 3000;
     std::unique_ptr<ControllerSession> m_session;
     Switch* m_switch;
     Gauge* m_downloadGauge;

@@ -183,6 +183,12 @@ public:
         m_process.waitForStarted();
     }
     ~ServiceProgram() { kill(); }
+    // As systemd stops it.
+    void stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(20000);
+    }
     void kill()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -207,7 +213,15 @@ bool announced(const Broker& broker, const QString& name)
 
 } // namespace
 
+enum class Vanishing
+{
+    Broker,
+    ServiceKilled,
+    ServiceStopped,
+};
+
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Vanishing)
 
 class TestRemoteConfigurator : public QObject
 {
@@ -402,16 +416,23 @@ void TestRemoteConfigurator::commandsTheServiceDoesNotCarryOut()
 
 void TestRemoteConfigurator::vanishingMidReadIsSaidOnce_data()
 {
-    QTest::addColumn<bool>("killBroker");
-    QTest::newRow("broker killed") << true;
-    QTest::newRow("service killed") << false;
+    QTest::addColumn<Vanishing>("vanishing");
+    QTest::addColumn<QString>("said");
+    const QString lost = QStringLiteral("Utracono połączenie ze sterownikiem tank w trakcie polecenia: ");
+    QTest::newRow("broker killed") << Vanishing::Broker << lost;
+    QTest::newRow("service killed") << Vanishing::ServiceKilled << lost;
+    // It breaks the read off with a result, then says offline.
+    QTest::newRow("service stopped") << Vanishing::ServiceStopped
+                                     << QStringLiteral("Usługa sterownika tank nie wykonała polecenia: ");
 }
 
 // A read whose result never comes: one message, no value changed, the window disconnected
 // and usable again.
 void TestRemoteConfigurator::vanishingMidReadIsSaidOnce()
 {
-    QFETCH(bool, killBroker);
+    QFETCH(Vanishing, vanishing);
+    QFETCH(QString, said);
+    const bool killBroker = vanishing == Vanishing::Broker;
 
     RecordedSimulator sim({QStringLiteral("--frames")});
     Broker broker;
@@ -429,22 +450,29 @@ void TestRemoteConfigurator::vanishingMidReadIsSaidOnce()
         if (killed || !gauge->isVisible())
             return;
         killed = true;
-        if (killBroker)
+        switch (vanishing) {
+        case Vanishing::Broker:
             broker.stop();
-        else
+            break;
+        case Vanishing::ServiceKilled:
             service.kill();
+            break;
+        case Vanishing::ServiceStopped:
+            service.stop();
+            break;
+        }
     });
     watch.start(20);
     window.w.link->readSettings();
     watch.stop();
     QVERIFY(killed);
 
+    // A result that breaks the read off comes before the service's offline.
+    QVERIFY(QTest::qWaitFor([&] { return !window.w.form.isConnectedState(); }, 10000));
     QCOMPARE(window.w.messages.texts().size(), 1);
-    QVERIFY2(window.w.messages.texts().first().startsWith(
-                 QStringLiteral("Utracono połączenie ze sterownikiem tank w trakcie polecenia: ")),
+    QVERIFY2(window.w.messages.texts().first().startsWith(said),
              qPrintable(window.w.messages.texts().first()));
     QCOMPARE(window.w.encoded(), before);
-    QVERIFY(!window.w.form.isConnectedState());
     QVERIFY(!window.w.rxSwitch()->isOn());
     QVERIFY(!gauge->isVisible());
     QVERIFY(window.w.link->history().history().entries().isEmpty());
