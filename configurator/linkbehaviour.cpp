@@ -257,8 +257,8 @@ void LinkBehaviour::remotely(const std::function<void()>& operation)
         Messages::showError(serviceLinkLost(lost));
 }
 
-bool LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& arguments, Gauge* gauge,
-                              CommandResult* result)
+std::optional<CommandResult> LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& arguments,
+                                                      Gauge* gauge, Ending ending)
 {
     const auto showProgress = [this, gauge](int percent) {
         if (gauge == m_downloadGauge)
@@ -269,15 +269,19 @@ bool LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& argu
     const CommandResult r = m_remote->run(command, arguments, showProgress);
     if (gauge)
         gauge->hide();
-    if (result)
-        *result = r;
+    // A send or a reset that reached the line ended with the service's goodbye, failed or not;
+    // one refused or busy never began.
+    if (ending == Ending::Goodbye && (r.status == CommandStatus::Ok || r.status == CommandStatus::Error)) {
+        m_remote->leave();
+        showDisconnected();
+    }
     if (r.status == CommandStatus::Ok)
-        return true;
+        return r;
     m_saidMeanwhile = true;
     if (r.status == CommandStatus::Error)
         m_commandFailedAt.start();
     Messages::showError(notCarriedOut(r, m_remote->controllerName()));
-    return false;
+    return std::nullopt;
 }
 
 void LinkBehaviour::showDisconnected()
@@ -315,16 +319,9 @@ void LinkBehaviour::sendRemote()
     // in its own image.
     for (int i = 0; i < SettingsImage::SlotCount; ++i)
         image.setSlot(i, Schedules::zeroFilled(image.slot(i)));
-    CommandResult result;
-    const bool done = runRemote(ControllerCommand::Send,
-                                {{QStringLiteral("settings"), QString::fromLatin1(settingsFileText(sent))}},
-                                m_uploadGauge, &result);
-    // A send that failed on the line ended there; one refused never began.
-    if (done || result.status == CommandStatus::Error) {
-        m_remote->leave();
-        showDisconnected();
-    }
-    if (done) {
+    if (runRemote(ControllerCommand::Send,
+                  {{QStringLiteral("settings"), QString::fromLatin1(settingsFileText(sent))}}, m_uploadGauge,
+                  Ending::Goodbye)) {
         m_history->keep(sent, SettingsHistory::Operation::Upload);
         m_history->rememberWindow();
     }
@@ -346,11 +343,11 @@ void LinkBehaviour::readSettings()
 // file: a read that fails or never ends changes nothing.
 void LinkBehaviour::readRemote()
 {
-    CommandResult result;
-    if (!runRemote(ControllerCommand::Read, {}, m_downloadGauge, &result))
+    const std::optional<CommandResult> result = runRemote(ControllerCommand::Read, {}, m_downloadGauge);
+    if (!result)
         return;
     SettingsImage read = m_form.image();
-    readWholeSettingsText(result.settings, read);
+    readWholeSettingsText(result->settings, read);
     SettingsImage& image = m_form.image();
     image = read;
     DecodeSettings(image, m_editor);
@@ -390,16 +387,10 @@ void LinkBehaviour::factoryReset()
             m_session->factoryReset();
             return;
         }
+        // As the local reset, whose goodbye ends the connection.
         remotely([this] {
-            CommandResult result;
-            const bool done =
-                runRemote(ControllerCommand::Reset, {{QStringLiteral("confirm"), QStringLiteral("default")}},
-                          nullptr, &result);
-            // As the local reset, whose goodbye ends the connection.
-            if (done || result.status == CommandStatus::Error) {
-                m_remote->leave();
-                showDisconnected();
-            }
+            runRemote(ControllerCommand::Reset, {{QStringLiteral("confirm"), QStringLiteral("default")}},
+                      nullptr, Ending::Goodbye);
         });
     });
 }
@@ -450,7 +441,8 @@ void LinkBehaviour::setClockByHand()
                               {{QStringLiteral("time"),
                                 QStringLiteral("%1:%2:%3").arg(text.left(2), text.mid(2, 2), text.mid(4, 2))},
                                {QStringLiteral("date"), date->toString(Qt::ISODate)}},
-                              nullptr);
+                              nullptr)
+                        .has_value();
             });
             if (done)
                 closeClockPanel();

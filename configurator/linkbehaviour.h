@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ControllerSession;
 class Gauge;
@@ -78,9 +79,16 @@ private:
 
     // With the service: a failure of the link itself ends the connection before it is shown.
     void remotely(const std::function<void()>& operation);
-    // Runs one command; true when the service carried it out. Anything else is shown.
-    bool runRemote(ControllerCommand command, const QJsonObject& arguments, Gauge* gauge,
-                   CommandResult* result = nullptr);
+    // Whether a command that reached the line ends the connection, as a local send's or
+    // reset's goodbye does.
+    enum class Ending
+    {
+        Stays,
+        Goodbye,
+    };
+    // Runs one command; its result when the service carried it out. Anything else is shown.
+    std::optional<CommandResult> runRemote(ControllerCommand command, const QJsonObject& arguments,
+                                           Gauge* gauge, Ending ending = Ending::Stays);
     void connectRemote();
     void sendRemote();
     void readRemote();
