@@ -17,11 +17,13 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -519,7 +521,7 @@ void HeadlessMonitor::judgeClock(const FrameDisplay& display)
 void writeServiceLine(const QString& line)
 {
     QTextStream err(stderr);
-    err << "monitor: " << printableText(line) << '\n';
+    err << HeadlessProgramName << ": " << printableText(line) << '\n';
     err.flush();
 }
 
@@ -530,6 +532,25 @@ int signalPipe[2] = {-1, -1};
 std::atomic<bool> loopTakesSignals{false};
 constexpr int TerminationSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 
+// The line a signal before the event loop leaves, made whole at compile time: the handler
+// only puts in the signal's number.
+struct EarlySignalLine
+{
+    static constexpr std::string_view Tail = ": signal 00 before the service ran: stopping\n";
+    static constexpr size_t NameLength = sizeof HeadlessProgramName - 1;
+    static constexpr size_t Digits = NameLength + Tail.find('0');
+    char text[NameLength + Tail.size()];
+};
+
+constexpr EarlySignalLine earlySignalLine()
+{
+    EarlySignalLine line{};
+    std::copy_n(HeadlessProgramName, EarlySignalLine::NameLength, line.text);
+    std::copy(EarlySignalLine::Tail.begin(), EarlySignalLine::Tail.end(),
+              line.text + EarlySignalLine::NameLength);
+    return line;
+}
+
 // Only async-signal-safe calls: write() and _exit().
 void onTerminationSignal(int number)
 {
@@ -538,10 +559,10 @@ void onTerminationSignal(int number)
         [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
         return;
     }
-    char line[] = "monitor: signal 00 before the service ran: stopping\n";
-    line[16] = char('0' + number / 10 % 10);
-    line[17] = char('0' + number % 10);
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    EarlySignalLine line = earlySignalLine();
+    line.text[EarlySignalLine::Digits] = char('0' + number / 10 % 10);
+    line.text[EarlySignalLine::Digits + 1] = char('0' + number % 10);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.text, sizeof line.text);
     ::_exit(0);
 }
 

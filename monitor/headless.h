@@ -187,5 +187,5 @@ private:
 // The whole headless program; returns its exit code.
 int runHeadless(int argc, char* argv[], const HeadlessOptions& options);
 
-// One line on standard error, "monitor: " first; outside text in it is made printable.
+// One line on standard error, the program's name first; outside text in it is made printable.
 void writeServiceLine(const QString& line);

@@ -1,11 +1,8 @@
 // `monitor --headless` on its own: without the window's libraries (Widgets, Gui, Charts,
 // DBus) a service keeps only what it uses resident.
 #include "core/commandline.h"
-#include "core/printabletext.h"
 #include "monitor/headless.h"
 #include "monitor/monitorprogram.h"
-
-#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
@@ -18,7 +15,7 @@ int main(int argc, char* argv[])
     HeadlessOptions headless;
     QString error;
     if (!HeadlessOptions::fromCommandLine(commandLine, &headless, &error)) {
-        QTextStream(stderr) << HeadlessProgramName << ": " << printableText(error) << '\n';
+        writeServiceLine(error);
         return CommandLine::WrongUsage;
     }
     // Qt's own event loop instead of GLib's: sockets and timers behave the same, and GLib's

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The service's lines begin with the name the package installs it as, which its unit starts.
+const QByteArray ServiceLinePrefix = "kelvor-monitor-headless: ";
+
 // A program of the monitor run for real, without any display, its standard error kept.
 struct Service
 {
@@ -554,7 +557,7 @@ void TestHeadless::heldPortIsOneEscapedLine()
     QTest::qWait(HeadlessMonitor::PortRetryInterval + 500); // another attempt, nothing more said
     QCOMPARE(service.count("\n"), 1);
     QVERIFY2(service.said.contains("evil\\nmonitor: f (PID "), service.said.constData());
-    QVERIFY(service.said.startsWith("monitor: port "));
+    QVERIFY(service.said.startsWith(QByteArray(ServiceLinePrefix + "port ")));
     holder.kill();
     holder.waitForFinished();
 }
@@ -600,6 +603,9 @@ void TestHeadless::terminationFinishesTheLog()
     QVERIFY(monitor.finishes(5000));
     QVERIFY2(monitor.endedCleanly(), monitor.said.constData());
     QVERIFY(monitor.said.contains("finishing the log"));
+    // Every line names the program installed for the service, whichever was started.
+    for (const QByteArray& line : monitor.said.trimmed().split('\n'))
+        QVERIFY2(line.startsWith(ServiceLinePrefix), line.constData());
     const QStringList finished = logs.entryList(QDir::Files);
     QCOMPARE(finished.size(), 1);
     QVERIFY2(finished.first().contains(QStringLiteral("}    ")), qPrintable(finished.first()));
@@ -634,7 +640,9 @@ void TestHeadless::signalBeforeTheLoopEndsTheProgram()
     ::kill(pid_t(service.process.processId()), signalNumber);
     QVERIFY2(service.finishes(5000), service.said.constData());
     QVERIFY2(service.endedCleanly(), service.said.constData());
-    QVERIFY2(service.said.contains("before the service ran"), service.said.constData());
+    QCOMPARE(service.said, QByteArray(ServiceLinePrefix + "signal " +
+                                      QByteArray::number(signalNumber).rightJustified(2, '0') +
+                                      " before the service ran: stopping\n"));
     QVERIFY(!service.said.contains("open"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("logs"))));
 }
