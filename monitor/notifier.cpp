@@ -1,7 +1,9 @@
 #include "monitor/notifier.h"
 
+#include "controls/desktopentry.h"
+#include "monitor/preferences.h"
+
 #include <QDBusMessage>
-#include <QSettings>
 #include <QVariantMap>
 
 namespace {
@@ -11,25 +13,18 @@ const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString EnabledKey = QStringLiteral("notifications/enabled");
 constexpr int ExpireDefault = -1;
 
-QSettings preferences()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kelvor"),
-                     QStringLiteral("monitor"));
-}
-
 } // namespace
 
 AlarmNotifier::AlarmNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
 bool AlarmNotifier::storedEnabled()
 {
-    return preferences().value(EnabledKey, true).toBool();
+    return MonitorPreferences::flag(EnabledKey, true);
 }
 
 void AlarmNotifier::storeEnabled(bool on)
 {
-    QSettings settings = preferences();
-    settings.setValue(EnabledKey, on);
+    MonitorPreferences::setFlag(EnabledKey, on);
 }
 
 void AlarmNotifier::observe(const MonitorState& state, const QString& controllerTime)
@@ -66,7 +61,9 @@ void AlarmNotifier::notify(const QString& summary, const QString& body, bool urg
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
     call << tr("Monitor pracy KELVOR II") << uint(0) << QStringLiteral("dialog-warning") << summary << body
          << QStringList()
-         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgent ? 2 : 1))}}
+         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgent ? 2 : 1))},
+                        // The desktop names the sender by its menu entry, and groups by it.
+                        {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry::MonitorId)}}
          << ExpireDefault;
     // Sent without waiting for the answer: a missing or slow service must not hold the
     // frames up.

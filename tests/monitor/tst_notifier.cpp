@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 // Stands in for the desktop's notification service and records what it is asked to show.
 class NotificationListener : public QObject
 {
@@ -18,6 +24,7 @@ class NotificationListener : public QObject
 public:
     QStringList summaries;
     QStringList bodies;
+    QList<QVariantMap> hints;
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
@@ -27,10 +34,10 @@ public Q_SLOTS:
         Q_UNUSED(replacesId);
         Q_UNUSED(icon);
         Q_UNUSED(actions);
-        Q_UNUSED(hints);
         Q_UNUSED(timeout);
         summaries << summary;
         bodies << body;
+        this->hints << hints;
         return uint(summaries.size());
     }
 };
@@ -47,6 +54,9 @@ private Q_SLOTS:
     void switchedOffSendsNothing();
     void nothingBreaksWithoutService();
     void choiceIsRemembered();
+    void choiceFileMustBeSmallAndRegular_data();
+    void choiceFileMustBeSmallAndRegular();
+    void hintsNameTheMenuEntry();
 
 private:
     // Feeds frames with these status codes; returns the summaries the service was asked
@@ -90,6 +100,7 @@ void TestNotifier::init()
 {
     m_listener.summaries.clear();
     m_listener.bodies.clear();
+    m_listener.hints.clear();
 }
 
 QStringList TestNotifier::notificationsFor(AlarmNotifier& notifier, const QStringList& codes)
@@ -189,6 +200,72 @@ void TestNotifier::choiceIsRemembered()
     QVERIFY(QFile::exists(m_config.filePath(QStringLiteral("kelvor/monitor.ini"))));
     AlarmNotifier::storeEnabled(true);
     QVERIFY(AlarmNotifier::storedEnabled());
+}
+
+void TestNotifier::choiceFileMustBeSmallAndRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("larger than any choice") << "large";
+}
+
+// A pipe would hold the window's start for as long as no one writes to it; the choice then
+// stays as it is by default, and nothing replaces the file.
+void TestNotifier::choiceFileMustBeSmallAndRegular()
+{
+    QFETCH(QString, kind);
+    const QString path = m_config.filePath(QStringLiteral("kelvor/monitor.ini"));
+    QFile::remove(path);
+    QDir().rmdir(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        large.write("[notifications]\nenabled=false\n");
+        large.write(QByteArray(128 * 1024, '#'));
+    }
+    const QFileInfo before(path);
+
+    std::atomic<bool> done{false};
+    bool stored = false;
+    std::thread reader([&] {
+        AlarmNotifier::storeEnabled(false);
+        stored = AlarmNotifier::storedEnabled();
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, 5000);
+    if (!returned) {
+        // Lets a reader stuck on the pipe go before failing.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    QVERIFY2(returned, "the choice waited on the file");
+    QVERIFY(stored);
+    const QFileInfo after(path);
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+}
+
+// The desktop shows the notification under the monitor's menu entry: the hint names the
+// entry's file, which the package installs.
+void TestNotifier::hintsNameTheMenuEntry()
+{
+    AlarmNotifier notifier(QDBusConnection::connectToBus(m_address, QStringLiteral("monitor")));
+    QCOMPARE(notificationsFor(notifier, {"112", "212"}), QStringList{"Alarm temperatury"});
+    QCOMPARE(m_listener.hints.size(), 2); // the alarm and the marker
+    const QString entry = m_listener.hints.first().value(QStringLiteral("desktop-entry")).toString();
+    QVERIFY(!entry.isEmpty());
+    QVERIFY2(QFileInfo(QStringLiteral(KELVOR_SOURCE_DIR "/packaging/desktop/") + entry +
+                       QStringLiteral(".desktop"))
+                 .isFile(),
+             qPrintable(entry));
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)
