@@ -99,7 +99,7 @@ public:
     // The settings read and sent by commands: "history" in the log folder.
     QString historyFolder() const;
 
-    static constexpr int PortRetryInterval = 3000;
+    static constexpr int PortRetryInterval = MonitorSession::PortRetryInterval;
 
     // Results that waited for the broker are kept up to this many.
     static constexpr int MaxWaitingResults = 32;

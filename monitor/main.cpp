@@ -70,6 +70,10 @@ int main(int argc, char* argv[])
     environment.directory = QDir::currentPath();
     environment.port = commandLine.value(QStringLiteral("port"));
     MonitorWindow window(port, environment);
+    // Hidden in the tray, the window is no longer a reason to stay, nor is the chart alone:
+    // the program ends when the monitor window itself closes, its log finished.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &MonitorWindow::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

@@ -217,6 +217,7 @@ void MonitorSession::endLostLink()
     if (!m_connected)
         return;
     reportLater(deviceLostMessage());
+    Q_EMIT deviceLost();
     disconnectPort();
 }
 

@@ -69,6 +69,8 @@ public:
     int frameTimeout() const { return m_frameWatch.interval(); }
     bool isFrameSilent() const { return m_frameSilent; }
     static constexpr int DefaultFrameTimeout = 10000;
+    // How often a front end tries again a port whose device went away.
+    static constexpr int PortRetryInterval = 3000;
 
     // At exit: closes the port and gives an unfinished log its final name.
     void finish();
@@ -93,6 +95,8 @@ Q_SIGNALS:
     void portHeldByService(const QString& text, const QString& address);
     void frameDecoded(const FrameDisplay& display);
     void connectedChanged(bool connected);
+    // The device of the open local port went away; connectedChanged(false) follows.
+    void deviceLost();
     // Logging went off without the user: a disconnection or a failed log file.
     void loggingSwitchedOff();
     void errorOccurred(const QString& text);

@@ -9,11 +9,15 @@
 #include "link/portlist.h"
 #include "link/serialport.h"
 #include "monitor/chartwindow.h"
+#include "monitor/monitortray.h"
 #include "monitor/notifier.h"
 #include "monitor/pictures.h"
+#include "monitor/preferences.h"
 #include "remote/brokerdialog.h"
 #include "remote/remotecontroller.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -23,10 +27,12 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,6 +62,16 @@ QString silenceNote()
 {
     return QCoreApplication::translate("MonitorWindow", "Brak danych ze sterownika od %1 s");
 }
+// A lost device and its return, said once each in the same places.
+QString awaitingNote()
+{
+    return QCoreApplication::translate("MonitorWindow", "Urządzenie odłączone, ponowna próba co %1 s");
+}
+QString reconnectedNote()
+{
+    return QCoreApplication::translate("MonitorWindow", "Połączono ponownie o %1");
+}
+const QString CloseToTrayKey = QStringLiteral("tray/close_to_tray");
 const QColor Alarm(255, 0, 0);
 constexpr int BlinkInterval = 16; // a 1 ms window timer ticks about every 16 ms where the monitor began
 constexpr int BlinkCycle = 29;
@@ -101,6 +117,16 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     m_notifier = std::make_unique<AlarmNotifier>();
     m_notifier->setEnabled(AlarmNotifier::storedEnabled());
     control(Control::DisplayPanel)->installEventFilter(this);
+    makeActions();
+    if (trayAvailable()) {
+        m_tray = std::make_unique<MonitorTray>(QList<QAction*>{
+            m_showAction, m_chartAction, m_notificationsAction, m_closeToTrayAction, nullptr, m_quitAction});
+        connect(m_tray.get(), &MonitorTray::windowWanted, this, &MonitorWindow::showWindow);
+        updateTray();
+    }
+
+    m_reopenTimer.setInterval(MonitorSession::PortRetryInterval);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &MonitorWindow::reopenLostPort);
 
     startUp();
     m_blinkClock.start();
@@ -123,19 +149,58 @@ void MonitorWindow::bindControls()
     // The session follows the box whoever changes it; only a click holds the window.
     connect(logBox, &QCheckBox::toggled, &m_session, &MonitorSession::setLogging);
     connect(logBox, &QCheckBox::clicked, this, &MonitorWindow::holdLogBox);
+    // The user's own choice of port or of the switch ends waiting for a lost device.
+    for (Control arrow : {Control::PortUpButton, Control::PortDownButton})
+        connect(control<PictureButton>(arrow), &QAbstractButton::clicked, this,
+                &MonitorWindow::stopAwaitingDevice);
     connect(control<PictureButton>(Control::PortUpButton), &QAbstractButton::clicked, &m_session,
             &MonitorSession::stepPortUp);
     connect(control<PictureButton>(Control::PortDownButton), &QAbstractButton::clicked, &m_session,
             &MonitorSession::stepPortDown);
     auto* connectSwitch = control<Switch>(Control::ConnectSwitch);
+    for (auto flipped : {&Switch::switchedOn, &Switch::switchedOff})
+        connect(connectSwitch, flipped, this, &MonitorWindow::stopAwaitingDevice);
     connect(connectSwitch, &Switch::switchedOn, this, &MonitorWindow::connectPort);
     connect(connectSwitch, &Switch::switchedOff, this, &MonitorWindow::disconnectPort);
+}
+
+void MonitorWindow::makeActions()
+{
+    m_showAction = new QAction(tr("Pokaż okno"), this);
+    connect(m_showAction, &QAction::triggered, this, &MonitorWindow::showWindow);
+    m_chartAction = new QAction(tr("Wykres"), this);
+    connect(m_chartAction, &QAction::triggered, this, &MonitorWindow::openChart);
+    m_notificationsAction = new QAction(tr("Powiadomienia o alarmach"), this);
+    m_notificationsAction->setCheckable(true);
+    m_notificationsAction->setChecked(m_notifier->isEnabled());
+    connect(m_notificationsAction, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
+    m_closeToTrayAction = new QAction(tr("Zamykaj do zasobnika"), this);
+    m_closeToTrayAction->setCheckable(true);
+    m_closeToTrayAction->setChecked(MonitorPreferences::flag(CloseToTrayKey, false));
+    connect(m_closeToTrayAction, &QAction::toggled, this, &MonitorWindow::setCloseToTray);
+    m_quitAction = new QAction(tr("Zakończ"), this);
+    connect(m_quitAction, &QAction::triggered, this, &MonitorWindow::quit);
+    m_brokerAction = new QAction(BrokerDialog::title(), this);
+    connect(m_brokerAction, &QAction::triggered, this, &MonitorWindow::editBroker);
+}
+
+bool MonitorWindow::trayAvailable() const
+{
+    return m_environment.systemTray ? m_environment.systemTray() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::unique_ptr<QMenu> MonitorWindow::makeContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addActions({m_chartAction, m_notificationsAction, m_brokerAction});
+    return menu;
 }
 
 void MonitorWindow::bindSession()
 {
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::showFrame);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::feedNotifierAndChart);
+    connect(&m_session, &MonitorSession::deviceLost, this, [this] { m_deviceLost = true; });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::chartFollowsPort);
     connect(&m_remoteHistory, &RemoteHistory::answered, this, [this](const HistorySummary& summary) {
@@ -149,7 +214,7 @@ void MonitorWindow::bindSession()
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MonitorWindow::showFrameSilence);
     connect(&m_session, &MonitorSession::portSelected, this, &MonitorWindow::showPort);
     connect(&m_session, &MonitorSession::loggingSwitchedOff, this, &MonitorWindow::uncheckLogBox);
-    connect(&m_session, &MonitorSession::errorOccurred, this, &Messages::showError);
+    connect(&m_session, &MonitorSession::errorOccurred, this, &MonitorWindow::showSessionError);
     connect(&m_session, &MonitorSession::portHeldByService, this, &MonitorWindow::offerService);
 }
 
@@ -266,18 +331,39 @@ void MonitorWindow::setNotificationsEnabled(bool on)
 {
     m_notifier->setEnabled(on);
     AlarmNotifier::storeEnabled(on);
+    m_notificationsAction->setChecked(on);
+}
+
+void MonitorWindow::setCloseToTray(bool on)
+{
+    MonitorPreferences::setFlag(CloseToTrayKey, on);
+    m_closeToTrayAction->setChecked(on);
+}
+
+bool MonitorWindow::closesToTray() const
+{
+    return m_closeToTrayAction->isChecked();
+}
+
+void MonitorWindow::showWindow()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MonitorWindow::quit()
+{
+    m_quitting = true;
+    close();
 }
 
 void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    menu.addAction(tr("Wykres"), this, &MonitorWindow::openChart);
-    QAction* notifications = menu.addAction(tr("Powiadomienia o alarmach"));
-    notifications->setCheckable(true);
-    notifications->setChecked(m_notifier->isEnabled());
-    connect(notifications, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
-    menu.addAction(BrokerDialog::title(), this, &MonitorWindow::editBroker);
-    menu.exec(event->globalPos());
+    makeContextMenu()->exec(event->globalPos());
 }
 
 void MonitorWindow::editBroker()
@@ -299,13 +385,22 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
+    // A session that ends logs out through here too and must not be held up.
+    const bool loggingOut = qApp && qApp->isSavingSession();
+    if (m_tray && closesToTray() && !m_quitting && !loggingOut && trayAvailable()) {
+        hide();
+        event->ignore();
+        return;
+    }
     shutDown();
     event->accept();
+    Q_EMIT finished();
 }
 
 // Nothing here may keep the window from closing: every error is shown and passed by.
 void MonitorWindow::shutDown()
 {
+    m_reopenTimer.stop();
     WindowStartup::writePlacement(placementPath(), m_session.portName(), frameGeometry());
     m_session.finish();
     if (m_chartWindow)
@@ -335,6 +430,7 @@ void MonitorWindow::feedNotifierAndChart(const FrameDisplay& display)
 {
     const MonitorState& state = m_session.state();
     m_notifier->observe(state, display.clock);
+    updateTray();
     if (!m_chartWindow)
         return;
     bool temperatureRead = false;
@@ -476,12 +572,91 @@ void MonitorWindow::showPlaceholders()
 }
 
 // The next tick shows the placeholders, or a returning frame has already shown its values.
-void MonitorWindow::showFrameSilence(bool silent)
+void MonitorWindow::showFrameSilence(bool /*silent*/)
 {
     wakeBlink();
-    const QString note = silenceNote().arg((m_session.frameTimeout() + 999) / 1000);
-    setWindowTitle(silent ? caption() + QStringLiteral(" – ") + note : caption());
-    control(Control::DisplayPanel)->setToolTip(silent ? note : QString());
+    updateTitle();
+    updateTray();
+}
+
+// The title and the display's hint say why the display shows no values: a silent link
+// first, else a lost device or its return.
+void MonitorWindow::updateTitle()
+{
+    const QString note =
+        m_session.isFrameSilent() ? silenceNote().arg((m_session.frameTimeout() + 999) / 1000) : m_linkNote;
+    setWindowTitle(note.isEmpty() ? caption() : caption() + QStringLiteral(" – ") + note);
+    control(Control::DisplayPanel)->setToolTip(note);
+}
+
+void MonitorWindow::updateTray()
+{
+    if (!m_tray)
+        return;
+    TrayLink link = TrayLink::Disconnected;
+    if (m_session.isConnected())
+        link = m_session.isFrameSilent() ? TrayLink::Silent : TrayLink::Connected;
+    else if (m_awaitingDevice)
+        link = TrayLink::AwaitingDevice;
+    const MonitorState& state = m_session.state();
+    m_tray->show(trayLook(link, state.temperatureAlarm == 1, state.phAlarm == 1));
+}
+
+// An attempt of the timer's fails quietly: the title already says the device is awaited.
+void MonitorWindow::showSessionError(const QString& text)
+{
+    if (!m_reopening)
+        Messages::showError(text);
+}
+
+void MonitorWindow::awaitLostDevice(bool logging)
+{
+    m_awaitingDevice = true;
+    m_loggedBeforeLoss = logging;
+    m_linkNote = awaitingNote().arg(MonitorSession::PortRetryInterval / 1000);
+    m_reopenTimer.start();
+    updateTitle();
+    updateTray();
+}
+
+// The switch is set as the user sets it and the port opened the same way, so the line sees
+// what it sees at a switch-on.
+void MonitorWindow::reopenLostPort()
+{
+    if (!m_awaitingDevice || m_session.isConnected())
+        return;
+    auto* connectSwitch = control<Switch>(Control::ConnectSwitch);
+    {
+        const QSignalBlocker quiet(connectSwitch);
+        connectSwitch->setOn(true);
+    }
+    m_reopening = true;
+    connectPort();
+    m_reopening = false;
+    if (!m_session.isConnected()) {
+        const QSignalBlocker quiet(connectSwitch);
+        connectSwitch->setOn(false);
+        return;
+    }
+    m_awaitingDevice = false;
+    m_reopenTimer.stop();
+    m_linkNote = reconnectedNote().arg(m_clock.now().toString(QStringLiteral("HH:mm:ss")));
+    if (m_loggedBeforeLoss)
+        control<QCheckBox>(Control::LogBox)->setChecked(true);
+    updateTitle();
+    updateTray();
+}
+
+void MonitorWindow::stopAwaitingDevice()
+{
+    m_reopenTimer.stop();
+    const bool wasAwaiting = m_awaitingDevice;
+    m_awaitingDevice = false;
+    if (m_linkNote.isEmpty() && !wasAwaiting)
+        return;
+    m_linkNote.clear();
+    updateTitle();
+    updateTray();
 }
 
 // Every tick names the switch's next action; a hint already shown is not set again.
@@ -517,18 +692,25 @@ void MonitorWindow::showConnected(bool connected)
     control(Control::GreyLogFolderIcon)->setVisible(!connected);
     auto* logBox = control<QCheckBox>(Control::LogBox);
     logBox->setEnabled(connected);
+    updateTray();
     if (connected) {
         control(Control::BellPicture)->show();
         control(Control::DotPicture)->hide();
         control(Control::BlankPicture)->hide();
         return;
     }
+    const bool loggedAtTheEnd = logBox->isChecked();
     logBox->setChecked(false);
     // The session may end the connection itself (the device went away): the switch follows
     // without asking the session a second time.
     auto* connectSwitch = control<Switch>(Control::ConnectSwitch);
-    const QSignalBlocker quiet(connectSwitch);
-    connectSwitch->setOn(false);
+    {
+        const QSignalBlocker quiet(connectSwitch);
+        connectSwitch->setOn(false);
+    }
+    // Before the session's hold and its box about the loss: the device may be back meanwhile.
+    if (std::exchange(m_deviceLost, false))
+        awaitLostDevice(loggedAtTheEnd);
 }
 
 // The field shows a short form of a path; the hint and the placement file the whole.
@@ -545,6 +727,8 @@ void MonitorWindow::showPort(const QString& name)
 // with the switch that is already on.
 void MonitorWindow::offerService(const QString& text, const QString& address)
 {
+    if (m_reopening)
+        return;
     const QString question = text + QStringLiteral("\n\n") + tr("Połączyć się ze sterownikiem przez usługę?");
     if (Messages::ask(question, Messages::applicationTitle(), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)

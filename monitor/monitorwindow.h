@@ -14,11 +14,15 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class SerialPort;
 class ChartWindow;
 class AlarmNotifier;
+class MonitorTray;
+class QAction;
+class QMenu;
 
 // What the window takes from the machine; tests fix each part.
 struct MonitorEnvironment
@@ -28,6 +32,8 @@ struct MonitorEnvironment
     QLocale locale = QLocale::system();
     QSize screenSize; // the primary screen's size when not valid
     QString port;     // a port for this run (--port), kept at exit as if chosen in the window
+    // Whether the desktop shows a tray; asked of the desktop when empty.
+    std::function<bool()> systemTray;
 };
 
 // The monitor's only window: the controller's display on the left, the log box, the
@@ -63,8 +69,27 @@ public:
     // "Zdalne sterowniki": the broker they are found on.
     void editBroker();
 
+    // The window's right-click menu; the tray's holds the same actions.
+    std::unique_ptr<QMenu> makeContextMenu();
+    // The icon in the desktop's tray, when there is one.
+    MonitorTray* tray() const { return m_tray.get(); }
+    // Closing the window hides it while the tray shows the monitor, when the user chose so.
+    void setCloseToTray(bool on);
+    bool closesToTray() const;
+    void showWindow();
+    // Ends the program as closing the window without the tray does.
+    void quit();
+
+    // The device of an open port went away: its port is tried again every
+    // MonitorSession::PortRetryInterval until it opens or the user picks the switch or a port.
+    bool isAwaitingDevice() const { return m_awaitingDevice; }
+
     // What the controls need; DesignedFrameSize with a frame.
     static constexpr QSize ClientSize = MonitorLayout::DesignedClientArea.size();
+
+Q_SIGNALS:
+    // The window closed for good, its log finished and its placement written.
+    void finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +107,14 @@ private:
 
     void bindControls();
     void bindSession();
+    void makeActions();
+    bool trayAvailable() const;
+    void updateTray();
+    void updateTitle();
+    void showSessionError(const QString& text);
+    void awaitLostDevice(bool logging);
+    void reopenLostPort();
+    void stopAwaitingDevice();
     void startUp();
     void shutDown();
     void showDisplayFont(const QString& family);
@@ -138,4 +171,21 @@ private:
     std::unique_ptr<AlarmNotifier> m_notifier;
     RemoteDirectory m_remoteDirectory;
     RemoteHistory m_remoteHistory;
+
+    // The menus' actions, shared by the window's menu and the tray's.
+    QAction* m_showAction = nullptr;
+    QAction* m_chartAction = nullptr;
+    QAction* m_notificationsAction = nullptr;
+    QAction* m_closeToTrayAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QAction* m_brokerAction = nullptr;
+    std::unique_ptr<MonitorTray> m_tray;
+    bool m_quitting = false;
+
+    QTimer m_reopenTimer;
+    bool m_awaitingDevice = false;
+    bool m_reopening = false;        // an attempt of the timer's: its failure is not shown
+    bool m_deviceLost = false;       // the session said so; the link's end follows
+    bool m_loggedBeforeLoss = false; // the log box when the device went away, checked again on its return
+    QString m_linkNote;              // what the title says of a lost device or its return
 };

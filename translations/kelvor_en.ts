@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Hasło nie jest zapisywane w ustawieniach programu.</source>
-        <translation>The password is not stored in the program's settings.</translation>
+        <translation>The password is not stored in the program&apos;s settings.</translation>
     </message>
     <message>
         <source>Anuluj</source>
@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Nie wybrano serwera: strzałki portu pokazują tylko porty tego komputera.</source>
-        <translation>No broker chosen: the port arrows show only this computer's ports.</translation>
+        <translation>No broker chosen: the port arrows show only this computer&apos;s ports.</translation>
     </message>
     <message>
         <source>Na serwerze nie ogłasza się teraz żaden sterownik.</source>
@@ -91,7 +91,7 @@
     <name>BrokerSettings</name>
     <message>
         <source>Adres serwera MQTT ma postać mqtt://HOST[:PORT] albo mqtts://HOST[:PORT].</source>
-        <translation>The MQTT broker's address reads mqtt://HOST[:PORT] or mqtts://HOST[:PORT].</translation>
+        <translation>The MQTT broker&apos;s address reads mqtt://HOST[:PORT] or mqtts://HOST[:PORT].</translation>
     </message>
     <message>
         <source>Nie można odczytać pliku z hasłem %1: %2</source>
@@ -717,6 +717,37 @@
     </message>
 </context>
 <context>
+    <name>MonitorTray</name>
+    <message>
+        <source>Rozłączono</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>Urządzenie odłączone, oczekiwanie na jego powrót</source>
+        <translation>Device unplugged, waiting for its return</translation>
+    </message>
+    <message>
+        <source>Brak danych ze sterownika</source>
+        <translation>No data from the controller</translation>
+    </message>
+    <message>
+        <source>Połączono, bez alarmów</source>
+        <translation>Connected, no alarms</translation>
+    </message>
+    <message>
+        <source>Alarm temperatury</source>
+        <translation>Temperature alarm</translation>
+    </message>
+    <message>
+        <source>Alarm pH</source>
+        <translation>pH alarm</translation>
+    </message>
+    <message>
+        <source>Alarm temperatury i alarm pH</source>
+        <translation>Temperature alarm and pH alarm</translation>
+    </message>
+</context>
+<context>
     <name>MonitorWindow</name>
     <message>
         <source>Monitor pracy KELVOR II</source>
@@ -753,6 +784,26 @@
     <message>
         <source>brak połączenia ze sterownikiem zdalnym.</source>
         <translation>no connection to a remote controller.</translation>
+    </message>
+    <message>
+        <source>Urządzenie odłączone, ponowna próba co %1 s</source>
+        <translation>Device unplugged, trying again every %1 s</translation>
+    </message>
+    <message>
+        <source>Połączono ponownie o %1</source>
+        <translation>Reconnected at %1</translation>
+    </message>
+    <message>
+        <source>Pokaż okno</source>
+        <translation>Show window</translation>
+    </message>
+    <message>
+        <source>Zamykaj do zasobnika</source>
+        <translation>Close to tray</translation>
+    </message>
+    <message>
+        <source>Zakończ</source>
+        <translation>Quit</translation>
     </message>
 </context>
 <context>
@@ -1059,7 +1110,7 @@ of at least SVGA 800x600 to work properly</translation>
     <name>SerialPort</name>
     <message>
         <source>Sterownik %1 jest dostępny tylko przez usługę, a konfigurator łączy się jeszcze tylko z portami tego komputera.</source>
-        <translation>Controller %1 is reached only through the service, and the configurator connects only to this computer's ports so far.</translation>
+        <translation>Controller %1 is reached only through the service, and the configurator connects only to this computer&apos;s ports so far.</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "configurator/panelmenu.h"
 #include "monitor/chartwindow.h"
 #include "monitor/headless.h"
+#include "monitor/monitortray.h"
 #include "monitor/monitorwindow.h"
 #include "monitor/mqttpublisher.h"
 #include "settings/history.h"
@@ -47,10 +48,15 @@ QList<WindowText> allWindowTexts()
         environment.clock = &clock;
         environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
         environment.screenSize = QSize(1024, 768);
+        environment.systemTray = [] { return true; };
         MonitorWindow monitor(port, environment);
         texts << windowTexts(&monitor);
         monitor.openChart();
         texts << windowTexts(monitor.chartWindow());
+        texts << menuTexts(monitor.makeContextMenu().get(), QStringLiteral("MonitorWindow/menu"));
+        texts << menuTexts(monitor.tray()->menu(), QStringLiteral("MonitorTray"));
+        for (const QString& status : trayStatuses())
+            texts.append({QStringLiteral("MonitorTray"), QStringLiteral("status"), status});
     }
     qunsetenv("XDG_DATA_HOME");
     // The PC's clock runs in the configurator's clock label.
