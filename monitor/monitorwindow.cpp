@@ -585,7 +585,9 @@ void MonitorWindow::updateTitle()
 {
     const QString note =
         m_session.isFrameSilent() ? silenceNote().arg((m_session.frameTimeout() + 999) / 1000) : m_linkNote;
-    setWindowTitle(note.isEmpty() ? caption() : caption() + QStringLiteral(" – ") + note);
+    // The note first, where a narrow title bar still shows it, and the caption after Qt's own
+    // separator: Qt then does not append the application's name a second time.
+    setWindowTitle(note.isEmpty() ? caption() : note + QStringLiteral(" \u2014 ") + caption());
     control(Control::DisplayPanel)->setToolTip(note);
 }
 

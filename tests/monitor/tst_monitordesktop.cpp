@@ -125,7 +125,7 @@ struct DesktopMonitor
 };
 
 const QString Caption = QStringLiteral("Monitor pracy KELVOR II");
-const QString AwaitingTitle = Caption + QStringLiteral(" – Urządzenie odłączone, ponowna próba co 3 s");
+const QString AwaitingTitle = QStringLiteral("Urządzenie odłączone, ponowna próba co 3 s — ") + Caption;
 
 } // namespace
 
@@ -400,7 +400,7 @@ void TestMonitorDesktop::lostDeviceIsOpenedAgainOnItsReturn()
     QVERIFY(!monitor.window->isAwaitingDevice());
     QCOMPARE(monitor.controller.written(500), writtenAtSwitchOn);
     QVERIFY(sameLine(monitor.controller.line(), lineAtSwitchOn));
-    QCOMPARE(monitor.window->windowTitle(), Caption + QStringLiteral(" – Połączono ponownie o 09:41:07"));
+    QCOMPARE(monitor.window->windowTitle(), QStringLiteral("Połączono ponownie o 09:41:07 — ") + Caption);
     QCOMPARE(titles.size(), 2);
     QCOMPARE(monitor.boxes.size(), 1);
     QVERIFY(monitor.logBox()->isChecked());

@@ -676,7 +676,7 @@ void TestMonitorWindow::silentLinkShowsPlaceholders()
     const QString caption = QStringLiteral("Monitor pracy KELVOR II");
     QCOMPARE(monitor.window->windowTitle(), caption);
     const QString note = QStringLiteral("Brak danych ze sterownika od 1 s");
-    QTRY_COMPARE(monitor.window->windowTitle(), caption + QStringLiteral(" – ") + note);
+    QTRY_COMPARE(monitor.window->windowTitle(), note + QStringLiteral(" — ") + caption);
     QCOMPARE(monitor.child<QWidget>("SecretPanel1")->toolTip(), note);
     for (int tick = 0; tick < 29; ++tick) { // both blink phases
         monitor.ticks(1);
