@@ -7,6 +7,11 @@
 # and the monitor shows it by name (remote-port.png), its broker dialog (remote-broker.png),
 # and the box a second monitor shows on the port the service holds (remote-offer.png).
 # `screenshots.sh remote` makes only those three.
+# Then the monitor on a desktop, under a window manager (openbox) with a tray (trayer): its
+# tray icon during an alarm with its hint (tray-alarm.png) and its menu (tray-menu.png), and
+# the window while the simulator's port is gone (monitor-awaiting.png) and once it has opened
+# it again by itself (monitor-reconnected.png), each with the display's hint.
+# `screenshots.sh desktop` makes only those four.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -45,11 +50,84 @@ shoot() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
-if [ "${1:-}" != remote ]; then
+if [ -z "${1:-}" ]; then
   shoot "$bin/configurator/Kelvor" konfiguratorK2.ini 801 642 configurator pl
   shoot "$bin/monitor/monitor" monitorK2.ini 425 158 monitor pl 395,112
   shoot "$bin/configurator/Kelvor" konfiguratorK2.ini 801 642 configurator-en en
   shoot "$bin/monitor/monitor" monitorK2.ini 425 158 monitor-en en 395,112
+fi
+
+desktop() {
+  local wm tray alarm lost win x y
+  openbox >openbox.log 2>&1 &
+  wm=$!
+  services+=("$wm")
+  sleep 1
+  # One icon's room at the screen's bottom right corner.
+  trayer --edge bottom --align right --widthtype pixel --width 24 --heighttype pixel --height 24 \
+    --SetDockType true --transparent false >trayer.log 2>&1 &
+  tray=$!
+  services+=("$tray")
+  sleep 1
+  export XDG_CONFIG_HOME=$work/desktop-config
+  mkdir -p "$work/alarm" "$work/desk"
+
+  "$bin/sim/kelvor-sim" --frames --alarm --link "$work/alarm/port" >alarm-sim.log 2>&1 &
+  alarm=$!
+  services+=("$alarm")
+  sleep 1
+  printf '%s\r\n' "$work/alarm/port" 0 0 425 158 >monitorK2.ini
+  "$bin/monitor/monitor" --language pl >tray.log 2>&1 &
+  local monitor=$!
+  win=$(xdotool search --sync --onlyvisible --name 'Monitor pracy KELVOR II' | head -n 1)
+  x=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print $4}')
+  y=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/{print $4}')
+  sleep 2
+  xdotool mousemove $((x + 395)) $((y + 112)) click 1 mousemove 1012 756
+  sleep 4
+  import -window root -crop 214x64+810+704 +repage "$out/tray-alarm.png"
+  xdotool click 3
+  sleep 2
+  import -window root -crop 214x128+810+640 +repage "$out/tray-menu.png"
+  xdotool key Escape
+  kill "$monitor" "$alarm" 2>/dev/null || true
+  wait "$monitor" "$alarm" 2>/dev/null || true
+
+  "$bin/sim/kelvor-sim" --frames --link "$work/desk/port" >desk-sim.log 2>&1 &
+  lost=$!
+  sleep 1
+  printf '%s\r\n' "$work/desk/port" 0 0 425 158 >monitorK2.ini
+  "$bin/monitor/monitor" --language pl >reconnect.log 2>&1 &
+  monitor=$!
+  win=$(xdotool search --sync --onlyvisible --name 'Monitor pracy KELVOR II' | head -n 1)
+  sleep 2
+  xdotool mousemove $((x + 395)) $((y + 112)) click 1 mousemove 1000 600
+  sleep 3
+  # The simulator ends: its port goes as an unplugged adapter's does. The box says so.
+  kill "$lost"
+  wait "$lost" 2>/dev/null || true
+  sleep 2
+  xdotool windowactivate --sync "$(xdotool search --name '^Monitor pracy KELVOR II$' | tail -n 1)" key Return || true
+  sleep 1
+  xdotool mousemove $((x + 150)) $((y + 60))
+  sleep 3
+  import -window root -crop 500x180+0+0 +repage "$out/monitor-awaiting.png"
+  xdotool mousemove 1000 600
+  "$bin/sim/kelvor-sim" --frames --link "$work/desk/port" >desk-sim-again.log 2>&1 &
+  lost=$!
+  services+=("$lost")
+  sleep 6
+  xdotool mousemove $((x + 100)) $((y + 50))
+  sleep 3
+  import -window root -crop 500x180+0+0 +repage "$out/monitor-reconnected.png"
+  kill "$monitor" "$lost" "$tray" "$wm" 2>/dev/null || true
+  wait "$monitor" "$lost" "$tray" "$wm" 2>/dev/null || true
+  unset XDG_CONFIG_HOME
+}
+if [ "${1:-}" = desktop ]; then
+  desktop
+  echo "Screenshots in docs/screenshots."
+  exit 0
 fi
 
 # The remote controller. The windows' broker comes from a configuration folder of this run.
@@ -94,4 +172,7 @@ box=$(xdotool search --sync --name '^Monitor pracy KELVOR II$' | tail -n 1)
 import -window "$box" "$out/remote-offer.png"
 kill "$offer" 2>/dev/null || true
 wait "$offer" 2>/dev/null || true
+if [ -z "${1:-}" ]; then
+  desktop
+fi
 echo "Screenshots in docs/screenshots."

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth poppler-utils
   clang-format clang-tidy
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
+  openbox trayer x11-utils
 )
 
 missing=()
