@@ -20,7 +20,7 @@ const QColor AlarmFrame(120, 0, 0);
 // Marks are whole pixels wide and high, placed on whole pixels: no blurred edge at 16 px.
 int pixels(double part, int size, int least = 1)
 {
-    return std::max(least, int(part * size + 0.5));
+    return std::max(least, qRound(part * size));
 }
 
 void drawDashes(QPainter& p, int size, const QColor& colour)

@@ -7,7 +7,7 @@
 namespace MonitorPreferences {
 
 // Larger than any file the monitor writes there.
-inline constexpr qint64 MaxFileBytes = 64 * 1024;
+inline constexpr qint64 MaxFileBytes = qint64(64) * 1024;
 
 // `fallback` when the choice was never made or the file is not a small regular file.
 bool flag(const QString& key, bool fallback);
