@@ -3,7 +3,6 @@
 #include "monitor/pictures.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 
@@ -56,8 +55,8 @@ void drawExclamation(QPainter& p, int size)
 
 } // namespace
 
-MonitorTray::MonitorTray(const QList<QAction*>& actions, QObject* parent)
-    : QObject(parent), m_menu(std::make_unique<QMenu>())
+MonitorTray::MonitorTray(const QString& title, const QList<QAction*>& actions, QObject* parent)
+    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_title(title)
 {
     for (QAction* action : actions) {
         if (action)
@@ -83,8 +82,7 @@ void MonitorTray::show(const TrayLook& look)
         return;
     if (!m_look || m_look->icon != look.icon)
         m_icon.setIcon(iconFor(look.icon));
-    m_icon.setToolTip(QCoreApplication::translate("MonitorWindow", "Monitor pracy KELVOR II") + u'\n' +
-                      look.status);
+    m_icon.setToolTip(m_title + u'\n' + look.status);
     m_look = look;
     if (!m_icon.isVisible())
         m_icon.show();

@@ -19,8 +19,9 @@ class MonitorTray : public QObject
 {
     Q_OBJECT
 public:
-    // The menu holds `actions` in this order, a null one standing for a separator.
-    explicit MonitorTray(const QList<QAction*>& actions, QObject* parent = nullptr);
+    // The menu holds `actions` in this order, a null one standing for a separator; the hint
+    // names the program by `title` above the state.
+    MonitorTray(const QString& title, const QList<QAction*>& actions, QObject* parent = nullptr);
     ~MonitorTray() override;
 
     // Sets the icon and its hint; the same look again changes nothing.
@@ -40,5 +41,6 @@ Q_SIGNALS:
 private:
     std::unique_ptr<QMenu> m_menu; // a menu without a parent: not one of the window's widgets
     QSystemTrayIcon m_icon;
+    QString m_title;
     std::optional<TrayLook> m_look;
 };

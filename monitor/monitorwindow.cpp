@@ -119,8 +119,9 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     control(Control::DisplayPanel)->installEventFilter(this);
     makeActions();
     if (trayAvailable()) {
-        m_tray = std::make_unique<MonitorTray>(QList<QAction*>{
-            m_showAction, m_chartAction, m_notificationsAction, m_closeToTrayAction, nullptr, m_quitAction});
+        m_tray = std::make_unique<MonitorTray>(
+            caption(), QList<QAction*>{m_showAction, m_chartAction, m_notificationsAction,
+                                       m_closeToTrayAction, nullptr, m_quitAction});
         connect(m_tray.get(), &MonitorTray::windowWanted, this, &MonitorWindow::showWindow);
         updateTray();
     }
