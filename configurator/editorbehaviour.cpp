@@ -10,8 +10,8 @@
 
 struct EditorBehaviour::Private
 {
-    Private(QWidget* content, SettingsImage& image, LineBuffer& memo)
-        : editor(content), files(editor, image, memo), handlers(editor), interlocks(editor)
+    Private(QWidget* content, SettingsImage& image)
+        : editor(content), files(editor, image), handlers(editor), interlocks(editor)
     {
         files.setDialogs(std::make_unique<QtFileDialogs>(content->window()));
     }
@@ -22,8 +22,8 @@ struct EditorBehaviour::Private
     Interlocks interlocks;
 };
 
-EditorBehaviour::EditorBehaviour(QWidget* content, SettingsImage& image, LineBuffer& memo, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>(content, image, memo))
+EditorBehaviour::EditorBehaviour(QWidget* content, SettingsImage& image, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(content, image))
 {
     const struct
     {

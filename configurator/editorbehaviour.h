@@ -6,7 +6,6 @@
 class QWidget;
 class SettingsImage;
 class SettingsEditor;
-class LineBuffer;
 class Interlocks;
 class EditorHandlers;
 class FileHandlers;
@@ -19,7 +18,7 @@ class EditorBehaviour : public QObject
 {
     Q_OBJECT
 public:
-    EditorBehaviour(QWidget* content, SettingsImage& image, LineBuffer& memo, QObject* parent = nullptr);
+    EditorBehaviour(QWidget* content, SettingsImage& image, QObject* parent = nullptr);
     ~EditorBehaviour() override;
 
     // The window's controls seen as the settings editor.

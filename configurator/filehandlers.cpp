@@ -5,7 +5,6 @@
 #include "controls/gauge.h"
 #include "controls/messages.h"
 #include "core/errors.h"
-#include "link/linebuffer.h"
 #include "settings/defaults.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
@@ -65,8 +64,8 @@ QString QtFileDialogs::openFileName(const QString& folder)
     return runDialog(m_parent, QFileDialog::AcceptOpen, folder, {kvrFilter(), allFilter()}, m_openName);
 }
 
-FileHandlers::FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent)
-    : QObject(parent), m_editor(editor), m_image(image), m_memo(memo),
+FileHandlers::FileHandlers(WindowEditor& editor, SettingsImage& image, QObject* parent)
+    : QObject(parent), m_editor(editor), m_image(image),
       m_loadGauge(editor.control<Gauge>(controlName(Control::LoadGauge))),
       m_saveGauge(editor.control<Gauge>(controlName(Control::SaveGauge))),
       m_fileLabel(editor.control<QLabel>(controlName(Control::FileLabel)))
@@ -174,10 +173,7 @@ void FileHandlers::loadFrom(const QString& path)
     }
     for (int i = 0; i < lines.size(); ++i)
         m_image.setSlot(i + 1, lines.at(i));
-    m_memo.clear();
-    if (!lines.isEmpty())
-        m_memo.append(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    // The memo now holds the file, not a controller dump: a read still waiting for one is over.
+    // The window now shows the file, not a controller dump: a read still waiting for one is over.
     Q_EMIT settingsFileLoaded();
     DecodeSettings(m_image, m_editor);
     m_loadGauge->hide();

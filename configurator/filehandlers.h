@@ -6,7 +6,6 @@
 
 class WindowEditor;
 class SettingsImage;
-class LineBuffer;
 class Gauge;
 class QLabel;
 class QWidget;
@@ -42,7 +41,7 @@ class FileHandlers : public QObject
 {
     Q_OBJECT
 public:
-    FileHandlers(WindowEditor& editor, SettingsImage& image, LineBuffer& memo, QObject* parent = nullptr);
+    FileHandlers(WindowEditor& editor, SettingsImage& image, QObject* parent = nullptr);
     ~FileHandlers() override;
 
     void loadSettingsFile();
@@ -60,8 +59,8 @@ public:
     static QString fileNameOf(const QString& path);
 
 Q_SIGNALS:
-    // A settings file has been read into the image and the memo; a controller read
-    // still waiting for its dump is over.
+    // A settings file has been read into the image; a controller read still waiting
+    // for its dump is over.
     void settingsFileLoaded();
     // The window shows what a settings file holds: it has just been saved or loaded.
     void windowSameAsFile();
@@ -74,7 +73,6 @@ private:
 
     WindowEditor& m_editor;
     SettingsImage& m_image;
-    LineBuffer& m_memo;
     Gauge* m_loadGauge;
     Gauge* m_saveGauge;
     QLabel* m_fileLabel;

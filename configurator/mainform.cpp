@@ -104,7 +104,7 @@ MainForm::MainForm(SettingsImage& image, QWidget* parent) : QWidget(parent), m_i
 
     setPlacement(DesignPlacement);
     setConnectedState(false);
-    m_behaviour = std::make_unique<EditorBehaviour>(m_content, m_image, m_memo);
+    m_behaviour = std::make_unique<EditorBehaviour>(m_content, m_image);
 }
 
 MainForm::~MainForm() = default;

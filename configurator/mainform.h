@@ -2,7 +2,6 @@
 
 #include "configurator/controlnames.h"
 #include "controls/windowstartup.h"
-#include "link/linebuffer.h"
 #include "link/portlist.h"
 
 #include <QHash>
@@ -35,8 +34,6 @@ public:
     template <class T> T* control(Control which) const { return qobject_cast<T*>(control(which)); }
 
     SettingsImage& image() const { return m_image; }
-    // The hidden Memo: the receive buffer of a download, refilled by a file load.
-    LineBuffer& memo() { return m_memo; }
     // Encode and decode through the controls, interlocks, small handlers, file buttons.
     EditorBehaviour& behaviour() const { return *m_behaviour; }
 
@@ -104,7 +101,6 @@ private:
     QString takeFirstRunPort() override;
 
     SettingsImage& m_image;
-    LineBuffer m_memo;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_content = nullptr;
     QHash<QString, QWidget*> m_controls;

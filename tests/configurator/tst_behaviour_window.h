@@ -9,7 +9,6 @@
 #include "configurator/interlocks.h"
 #include "configurator/mainform.h"
 #include "controls/messages.h"
-#include "link/linebuffer.h"
 #include "settings/settingsimage.h"
 #include "tests/configurator/settingnames.h"
 
@@ -64,7 +63,6 @@ struct BehaviourWindow
     SettingsImage image;
     MainForm form{image};
     QWidget& content = *form.content();
-    LineBuffer& memo = form.memo();
     EditorBehaviour* behaviour = &form.behaviour();
     WindowEditor lookup{form.content()};
     ScriptedDialogs* dialogs = nullptr;

@@ -1,5 +1,5 @@
 // The file and defaults buttons on the real window: save, load, their gauges,
-// the file-name label, the memo, and their errors.
+// the file-name label, and their errors.
 
 #include "tests/configurator/tst_behaviour_window.h"
 
@@ -224,10 +224,6 @@ private Q_SLOTS:
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(loaded.count(), 1);
-        QCOMPARE(w.memo.lineCount(), 2047);
-        QCOMPARE(w.memo.line(0), w.image.slot(1));
-        QCOMPARE(w.memo.line(2), QStringLiteral("75"));
-        QCOMPARE(w.memo.line(2046), w.image.slot(2047));
         auto* gauge = w.get<Gauge>(QStringLiteral("Gauge3"));
         QVERIFY(gauge->isHidden());
         QCOMPARE(gauge->progress(), 100);
@@ -259,7 +255,6 @@ private Q_SLOTS:
         w.dialogs->answer = path(QStringLiteral("short.kvr"));
         w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList());
-        QCOMPARE(w.memo.lineCount(), qMin(lines, 2047));
         QTEST(w.get<Gauge>(QStringLiteral("Gauge3"))->progress(), "progress");
         QCOMPARE(w.editor().value(Setting::DayStart), lines >= 65 ? 800 : 700);
         QCOMPARE(w.editor().programmeTime(66, Programmes::Edge::On) / 10000, lines >= onHourSlot ? 11 : 9);
@@ -379,7 +374,6 @@ private Q_SLOTS:
         QFETCH(bool, save);
         BehaviourWindow w;
         MessageLog log;
-        w.memo.append(QStringLiteral("kept\r\n"));
         w.dialogs->answer.clear();
         auto* label = w.get<QLabel>(QStringLiteral("RxLabel1"));
         QCOMPARE(label->toolTip(), QStringLiteral("C:\\"));
@@ -391,7 +385,6 @@ private Q_SLOTS:
         QVERIFY(w.get<Gauge>(QStringLiteral("Gauge3"))->isHidden());
         QVERIFY(w.get<Gauge>(QStringLiteral("Gauge4"))->isHidden());
         QVERIFY(w.image.slot(3).isEmpty());
-        QCOMPARE(w.memo.text(), QStringLiteral("kept\r\n"));
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(log.texts, QStringList());
     }
@@ -519,7 +512,7 @@ private Q_SLOTS:
     // A failing step ends the handler there: the label keeps the new name, the gauge
     // stays visible, the image keeps what was already done.
     // A file without a single setting is refused and changes nothing: not the label,
-    // the memo, the image, the gauge or any editor.
+    // the image, the gauge or any editor.
     void fileWithoutSettingsRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -535,7 +528,6 @@ private Q_SLOTS:
         w.behaviour->loadDefaults();
         w.editor().setValue(Setting::DayStart, 815);
         w.get<QLabel>(QStringLiteral("RxLabel1"))->setText(QStringLiteral("before.kvr"));
-        w.memo.append(QStringLiteral("old\r\n"));
         QFile f(path(QStringLiteral("nothing.kvr")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -551,7 +543,6 @@ private Q_SLOTS:
             QStringList{QStringLiteral(
                 "Plik nothing.kvr nie zawiera żadnych ustawień. Ustawienia w oknie nie zostały zmienione.")});
         QCOMPARE(w.get<QLabel>(QStringLiteral("RxLabel1"))->text(), QStringLiteral("before.kvr"));
-        QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
         for (int i = 0; i < SettingsImage::SlotCount; ++i)
             QCOMPARE(w.image.slot(i), image.slot(i));
         QVERIFY(!w.get<Gauge>(QStringLiteral("Gauge3"))->isVisibleTo(&w.content));
@@ -686,7 +677,6 @@ private Q_SLOTS:
         MessageLog log;
         if (!file.contains(u'/'))
             writeLines(path(file), lines);
-        w.memo.append(QStringLiteral("old\r\n"));
         w.dialogs->answer = path(file);
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
         save ? w.behaviour->saveSettingsFile() : w.behaviour->loadSettingsFile();
@@ -698,14 +688,10 @@ private Q_SLOTS:
         QTEST(loaded.count() == 1, "loadedSignal");
         if (save)
             QCOMPARE(w.image.slot(3), QStringLiteral("75")); // encoded before the file failed
-        else if (loaded.count())
-            QCOMPARE(w.memo.lineCount(), int(lines.size()));
-        else
-            QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
     }
 
     // What is no settings file is refused at once with what it is, read into nothing:
-    // the window, the image and the memo keep what they held.
+    // the window and the image keep what they held.
     void loadRefusesWhatIsNoSettingsFile_data() { HostileFiles::addRows(); }
     void loadRefusesWhatIsNoSettingsFile()
     {
@@ -718,14 +704,12 @@ private Q_SLOTS:
         w.behaviour->files().loadDefaults();
         const QMap<QString, int> before = snapshot(w.content);
         const QString slot65 = w.image.slot(65);
-        w.memo.append(QStringLiteral("old\r\n"));
         w.dialogs->answer = file;
         QSignalSpy loaded(w.behaviour, &EditorBehaviour::settingsFileLoaded);
         w.behaviour->loadSettingsFile();
         QCOMPARE(log.texts, QStringList{HostileFiles::settingsFileError(kind)});
         QCOMPARE(snapshot(w.content), before);
         QCOMPARE(w.image.slot(65), slot65);
-        QCOMPARE(w.memo.text(), QStringLiteral("old\r\n"));
         QCOMPARE(loaded.count(), 0);
     }
 };

@@ -254,7 +254,7 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
     QVERIFY(!w.link->isReadPending());
 }
 
-// A settings file's lines in the memo (slot 1 first) must not be taken for a dump, shifted by one.
+// Once a settings file is loaded, a dump the controller still sends is no longer awaited: it is dropped.
 void TestLinkPort::charactersAfterFileLoadDropped()
 {
     ControllerEnd controller;
@@ -262,8 +262,6 @@ void TestLinkPort::charactersAfterFileLoadDropped()
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
     w.link->readSettings();
-    const QString memo = dumpOf(editedImage().mid(1, 2047)).left(9000);
-    w.form.memo().append(memo);
     Q_EMIT w.behaviour.settingsFileLoaded();
     QVERIFY(!w.link->isReadPending());
     const QStringList editor = w.encoded();
@@ -275,7 +273,6 @@ void TestLinkPort::charactersAfterFileLoadDropped()
     QTest::qWait(50);
     QTRY_COMPARE(w.port.waiting(), 0);
 
-    QCOMPARE(w.form.memo().text(), memo);
     QCOMPARE(w.link->session().dump().size(), 0);
     QCOMPARE(w.encoded(), editor);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));

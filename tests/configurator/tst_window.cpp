@@ -779,13 +779,6 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QStringLiteral("0730"));
     }
 
-    void memoIsABuffer()
-    {
-        m_form->memo().append(QStringLiteral("1\r\n2\r\n"));
-        QCOMPARE(m_form->memo().lineCount(), 2);
-        QVERIFY(!m_form->control(QStringLiteral("Memo")));
-    }
-
 private:
     SettingsImage m_image;
     std::unique_ptr<MainForm> m_shared;
