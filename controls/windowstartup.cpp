@@ -59,22 +59,10 @@ void writePlacement(const QString& path, const QString& portName, const QRect& f
 // over without a word, as a missing one is.
 QString registerFont(const QString& path)
 {
-    // Most folders have none; a failed open would cost the start an exception.
-    if (!QFileInfo::exists(path))
+    const RegularFileRead font = readRegularFile(path, MaxFontFileSize, Oversize::Refuse);
+    if (!font.ok())
         return QString();
-    QFile file;
-    try {
-        openRegularFile(file, path);
-    } catch (const FileError&) {
-        return QString();
-    }
-    if (file.size() > MaxFontFileSize)
-        return QString();
-    // One byte more than it had, to see a file that grows meanwhile.
-    const QByteArray font = file.read(file.size() + 1);
-    if (file.error() != QFileDevice::NoError || font.size() > MaxFontFileSize)
-        return QString();
-    const int id = QFontDatabase::addApplicationFontFromData(font);
+    const int id = QFontDatabase::addApplicationFontFromData(font.bytes);
     return id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
 }
 

@@ -1,5 +1,6 @@
 #include "monitor/csvhistory.h"
 
+#include "core/regularfile.h"
 #include "monitor/csvlog.h"
 
 #include <QDir>
@@ -7,12 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -131,40 +128,6 @@ bool readRow(const char* begin, const char* end, int& secondsOfDay, bool& withSe
     return true;
 }
 
-// A regular file of at most `limit` bytes, as far as it reached when it was opened (the
-// monitor may be adding a row to it). Nothing else is opened: a device may act on being
-// opened, and a FIFO would wait for a writer. Opening without waiting covers whatever
-// replaced the file after the first look.
-bool readRegularFile(const QString& path, qint64 limit, QByteArray& bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool read = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
-        bytes = QByteArray(qsizetype(info.st_size), Qt::Uninitialized);
-        qsizetype size = 0;
-        read = true;
-        while (size < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                read = false;
-            if (got <= 0)
-                break;
-            size += got;
-        }
-        bytes.truncate(size);
-    }
-    ::close(fd);
-    return read;
-}
-
 } // namespace
 
 RowDating::RowDating(const QTimeZone& zone, const QDate& date, const QTime& time) : m_zone(zone)
@@ -249,8 +212,11 @@ QDateTime CsvHistory::creationTime(const QString& fileName) const
 bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into) const
 {
     const QDateTime created = creationTime(QFileInfo(path).fileName());
-    QByteArray bytes;
-    return created.isValid() && readRegularFile(path, MaxFileBytes, bytes) && readLog(bytes, created, into);
+    if (!created.isValid())
+        return false;
+    // As far as it reached when it was opened: the monitor may be adding a row to it.
+    const RegularFileRead read = readRegularFile(path, MaxFileBytes, Oversize::Refuse);
+    return read.ok() && readLog(read.bytes, created, into);
 }
 
 bool CsvHistory::readLog(const QByteArray& bytes, const QDateTime& created,

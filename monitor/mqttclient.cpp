@@ -1,5 +1,7 @@
 #include "monitor/mqttclient.h"
 
+#include "core/regularfile.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
@@ -9,11 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,62 +75,37 @@ bool MqttEndpoint::fromUrl(const QString& url, MqttEndpoint* endpoint, QString* 
     return true;
 }
 
-// Opened without blocking and looked at before a byte is read: a FIFO would wait for a
-// writer, a device or a link to one would never end.
 bool MqttEndpoint::readPasswordFile(const QString& path, QByteArray* password, QString* error)
 {
     password->clear();
-    const QString shown = path;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot read the password file %1: %2")
-                     .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *error = QStringLiteral("the password file %1 is not a regular file").arg(shown);
-        return false;
-    }
     // One byte beyond the limit tells a line that is too long from one that just fits.
-    QByteArray head(MaxPasswordBytes + 2, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < head.size() && !QByteArrayView(head).first(filled).contains('\n')) {
-        const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            *error = QStringLiteral("cannot read the password file %1: %2")
-                         .arg(shown, QString::fromLocal8Bit(std::strerror(code)));
-            return false;
-        }
-        if (n == 0)
-            break;
-        filled += n;
+    const RegularFileRead read = readRegularFile(path, MaxPasswordBytes + 2, Oversize::ReadHead);
+    if (read.refusal == FileRefusal::Folder || read.refusal == FileRefusal::NotRegular) {
+        *error = QStringLiteral("the password file %1 is not a regular file").arg(path);
+        return false;
     }
-    ::close(fd);
-    head.truncate(filled);
+    if (!read.ok()) {
+        *error = QStringLiteral("cannot read the password file %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(read.code)));
+        return false;
+    }
+    const QByteArray& head = read.bytes;
     const qsizetype lineEnd = head.indexOf('\n');
     QByteArray line = lineEnd < 0 ? head : head.left(lineEnd);
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.size() > MaxPasswordBytes) {
         *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
-                     .arg(shown)
+                     .arg(path)
                      .arg(MaxPasswordBytes);
         return false;
     }
     if (line.contains('\0')) {
-        *error = QStringLiteral("the password file %1 holds a NUL character").arg(shown);
+        *error = QStringLiteral("the password file %1 holds a NUL character").arg(path);
         return false;
     }
     if (line.isEmpty()) {
-        *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
+        *error = QStringLiteral("the first line of the password file %1 is empty").arg(path);
         return false;
     }
     *password = line;

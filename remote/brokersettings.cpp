@@ -96,16 +96,14 @@ bool BrokerSettings::endpointFor(const RemoteAddress& address, MqttEndpoint* end
 bool BrokerSettings::readPasswordFile(const QString& path, QByteArray* password, QString* error)
 {
     password->clear();
-    QFile file;
-    try {
-        openRegularFile(file, path);
-    } catch (const KelvorError& failure) {
+    // One byte beyond the limit tells a line that is too long from one that just fits.
+    const RegularFileRead read = readRegularFile(path, MaxPasswordBytes + 2, Oversize::ReadHead);
+    if (!read.ok()) {
         *error = QCoreApplication::translate("BrokerSettings", "Nie można odczytać pliku z hasłem %1: %2")
-                     .arg(printableText(path), failure.text());
+                     .arg(printableText(path), read.error().text());
         return false;
     }
-    // One byte beyond the limit tells a line that is too long from one that just fits.
-    QByteArray line = file.read(MaxPasswordBytes + 2);
+    QByteArray line = read.bytes;
     if (const qsizetype end = line.indexOf('\n'); end >= 0)
         line.truncate(end);
     if (line.endsWith('\r'))
