@@ -216,6 +216,12 @@ struct ServiceRun
         QString error;
         return parsed && monitor->start(&error);
     }
+    // Started, its first frame judged and its command topic subscribed: ready for a command.
+    bool startListening()
+    {
+        return start() && waitForFrames(1) &&
+               QTest::qWaitFor([&] { return monitor->isListeningForCommands(); }, 10000);
+    }
     bool waitForFrames(qsizetype count, int timeoutMs = 10000)
     {
         return QTest::qWaitFor([&] { return frames->size() >= count; }, timeoutMs);

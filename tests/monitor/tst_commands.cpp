@@ -161,9 +161,7 @@ void TestCommands::sameOnTheLineAsLocally()
     {
         ServiceRun run(sim.port(), broker, AllCommands);
         now = run.clock.time;
-        QVERIFY(run.start());
-        QVERIFY(run.waitForFrames(1));
-        QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+        QVERIFY(run.startListening());
         const QByteArray correlation = "corr-" + command.toLatin1();
         QVERIFY(commander.ask(command, payload, {QStringLiteral("reply/test"), correlation}));
 
@@ -282,9 +280,7 @@ void TestCommands::refusedWithNothingOnTheLine()
     Commander commander(broker);
     QVERIFY(commander.waitUntilReady());
     ServiceRun run(sim.port(), broker, {QStringLiteral("--commands"), allowed});
-    QVERIFY(run.start());
-    QVERIFY(run.waitForFrames(1));
-    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+    QVERIFY(run.startListening());
     QVERIFY(commander.ask(command, payload));
     const QJsonObject answer = objectOf(commander.waitForResult());
     QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
@@ -312,9 +308,7 @@ void TestCommands::busyWhileAnotherRuns()
     Commander commander(broker);
     QVERIFY(commander.waitUntilReady());
     ServiceRun run(sim.port(), broker, AllCommands);
-    QVERIFY(run.start());
-    QVERIFY(run.waitForFrames(1));
-    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+    QVERIFY(run.startListening());
 
     QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"first"})"));
     QVERIFY(sim.waitFor("*getfrom#"));
@@ -378,9 +372,7 @@ void TestCommands::brokerGoneDuringCommand()
     Commander commander(broker);
     QVERIFY(commander.waitUntilReady());
     ServiceRun run(sim.port(), broker, AllCommands);
-    QVERIFY(run.start());
-    QVERIFY(run.waitForFrames(1));
-    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+    QVERIFY(run.startListening());
 
     QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"away"})"));
     QVERIFY(sim.waitFor("*getfrom#"));
