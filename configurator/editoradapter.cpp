@@ -13,6 +13,21 @@
 #include <QRadioButton>
 #include <stdexcept>
 
+namespace {
+
+// Where programme j's time edit and weekday box lie in the window's arrays.
+std::size_t programmeIndex(int j, Programmes::Edge edge)
+{
+    return 2 * std::size_t(j) + std::size_t(edge);
+}
+
+std::size_t dayIndex(int j, int d)
+{
+    return std::size_t(Programmes::DaysPerWeek) * std::size_t(j) + std::size_t(d);
+}
+
+} // namespace
+
 using SettingsTable::Kind;
 
 WindowEditor::WindowEditor(QWidget* content)
@@ -37,10 +52,10 @@ WindowEditor::WindowEditor(QWidget* content)
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         for (const Programmes::Edge edge : {Programmes::Edge::On, Programmes::Edge::Off})
-            m_programmeTimes[std::size_t(2 * j + int(edge))] =
+            m_programmeTimes[programmeIndex(j, edge)] =
                 qobject_cast<TimeEdit*>(m_controls.value(ProgrammeControls::timeEdit(j, edge)));
         for (int d = 0; d < Programmes::DaysPerWeek; ++d)
-            m_days[std::size_t(Programmes::DaysPerWeek * j + d)] =
+            m_days[dayIndex(j, d)] =
                 qobject_cast<QAbstractButton*>(m_controls.value(ProgrammeControls::dayBox(j, d)));
     }
     for (const SettingsTable::Row& row : SettingsTable::Rows) {
@@ -87,7 +102,7 @@ RadioGroup* WindowEditor::group(Setting setting) const
 
 TimeEdit* WindowEditor::programmeEdit(int j, Programmes::Edge edge) const
 {
-    TimeEdit* e = m_programmeTimes.at(std::size_t(2 * j + int(edge)));
+    TimeEdit* e = m_programmeTimes.at(programmeIndex(j, edge));
     if (!e)
         throw std::logic_error("The window has no editor for programme " + std::to_string(j));
     return e;
@@ -95,7 +110,7 @@ TimeEdit* WindowEditor::programmeEdit(int j, Programmes::Edge edge) const
 
 QAbstractButton* WindowEditor::dayBox(int j, int d) const
 {
-    QAbstractButton* b = m_days.at(std::size_t(Programmes::DaysPerWeek * j + d));
+    QAbstractButton* b = m_days.at(dayIndex(j, d));
     if (!b)
         throw std::logic_error("The window has no weekday box for programme " + std::to_string(j));
     return b;

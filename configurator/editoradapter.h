@@ -62,8 +62,8 @@ private:
     QHash<QString, QWidget*> m_controls;
     std::array<QWidget*, SettingCount> m_settings{};
     std::array<RadioGroup*, SettingCount> m_groups{};
-    std::array<TimeEdit*, 2 * Programmes::Count> m_programmeTimes{};
-    std::array<QAbstractButton*, Programmes::DaysPerWeek * Programmes::Count> m_days{};
+    std::array<TimeEdit*, std::size_t(2) * Programmes::Count> m_programmeTimes{};
+    std::array<QAbstractButton*, std::size_t(Programmes::DaysPerWeek) * Programmes::Count> m_days{};
     QHash<QWidget*, Follower> m_followers;
 };
 

@@ -47,7 +47,7 @@ QString runDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& 
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    const QString path = dialog.selectedFiles().constFirst();
+    QString path = dialog.selectedFiles().constFirst();
     lastName = FileHandlers::fileNameOf(path);
     return path;
 }
@@ -102,7 +102,7 @@ QString FileHandlers::takeCurrentFolder()
         m_folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::currentPath();
     }
     // The label's hint names the folder the dialog starts in, whatever the user then picks.
-    const QString folder = QDir::toNativeSeparators(m_folder);
+    QString folder = QDir::toNativeSeparators(m_folder);
     m_fileLabel->setToolTip(folder);
     return folder;
 }

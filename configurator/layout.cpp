@@ -531,7 +531,7 @@ class Builder
 public:
     explicit Builder(QWidget* content) : m_content(content)
     {
-        const QFont base = content->font();
+        const QFont& base = content->font();
         m_fonts[int(Look::Regular)] = base;
         m_fonts[int(Look::Bold)] = withBold(base, base.pixelSize());
         m_fonts[int(Look::Bold13)] = withBold(base, 13);

@@ -29,7 +29,7 @@ public:
 namespace WindowStartup {
 
 // A font file larger than this is taken for something else and left alone.
-inline constexpr qint64 MaxFontFileSize = 16 * 1024 * 1024;
+inline constexpr qint64 MaxFontFileSize = qint64(16) * 1024 * 1024;
 
 // Reads the placement file at `path`. No file is a first run: the small-screen notice where
 // due, the first-run frame and port, and the file written at once. Five lines give the port

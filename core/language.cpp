@@ -20,7 +20,7 @@ Language windowLanguage(const QString& option, const QStringList& uiLanguages)
         return *chosen;
     if (uiLanguages.isEmpty())
         return Language::Polish;
-    const QString first = uiLanguages.first();
+    const QString& first = uiLanguages.first();
     const bool english = first.compare(u"en", Qt::CaseInsensitive) == 0 ||
                          first.startsWith(u"en-", Qt::CaseInsensitive) ||
                          first.startsWith(u"en_", Qt::CaseInsensitive);

@@ -47,7 +47,7 @@ std::pair<QString, qulonglong> naturalKey(const QString& node)
 
 QString shortName(const QString& node)
 {
-    const QString base = node.startsWith(DevPrefix) ? node.mid(DevPrefix.size()) : QFileInfo(node).fileName();
+    QString base = node.startsWith(DevPrefix) ? node.mid(DevPrefix.size()) : QFileInfo(node).fileName();
     if (const Kind* kind = usbKind(node))
         return QLatin1String(kind->shortPrefix) + base.mid(int(qstrlen(kind->prefix)));
     return base;

@@ -308,7 +308,7 @@ QByteArray SerialPort::read(int n)
 {
     if (n <= 0)
         return QByteArray();
-    const QByteArray part = m_received.left(n);
+    QByteArray part = m_received.left(n);
     m_received.remove(0, part.size());
     return part;
 }

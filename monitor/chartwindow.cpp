@@ -19,7 +19,7 @@ constexpr qint64 DayMsecs = 24 * HourMsecs;
 constexpr double WheelStep = 0.8; // one notch in; its inverse out
 // Zooming out stops at four centuries: wider than any log, and well inside what a date can
 // label, so the time's arithmetic cannot overflow however often the wheel turns.
-constexpr qint64 WidestSpan = 400 * 365 * DayMsecs;
+constexpr qint64 WidestSpan = qint64(400) * 365 * DayMsecs;
 const QColor TemperatureColour(214, 88, 40);
 const QColor PhColour(40, 110, 200);
 const QColor AlarmShade(255, 0, 0, 48);
@@ -394,7 +394,7 @@ void ChartWindow::zoomTime(double factor, qint64 centre)
     }
     const qint64 newFrom = centre - qint64(double(centre - from) * factor);
     const qint64 newTo = centre + qint64(double(to - centre) * factor);
-    if (newTo - newFrom < 60 * 1000)
+    if (newTo - newFrom < qint64(60) * 1000)
         return; // closer than a minute shows nothing more
     setTimeRange(newFrom, newTo);
 }

@@ -19,7 +19,7 @@ struct ControllerClock
     qint64 secondOfWeek() const;
 };
 
-inline constexpr qint64 SecondsPerWeek = 7 * 24 * 3600;
+inline constexpr qint64 SecondsPerWeek = qint64(7) * 24 * 3600;
 
 // The controller's clock minus the host's, weekday included, in seconds: of the differences
 // that the week's repetition allows, the nearest to zero, in (-half a week, half a week].

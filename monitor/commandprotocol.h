@@ -68,7 +68,7 @@ struct CommandRequest
 
 // The most a command's payload may take: a settings file of the configurator with room to
 // spare, escaped as JSON.
-inline constexpr qsizetype MaxCommandPayload = 128 * 1024;
+inline constexpr qsizetype MaxCommandPayload = qsizetype(128) * 1024;
 inline constexpr qsizetype MaxRequestIdChars = 256;
 
 // Reads a command's payload. False with `reason` (one English line) when it cannot be

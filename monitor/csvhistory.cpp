@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int FieldCount = 14;
-constexpr qint64 MinuteMsecs = 60 * 1000;
-constexpr qint64 DayMsecs = 24 * 60 * MinuteMsecs;
+constexpr qint64 MinuteMsecs = qint64(60) * 1000;
+constexpr qint64 DayMsecs = qint64(24) * 60 * MinuteMsecs;
 constexpr qint64 JulianDayOfEpoch = 2440588; // 1970-01-01
 // Far more changes of a zone's offset than a day can hold: the searches below end long
 // before, and stop here whatever a zone's data says.

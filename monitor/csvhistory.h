@@ -71,7 +71,7 @@ public:
     // 44 bytes of a row as the monitor writes it, 6.2 MB at 72 (longer numbers and time
     // separators); 16 MiB leaves room beyond that. At the usual one row a minute it holds
     // some 380,000 rows, eight months of one log.
-    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = qint64(16) * 1024 * 1024;
 
     explicit CsvHistory(const QLocale& locale = QLocale::system(),
                         const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -47,7 +47,7 @@ QString errorText(int rc)
         return silenceText(KeepAliveSeconds * 1000);
     if (rc == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(std::strerror(errno));
-    const QString text = QString::fromUtf8(mosquitto_strerror(rc));
+    QString text = QString::fromUtf8(mosquitto_strerror(rc));
     if (text.startsWith(QLatin1String("Unknown error")))
         return QStringLiteral("libmosquitto error %1").arg(rc);
     return text;

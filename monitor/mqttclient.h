@@ -9,7 +9,8 @@ class QSocketNotifier;
 class QTimer;
 struct mosquitto;
 struct mosquitto_message;
-struct mqtt5__property;
+// libmosquitto's own name for mosquitto_property.
+struct mqtt5__property; // NOLINT(bugprone-reserved-identifier)
 
 // Where and as whom to reach the broker.
 struct MqttEndpoint
@@ -87,7 +88,7 @@ public:
     static constexpr int LastRetryDelay = 60000;
     static constexpr int DefaultAnswerTimeout = 10000;
     // A longer message is not kept (MqttIncoming::oversize) unless another limit is set.
-    static constexpr qsizetype MaxReceivedBytes = 256 * 1024;
+    static constexpr qsizetype MaxReceivedBytes = qsizetype(256) * 1024;
 
 Q_SIGNALS:
     void connected();

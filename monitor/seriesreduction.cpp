@@ -7,7 +7,7 @@ namespace SeriesReduction {
 namespace {
 
 // A gap longer than this is a pause in logging, not part of an alarm.
-constexpr qint64 LongestStep = 2 * 60 * 1000;
+constexpr qint64 LongestStep = qint64(2) * 60 * 1000;
 
 float valueOf(const HistorySample& sample, Value value)
 {
@@ -87,7 +87,7 @@ std::vector<Period> alarmPeriods(const std::vector<HistorySample>& samples, qint
             const qint64 step = it->msecs - current.end;
             if (!it->alarm || step > LongestStep) {
                 // It lasted until the next row, or a minute past its last one across a pause.
-                current.end = step > LongestStep ? current.end + 60 * 1000 : it->msecs;
+                current.end = step > LongestStep ? current.end + qint64(60) * 1000 : it->msecs;
                 periods.push_back(current);
                 open = false;
             } else {

@@ -21,7 +21,7 @@ struct BrokerSettings
     // MaxFileBytes: a pipe or a device there would hold the window at its start.
     static BrokerSettings load();
     void store() const;
-    static constexpr qint64 MaxFileBytes = 64 * 1024;
+    static constexpr qint64 MaxFileBytes = qint64(64) * 1024;
 
     // The broker as an address without a name; nothing when no valid broker is set.
     std::optional<RemoteAddress> broker() const;

@@ -86,7 +86,7 @@ void writeSettingsFile(const QString& path, const SettingsImage& image,
 QStringList readSettingsFile(const QString& path, SettingsImage& image,
                              const std::function<void(int percent)>& progress)
 {
-    const QStringList lines = readSettingsLines(path, progress);
+    QStringList lines = readSettingsLines(path, progress);
     for (int i = 0; i < lines.size(); ++i)
         image.setSlot(i + 1, lines.at(i));
     return lines;

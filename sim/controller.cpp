@@ -130,7 +130,7 @@ QByteArray Controller::receive(const QByteArray& data, qint64 nowMs)
                                 .arg(SettingsImage::SlotCount);
             if (m_stream.size() == StreamLength) {
                 for (int i = 0; i < SettingsImage::SlotCount; ++i) {
-                    const QByteArray field = m_stream.mid(3 * i, 3);
+                    const QByteArray field = m_stream.mid(qsizetype(3) * i, 3);
                     bool ok = false;
                     const int value = field.toInt(&ok);
                     m_image.setSlot(i, ok ? QString::number(value) : QString::fromLatin1(field));

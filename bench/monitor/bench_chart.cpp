@@ -40,7 +40,7 @@ int writeYear(const QString& folder, const QDate& first, int days)
         if (!file.open(QIODevice::WriteOnly))
             return -1;
         QByteArray bytes = CsvLog::header();
-        bytes.reserve(1440 * 48);
+        bytes.reserve(qsizetype(1440) * 48);
         for (int m = 0; m < 1440; ++m) {
             const double phase = (d * 1440 + m) / 1440.0 * 2 * M_PI;
             const bool alarm = d % 9 == 4 && m >= 600 && m < 690;

@@ -207,7 +207,7 @@ private Q_SLOTS:
         m_w->editor().setProgrammeTime(j, Programmes::Edge::Off, 83000);
         m_w->editor().setDayChecked(j, 1, true);
         QString proposed;
-        const QString path = m_data->filePath(QStringLiteral("raport.pdf"));
+        QString path = m_data->filePath(QStringLiteral("raport.pdf"));
         m_menu->setReportDialog([&](const QString& p) {
             proposed = p;
             return path;

@@ -440,7 +440,7 @@ private Q_SLOTS:
             group->setStyle(recorder);
             group->grab();
             group->setStyle(nullptr);
-            const std::optional<QStyleOptionGroupBox> option = recorder->option;
+            std::optional<QStyleOptionGroupBox> option = recorder->option;
             delete recorder;
             return option;
         };

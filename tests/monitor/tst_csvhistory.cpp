@@ -344,6 +344,7 @@ void TestCsvHistory::reductionKeepsEveryExtreme()
 void TestCsvHistory::reductionOfFewSamplesKeepsAll()
 {
     std::vector<HistorySample> samples;
+    samples.reserve(10);
     for (int i = 0; i < 10; ++i)
         samples.push_back({at(1, 0, i), float(20 + i), 7, false});
     const QList<QPointF> points =

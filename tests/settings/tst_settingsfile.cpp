@@ -459,7 +459,7 @@ void TestSettingsFile::uploadFillDropped()
     EncodeSettings(encoded, editor, 1);
     QByteArray bytes;
     for (int i = 1; i <= SettingsFile::LineCount; ++i) {
-        const QString text = encoded.slot(i);
+        const QString& text = encoded.slot(i);
         bytes += (i == shortSlot ? text : text.rightJustified(3, u'0')).toLatin1() + "\r\n";
     }
     QVERIFY(bytes.startsWith("000\r\n000\r\n075\r\n"));

@@ -58,7 +58,7 @@ class TestSettingsTool : public QObject
 
     QString fixture(const QString& name, const Changes& changes)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         writeSettingsFile(path, defaultsWith(changes), {});
         return path;
     }

@@ -87,7 +87,7 @@ public:
     QString translate(const char* context, const char* source, const char* disambiguation,
                       int n) const override
     {
-        const QString result = m_english.translate(context, source, disambiguation, n);
+        QString result = m_english.translate(context, source, disambiguation, n);
         const QString where = QString::fromUtf8(context);
         const bool qtsOwn = where.size() > 1 && where[0] == u'Q' && where[1].isUpper();
         const QString text = QString::fromUtf8(source);
