@@ -280,7 +280,7 @@ bool HistoryResult::fromJson(const QByteArray& json, HistoryResult* result)
     const QJsonArray alarms = object.value(QStringLiteral("alarms")).toArray();
     if (!object.value(QStringLiteral("alarms")).isArray() || alarms.size() > qsizetype(s.intervals) + 1)
         return false;
-    for (const QJsonValue& period : alarms) {
+    for (const auto& period : alarms) {
         const QJsonArray pair = period.toArray();
         const qint64 start = pair.at(0).toInteger(-1);
         const qint64 end = pair.at(1).toInteger(-1);
@@ -292,7 +292,7 @@ bool HistoryResult::fromJson(const QByteArray& json, HistoryResult* result)
     const QJsonArray skipped = object.value(QStringLiteral("skipped")).toArray();
     if (skipped.size() > MaxSkippedNames || skipped.size() > s.skippedCount)
         return false;
-    for (const QJsonValue& name : skipped) {
+    for (const auto& name : skipped) {
         if (!name.isString())
             return false;
         s.skipped << name.toString();

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     logs.stepSeconds = 1;
     logs.rowsPerFile = 86400;
     const QDateTime start(QDate(2026, 12, 6), QTime(0, 0));
-    const qint64 rows = 7 * 86400;
+    const qint64 rows = qint64(7) * 86400;
     if (!logs.write(folder, start, rows)) {
         std::fprintf(stderr, "cannot write the logs in %s\n", qPrintable(folder));
         return 1;
