@@ -228,7 +228,7 @@ bool isValidControllerName(const QString& name)
 QByteArray settingsFileText(const SettingsImage& image)
 {
     QByteArray text;
-    text.reserve(SettingsFile::LineCount * 6);
+    text.reserve(qsizetype(SettingsFile::LineCount) * 6);
     for (int i = 1; i <= SettingsFile::LineCount; ++i)
         text += image.slot(i).toLatin1() + "\r\n";
     return text;
