@@ -260,6 +260,10 @@ bool ControllerSession::startReadSettings()
 {
     if (!begin(Operation::ReadSettings))
         return false;
+    // The controller answers only after the request's last "#": what is here already, such
+    // as a status frame that was on its way when the connect signal went out, is no part of
+    // the dump.
+    m_port.discardReceived();
     m_dump.clear();
     m_readPending = true;
     m_dumpTimer.stop();

@@ -318,6 +318,13 @@ int SerialPort::waiting() const
     return int(m_received.size());
 }
 
+void SerialPort::discardReceived()
+{
+    if (m_connected && m_port->isOpen())
+        m_port->clear(QSerialPort::Input);
+    m_received.clear();
+}
+
 void SerialPort::takeReceived()
 {
     QByteArray data = m_port->readAll();

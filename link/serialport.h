@@ -66,6 +66,8 @@ public:
     // Characters already received, at most n, without waiting (NULs already dropped).
     QByteArray read(int n);
     int waiting() const;
+    // Drops every character received so far, those the driver still holds included.
+    void discardReceived();
 
 Q_SIGNALS:
     // Raised on the GUI thread while open whenever received characters wait.

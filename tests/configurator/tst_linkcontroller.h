@@ -56,6 +56,14 @@ public:
     bool isValid() const { return !m_slavePath.isEmpty(); }
     QString slavePath() const { return m_slavePath; }
 
+    // Plays a controller that answers: after every piece that arrives, `reply` gets all that
+    // arrived so far and returns what to send back at once. Set before the port opens.
+    void answerWith(std::function<QByteArray(const QByteArray& receivedSoFar)> reply)
+    {
+        std::lock_guard lock(m_dataMutex);
+        m_reply = std::move(reply);
+    }
+
     // Hangs up by itself once this many bytes have arrived (0: never).
     void hangUpAfter(int bytes) { m_hangUpAfter = bytes; }
     void hangUp()
@@ -142,20 +150,47 @@ private:
                 continue;
             const auto now = Clock::now();
             int total;
+            QByteArray answer;
             {
                 std::lock_guard lock(m_dataMutex);
                 for (ssize_t i = 0; i < n; ++i)
                     m_times.append(now);
                 m_data.append(buf, n);
                 total = int(m_data.size());
+                if (m_reply)
+                    answer = m_reply(m_data);
             }
+            if (!answer.isEmpty())
+                sendFromReader(answer);
             if (m_hangUpAfter > 0 && total >= m_hangUpAfter)
                 hangUp();
         }
     }
 
+    // On the reader's thread, which must not handle the test thread's events: waits for room.
+    void sendFromReader(const QByteArray& data)
+    {
+        QDeadlineTimer deadline(10000);
+        qsizetype done = 0;
+        while (done < data.size() && !deadline.hasExpired() && !m_stop) {
+            std::lock_guard lock(m_fdMutex);
+            if (m_master < 0)
+                return;
+            const ssize_t n = ::write(m_master, data.constData() + done, size_t(data.size() - done));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN)
+                return;
+            pollfd p{m_master, POLLOUT, 0};
+            ::poll(&p, 1, 5);
+        }
+    }
+
     int m_master = -1;
     QString m_slavePath;
+    std::function<QByteArray(const QByteArray&)> m_reply;
     std::thread m_reader;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_hangUpAfter = 0;

@@ -23,6 +23,10 @@ using Ms = std::chrono::milliseconds;
 const QString WriteFailed = QStringLiteral("WriteFile function failed (win error code: 5)");
 const QByteArray Goodbye("*endwork#*endwork#");
 
+// A status frame as the controller streams it to the monitor: 18 lines.
+const QByteArray StatusFrame("25.3\r\n7.02\r\n111\r\n1\r\n0\r\n1\r\n0\r\n1\r\n0\r\n0\r\n1\r\n0\r\n1\r\n"
+                             "0\r\n3\r\n14\r\n05\r\n09\r\n");
+
 QByteArray dumpOf(int lines, const QByteArray& line = "1")
 {
     QByteArray dump;
@@ -93,6 +97,8 @@ private Q_SLOTS:
     void portVanishesMidUpload();
     void readRequest();
     void readThenSendBack();
+    void readTakesOnlyTheAnswer_data();
+    void readTakesOnlyTheAnswer();
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void clockSync();
@@ -385,6 +391,64 @@ void TestLinkSession::readThenSendBack()
     expected.append(Expected::goodbye());
     QCOMPARE(firstDifference(s.line.recorded(), expected), QString());
     QCOMPARE(s.line.recorded().bytes().mid(18 + 3 * 79, 3), QByteArray("001")); // fan mode CYKL
+}
+
+void TestLinkSession::readTakesOnlyTheAnswer_data()
+{
+    QTest::addColumn<QByteArray>("frameAfter");
+    QTest::newRow("frame on its way at the connect signal") << QByteArray("!");
+    QTest::newRow("frame on its way at the end of the connect signal") << QByteArray(20, '!');
+}
+
+// The controller answers only after the request's last "#"; a status frame it was sending when
+// the connect signal went out must not become the first 18 slots of the dump. The controller
+// here answers at once, so the dump's head must not be lost either.
+void TestLinkSession::readTakesOnlyTheAnswer()
+{
+    QFETCH(QByteArray, frameAfter);
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    s.editor.apply({QStringLiteral("fanCycle=1"), QStringLiteral("fanSpeed=128"), QStringLiteral("lcdMode=1"),
+                    QStringLiteral("tempCorrection=-3"), QStringLiteral("phDayMin=695"),
+                    QStringLiteral("on.143=235959")});
+    SettingsImage held;
+    EncodeSettings(held, s.editor, 0);
+    QByteArray dump;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i)
+        dump += held.slot(i).toLatin1() + "\r\n";
+    s.editor.apply({QStringLiteral("fanSpeed=0"), QStringLiteral("on.143=0")});
+    bool frameSent = false;
+    bool dumpSent = false;
+    controller.answerWith([&](const QByteArray& received) {
+        QByteArray answer;
+        if (!frameSent && received.contains(frameAfter)) {
+            frameSent = true;
+            answer += StatusFrame;
+        }
+        if (!dumpSent && received.contains("*getfrom#")) {
+            dumpSent = true;
+            answer += dump;
+        }
+        return answer;
+    });
+    QSignalSpy complete(&session, &ControllerSession::dumpComplete);
+
+    session.open();
+    session.readSettings();
+
+    QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 15000);
+    int firstWrong = -1;
+    for (int i = 0; i < SettingsImage::SlotCount && firstWrong < 0; ++i) {
+        if (s.image.slot(i) != held.slot(i))
+            firstWrong = i;
+    }
+    QVERIFY2(firstWrong < 0,
+             qPrintable(QStringLiteral("slot %1: got \"%2\", sent \"%3\"")
+                            .arg(firstWrong)
+                            .arg(s.image.slot(std::max(firstWrong, 0)), held.slot(std::max(firstWrong, 0)))));
+    QCOMPARE(s.editor.state(QStringLiteral("fanSpeed")), QStringLiteral("fanSpeed=128"));
+    QCOMPARE(s.editor.state(QStringLiteral("on.143")), QStringLiteral("on.143=235959"));
+    QCOMPARE(session.dump().lineCount(), SettingsImage::SlotCount);
 }
 
 void TestLinkSession::charactersWithoutRequestDropped_data()

@@ -3,6 +3,7 @@
 #include "tests/configurator/tst_linkwindow.h"
 
 #include "configurator/historyrecorder.h"
+#include "settings/defaults.h"
 #include "settings/history.h"
 #include "settings/programmes.h"
 #include "settings/settingsfile.h"
@@ -209,6 +210,7 @@ private Q_SLOTS:
     void randomStatesRoundTrip_data();
     void randomStatesRoundTrip();
     void sessionWithoutWindow();
+    void readWhileFramesStream();
     void clockSyncReachesController();
 
 private:
@@ -453,6 +455,47 @@ void TestLinkSim::sessionWithoutWindow()
     QCOMPARE(firstDifference(sessionLine.recorded(), windowLine.recorded()), QString());
     QVERIFY(window.messages.requests.isEmpty());
     QVERIFY(recorded.messages.requests.isEmpty());
+}
+
+// A controller that streams status frames until the connect signal: a session without a
+// window that connects and reads at once gets the settings, not a frame in front of them.
+void TestLinkSim::readWhileFramesStream()
+{
+    QProcess streaming;
+    streaming.start(QStringLiteral(KELVOR_SIM), {QStringLiteral("--frames"), QStringLiteral("--fast")});
+    QVERIFY(streaming.waitForStarted());
+    QTRY_VERIFY(streaming.canReadLine());
+    const QString streamingPort = QString::fromLocal8Bit(streaming.readLine()).trimmed();
+    SettingsImage factory;
+    factory.reset(0);
+    fillDefaultImage(factory);
+
+    SerialPort port;
+    port.setPort(streamingPort);
+    SettingsImage image;
+    SettingsValues values;
+    ControllerSession session(port, port, image, values);
+    QSignalSpy complete(&session, &ControllerSession::dumpComplete);
+    // Each round waits for frames to come again after the last goodbye: one may be waiting
+    // in the port, one on its way when the connect signal goes out.
+    for (int round = 0; round < 3; ++round) {
+        QTest::qWait(1100);
+        for (int i = 0; i < SettingsImage::SlotCount; ++i)
+            image.setSlot(i, QStringLiteral("?"));
+        session.open();
+        session.readSettings();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isReadPending(), 15000);
+        session.close();
+        for (int i = 0; i < SettingsImage::SlotCount; ++i)
+            QVERIFY2(image.slot(i) == factory.slot(i),
+                     qPrintable(QStringLiteral("round %1, slot %2: %3, the controller holds %4")
+                                    .arg(round)
+                                    .arg(i)
+                                    .arg(image.slot(i), factory.slot(i))));
+        QCOMPARE(complete.size(), round + 1);
+    }
+    streaming.terminate();
+    QVERIFY(streaming.waitForFinished(3000));
 }
 
 void TestLinkSim::clockSyncReachesController()
