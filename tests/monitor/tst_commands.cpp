@@ -2,6 +2,7 @@
 // configurator's session does, one at a time, and nothing at all for what it refuses.
 
 #include "link/controllersession.h"
+#include "settings/defaults.h"
 #include "settings/history.h"
 #include "settings/settingsreport.h"
 #include "settings/settingsvalues.h"
@@ -9,6 +10,7 @@
 #include "tests/monitor/headlessfixture.h"
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void sameOnTheLineAsLocally();
     void refusedWithNothingOnTheLine_data();
     void refusedWithNothingOnTheLine();
+    void readSkipsFrameOnItsWay();
     void busyWhileAnotherRuns();
     void logStaysOpenAcrossCommand();
     void brokerGoneDuringCommand();
@@ -223,6 +226,14 @@ void TestCommands::sameOnTheLineAsLocally()
     if (command == u"read") {
         QCOMPARE(resultSettings.size(), localRead.size());
         QCOMPARE(resultSettings, localRead);
+        // Both as the simulator holds them: no status frame taken for the dump's head.
+        SettingsImage factory;
+        factory.reset(0);
+        fillDefaultImage(factory);
+        QByteArray held;
+        for (int i = 1; i <= SettingsFile::LineCount; ++i)
+            held += factory.slot(i).toLatin1() + "\r\n";
+        QCOMPARE(resultSettings, held);
     }
 }
 
@@ -296,6 +307,57 @@ void TestCommands::refusedWithNothingOnTheLine()
     const qsizetype frames = run.frames->size();
     QVERIFY(run.waitForFrames(frames + 1));
     QCOMPARE(sim.received(), QByteArray());
+}
+
+// A status frame the controller was sending when the connect signal went out is no part of
+// the read's answer: the settings come back as the controller holds them.
+void TestCommands::readSkipsFrameOnItsWay()
+{
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    HeadlessRun run({QStringLiteral("--name"), QStringLiteral("tank"), QStringLiteral("--mqtt"), broker.url(),
+                     QStringLiteral("--commands"), QStringLiteral("read")});
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame(), "25.3"));
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+    SettingsImage held;
+    EncodeSettings(held, SettingsValues::defaults(), 0);
+    held.setSlot(1, QStringLiteral("7")); // away from the defaults, where a shift shows
+    QByteArray dump;
+    QByteArray expected;
+    for (int i = 0; i < SettingsImage::SlotCount; ++i) {
+        dump += held.slot(i).toLatin1() + "\r\n";
+        if (i >= 1 && i <= SettingsFile::LineCount)
+            expected += held.slot(i).toLatin1() + "\r\n";
+    }
+
+    // The controller's side on a thread of its own: the service's thread is busy with the line.
+    const QByteArray frameText = frame().toLatin1();
+    bool frameSent = false;
+    bool dumpSent = false;
+    std::thread controller([&] {
+        QByteArray received;
+        QDeadlineTimer deadline(20000);
+        while (!dumpSent && !deadline.hasExpired()) {
+            received += run.controller.receive(1, 100);
+            if (!frameSent && received.contains('!'))
+                frameSent = run.controller.send(QString::fromLatin1(frameText));
+            if (received.contains("*getfrom#"))
+                dumpSent = run.controller.send(QString::fromLatin1(dump));
+        }
+    });
+    QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"in-flight"})"));
+    const std::optional<MqttIncoming> result = commander.waitForResult(QStringLiteral("in-flight"), 30000);
+    controller.join();
+    QVERIFY(frameSent);
+    QVERIFY(dumpSent);
+
+    const QJsonObject read = objectOf(result);
+    QCOMPARE(read.value("result").toString(), QStringLiteral("ok"));
+    const QByteArray settings = read.value("settings").toString().toLatin1();
+    QCOMPARE(settings.left(40), expected.left(40));
+    QCOMPARE(settings, expected);
 }
 
 // A clock asked for while a read waits for its dump gets busy at once and sends nothing; a
