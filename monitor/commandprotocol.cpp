@@ -217,6 +217,15 @@ QString statusName(CommandStatus status)
     return QString::fromLatin1(StatusNames[int(status)]);
 }
 
+QString describedId(const QJsonValue& id)
+{
+    if (id.isString())
+        return QStringLiteral(" (id %1)").arg(printableText(id.toString()));
+    if (id.isDouble())
+        return QStringLiteral(" (id %1)").arg(id.toDouble());
+    return QString();
+}
+
 bool isValidControllerName(const QString& name)
 {
     // The whole name: "$" alone would also match before a final line feed.
@@ -340,10 +349,7 @@ QString CommandResult::describe() const
     QString line = QStringLiteral("command %1").arg(commandName(command));
     if (trigger == u"auto")
         line = QStringLiteral("automatic clock sync");
-    if (id.isString())
-        line += QStringLiteral(" (id %1)").arg(printableText(id.toString()));
-    else if (id.isDouble())
-        line += QStringLiteral(" (id %1)").arg(id.toDouble());
+    line += describedId(id);
     line += QStringLiteral(": ") + statusName(status);
     if (status != CommandStatus::Ok)
         line += QStringLiteral(", ") + printableText(reason);

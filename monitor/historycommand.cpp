@@ -303,10 +303,7 @@ bool HistoryResult::fromJson(const QByteArray& json, HistoryResult* result)
 QString HistoryResult::describe() const
 {
     QString line = QStringLiteral("history");
-    if (id.isString())
-        line += QStringLiteral(" (id %1)").arg(printableText(id.toString()));
-    else if (id.isDouble())
-        line += QStringLiteral(" (id %1)").arg(id.toDouble());
+    line += describedId(id);
     line += QStringLiteral(": ") + statusName(status);
     if (status != CommandStatus::Ok)
         return line + QStringLiteral(", ") + printableText(reason);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/printabletext.h"
 #include "core/regularfile.h"
+#include "core/usersettings.h"
 #include "monitor/mqttclient.h"
 
 #include <QCoreApplication>
@@ -17,20 +18,11 @@ const QString UrlKey = QStringLiteral("broker/url");
 const QString UserKey = QStringLiteral("broker/user");
 const QString PasswordFileKey = QStringLiteral("broker/password_file");
 
-QSettings preferences()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kelvor"),
-                     QStringLiteral("remote"));
-}
+const QString FileName = QStringLiteral("remote");
 
-// QSettings reads its whole file as it is made, and waits on a pipe: it may only be made on
-// a small regular file, or on none yet. Its place is found through a name that has no file.
 bool usable()
 {
-    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kelvor"),
-                          QStringLiteral("remote-place"));
-    const QFileInfo file(QFileInfo(probe.fileName()).dir().filePath(QStringLiteral("remote.ini")));
-    return !file.exists() || (file.isFile() && file.size() <= BrokerSettings::MaxFileBytes);
+    return UserSettings::usable(FileName, BrokerSettings::MaxFileBytes);
 }
 
 } // namespace
@@ -39,7 +31,7 @@ BrokerSettings BrokerSettings::load()
 {
     if (!usable())
         return {};
-    const QSettings settings = preferences();
+    const QSettings settings = UserSettings::open(FileName);
     return {settings.value(UrlKey).toString(), settings.value(UserKey).toString(),
             settings.value(PasswordFileKey).toString()};
 }
@@ -48,7 +40,7 @@ void BrokerSettings::store() const
 {
     if (!usable())
         return;
-    QSettings settings = preferences();
+    QSettings settings = UserSettings::open(FileName);
     settings.setValue(UrlKey, url);
     settings.setValue(UserKey, user);
     settings.setValue(PasswordFileKey, passwordFile);

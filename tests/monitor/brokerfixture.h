@@ -2,6 +2,7 @@
 
 // A real Mosquitto started by a test on a free loopback port, and mosquitto_sub on it.
 
+#include "monitor/mqttclient.h"
 #include "tests/support/loopbackport.h"
 
 #include <QDir>
@@ -65,6 +66,15 @@ private:
     int m_port = 0;
     QProcess m_process;
 };
+
+// The broker as the service's MQTT client reaches it.
+inline MqttEndpoint endpointOf(const Broker& broker)
+{
+    MqttEndpoint endpoint;
+    QString error;
+    MqttEndpoint::fromUrl(broker.url(), &endpoint, &error);
+    return endpoint;
+}
 
 // mosquitto_sub on everything, keeping the last payload of each topic.
 class Subscriber

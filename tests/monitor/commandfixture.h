@@ -134,7 +134,7 @@ class Commander
 public:
     explicit Commander(const Broker& broker, const QString& name = QStringLiteral("tank"))
         : m_name(name),
-          m_client(QStringLiteral("commander-%1").arg(QCoreApplication::applicationPid()), endpoint(broker))
+          m_client(QStringLiteral("commander-%1").arg(QCoreApplication::applicationPid()), endpointOf(broker))
     {
         m_client.subscribe(QStringLiteral("kelvor/%1/result").arg(name));
         m_client.subscribe(QStringLiteral("reply/#"));
@@ -175,14 +175,6 @@ public:
     MqttClient& client() { return m_client; }
 
 private:
-    static MqttEndpoint endpoint(const Broker& broker)
-    {
-        MqttEndpoint e;
-        QString error;
-        MqttEndpoint::fromUrl(broker.url(), &e, &error);
-        return e;
-    }
-
     QString m_name;
     MqttClient m_client;
     QList<MqttIncoming> m_received;

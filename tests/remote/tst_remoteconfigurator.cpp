@@ -144,7 +144,7 @@ class MuteService
 {
 public:
     explicit MuteService(const Broker& broker)
-        : m_client(QStringLiteral("mute-service"), endpoint(broker)),
+        : m_client(QStringLiteral("mute-service"), endpointOf(broker)),
           m_connected(&m_client, &MqttClient::connected)
     {
         m_client.subscribe(QStringLiteral("kelvor/mute/command/+"));
@@ -159,13 +159,6 @@ public:
     int commands = 0;
 
 private:
-    static MqttEndpoint endpoint(const Broker& broker)
-    {
-        MqttEndpoint e;
-        QString error;
-        MqttEndpoint::fromUrl(broker.url(), &e, &error);
-        return e;
-    }
     MqttClient m_client;
     QSignalSpy m_connected;
 };
