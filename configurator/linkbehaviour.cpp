@@ -108,7 +108,8 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     onClick(Control::ClockPanelSet, &LinkBehaviour::setClockByHand);
     connect(qobject_cast<TimeEdit*>(control(Control::TimeEntry)), &TimeEdit::changed, this,
             &LinkBehaviour::timeEntryChanged);
-    control(Control::ClockLabel)->installEventFilter(this);
+    m_clockLabel = control(Control::ClockLabel);
+    m_clockLabel->installEventFilter(this);
     connect(&form, &MainForm::closing, this, &LinkBehaviour::sayGoodbyeAtExit);
 
     ControllerSession* session = m_session.get();
@@ -157,8 +158,8 @@ bool LinkBehaviour::eventFilter(QObject* watched, QEvent* event)
 {
     // A filter sees clicks that a disabled label would ignore; the label is locked with the
     // control panel while disconnected.
-    QWidget* label = control(Control::ClockLabel);
-    if (event->type() == QEvent::MouseButtonDblClick && watched == label && label->isEnabled())
+    if (event->type() == QEvent::MouseButtonDblClick && m_clockLabel && watched == m_clockLabel &&
+        m_clockLabel->isEnabled())
         openClockPanel();
     return QObject::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,9 @@ private:
     void remoteLost(const QString& reason);
 
     MainForm& m_form;
+    // Kept apart from the form's lookup: the filter still sees the label's last events while
+    // the form's children are deleted, after the form's own members are gone.
+    QPointer<QWidget> m_clockLabel;
     SettingsEditor& m_editor;
     RemoteLink* m_remote;
     std::function<BrokerSettings()> m_brokerSource;
