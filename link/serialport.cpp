@@ -108,12 +108,11 @@ void SerialPort::open()
 {
     if (m_connected)
         return;
-    // A controller a service publishes is no device; only the monitor reaches it so far.
+    // A controller a service publishes is no device: the windows reach it through the service.
     if (m_name.startsWith(QLatin1String("mqtt://")) || m_name.startsWith(QLatin1String("mqtts://")))
-        throw SerialError(QCoreApplication::translate(
-                              "SerialPort", "Sterownik %1 jest dostępny tylko przez usługę, a konfigurator "
-                                            "łączy się jeszcze tylko z portami tego komputera.")
-                              .arg(PortList::displayName(m_name)));
+        throw SerialError(
+            QCoreApplication::translate("SerialPort", "Sterownik %1 jest dostępny tylko przez usługę.")
+                .arg(PortList::displayName(m_name)));
     const QString device = deviceFor(m_name);
     m_port->setPortName(device);
     m_port->setBaudRate(QSerialPort::Baud19200);

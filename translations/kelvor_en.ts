@@ -1109,8 +1109,8 @@ of at least SVGA 800x600 to work properly</translation>
 <context>
     <name>SerialPort</name>
     <message>
-        <source>Sterownik %1 jest dostępny tylko przez usługę, a konfigurator łączy się jeszcze tylko z portami tego komputera.</source>
-        <translation>Controller %1 is reached only through the service, and the configurator connects only to this computer&apos;s ports so far.</translation>
+        <source>Sterownik %1 jest dostępny tylko przez usługę.</source>
+        <translation>Controller %1 is reached only through the service.</translation>
     </message>
 </context>
 <context>
