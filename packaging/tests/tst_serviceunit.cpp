@@ -268,6 +268,8 @@ private Q_SLOTS:
         broker.setStandardErrorFile(QProcess::nullDevice());
         broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config.fileName()});
         QVERIFY(broker.waitForStarted());
+        // A subscriber started before the broker listens gives up at once.
+        QTRY_VERIFY_WITH_TIMEOUT(loopback(brokerPort, true) == brokerPort, 10000);
 
         QProcess simulator;
         simulator.start(QStringLiteral(SIM_EXE),
