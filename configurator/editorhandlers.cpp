@@ -5,6 +5,7 @@
 #include "controls/gauge.h"
 #include "controls/spinedit.h"
 #include "controls/timeedit.h"
+#include "settings/settingsrules.h"
 #include "settings/settingstable.h"
 
 #include <QAbstractButton>
@@ -12,24 +13,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
-#include <cmath>
-
-namespace {
-
-int hundredths(double value)
-{
-    return int(std::lround(value * 100.0));
-}
-
-} // namespace
 
 EditorHandlers::EditorHandlers(const WindowEditor& c, QObject* parent)
-    : QObject(parent), m_controls(c), m_kh(c.control<SpinEdit>(Setting::Kh)),
-      m_phDayMin(c.control<SpinEdit>(Setting::PhDayMin)), m_phDayMax(c.control<SpinEdit>(Setting::PhDayMax)),
-      m_phNightMin(c.control<SpinEdit>(Setting::PhNightMin)),
-      m_phNightMax(c.control<SpinEdit>(Setting::PhNightMax)),
-      m_extraModule(c.control<QAbstractButton>(Setting::ExtraModule)),
-      m_autoTopUp(c.control<QAbstractButton>(Setting::Timer2Output)),
+    : QObject(parent), m_controls(c), m_kh(c.control<SpinEdit>(SettingsRules::KhSetting)),
       m_panel(c.widget(controlName(Control::ControlPanel))),
       m_downloadGauge(c.control<Gauge>(controlName(Control::DownloadGauge))),
       m_fileLabel(c.control<QLabel>(controlName(Control::FileLabel))),
@@ -45,8 +31,11 @@ EditorHandlers::EditorHandlers(const WindowEditor& c, QObject* parent)
             connect(spin, &SpinEdit::bottomClicked, this, [this, s = row.setting] { followSpinMinimum(s); });
     }
     connect(m_kh, &SpinEdit::changed, this, &EditorHandlers::applyPhBandFromKh);
-    connect(m_extraModule, &QAbstractButton::toggled, this, &EditorHandlers::uncheckAutoTopUp);
-    connect(m_autoTopUp, &QAbstractButton::toggled, this, &EditorHandlers::uncheckExtraModule);
+    for (const SettingsRules::Exclusion& e : SettingsRules::Exclusions) {
+        for (const Setting s : {e.first, e.second})
+            connect(c.control<QAbstractButton>(s), &QAbstractButton::toggled, this,
+                    [this, s] { uncheckExcluded(s); });
+    }
 
     // The panel sees the pointer move without a button held.
     m_panel->setMouseTracking(true);
@@ -73,54 +62,29 @@ void EditorHandlers::followSpinMinimum(Setting maximum)
     spin->setMinValue(m_controls.control<SpinEdit>(*row.partner)->value() + row.margin);
 }
 
-int EditorHandlers::phDayMax(int kh)
-{
-    return hundredths(7.0 - std::log10(15.0 / (3.0 * kh)));
-}
-
-int EditorHandlers::phDayMin(int kh)
-{
-    return hundredths(7.0 - std::log10(30.0 / (3.0 * kh)));
-}
-
 void EditorHandlers::applyPhBandFromKh()
 {
-    // As typed: a sign typed first is no KH yet, and no text at all reads as the bottom.
+    // As typed: a sign typed first is no KH yet (nothing is set), and no text at all reads
+    // as the bottom.
     const int kh = m_kh->typedValue().value_or(m_kh->minValue());
-    // A sign being typed has no band; the spin holds 0 once it is left.
-    if (kh < 0)
-        return;
-    if (kh == 0) {
-        m_phDayMin->setValue(695);
-        m_phDayMax->setValue(705);
-        m_phNightMin->setValue(700);
-        m_phNightMax->setValue(710);
-        return;
-    }
-    m_phDayMax->setValue(phDayMax(kh));
-    m_phDayMin->setValue(phDayMin(kh));
-    // The night band follows the day values as the spins now hold them.
-    m_phNightMin->setValue(m_phDayMin->value() + 5);
-    m_phNightMax->setValue(m_phDayMax->value() + 5);
+    SettingsRules::setPhLimits(kh, [this](Setting limit, int value) {
+        auto* spin = m_controls.control<SpinEdit>(limit);
+        spin->setValue(value);
+        return spin->value();
+    });
 }
 
-void EditorHandlers::uncheckAutoTopUp()
+void EditorHandlers::uncheckExcluded(Setting changed)
 {
     // The uncheck made here must not run the other box's handler, or the box just
     // changed would be unchecked in turn.
     if (m_inExclusion)
         return;
-    m_inExclusion = true;
-    m_autoTopUp->setChecked(false);
-    m_inExclusion = false;
-}
-
-void EditorHandlers::uncheckExtraModule()
-{
-    if (m_inExclusion)
+    const std::optional<Setting> other = SettingsRules::excludedBy(changed);
+    if (!other)
         return;
     m_inExclusion = true;
-    m_extraModule->setChecked(false);
+    m_controls.control<QAbstractButton>(*other)->setChecked(false);
     m_inExclusion = false;
 }
 

@@ -13,9 +13,9 @@ class SpinEdit;
 class TimeEdit;
 
 // The small handlers that couple editors to each other: the lower bounds of the
-// time, temperature and pH pairs, the pH band that follows from the water's KH,
-// the two options that exclude each other, clearing the download gauge and
-// opening the settings folder.
+// time, temperature and pH pairs, the pH band that follows from the water's KH and
+// the options that exclude each other (both by the rules of settings/settingsrules.h),
+// clearing the download gauge and opening the settings folder.
 class EditorHandlers : public QObject
 {
     Q_OBJECT
@@ -33,9 +33,8 @@ public:
     // The KH changed: the four pH limits follow from it.
     void applyPhBandFromKh();
 
-    // The additional module and timer 2's auto top-up exclude each other.
-    void uncheckAutoTopUp();
-    void uncheckExtraModule();
+    // `changed` changed state: the option it excludes is unchecked.
+    void uncheckExcluded(Setting changed);
 
     // The pointer passed over the control panel.
     void clearFinishedDownloadGauge();
@@ -44,23 +43,12 @@ public:
 
     void setFolderOpener(FolderOpener opener);
 
-    // The day band for a KH k > 0, in hundredths, as the formula gives it before the
-    // spins hold it to their bounds.
-    static int phDayMax(int kh);
-    static int phDayMin(int kh);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const WindowEditor& m_controls;
     SpinEdit* m_kh;
-    SpinEdit* m_phDayMin;
-    SpinEdit* m_phDayMax;
-    SpinEdit* m_phNightMin;
-    SpinEdit* m_phNightMax;
-    QAbstractButton* m_extraModule;
-    QAbstractButton* m_autoTopUp;
     QWidget* m_panel;
     Gauge* m_downloadGauge;
     QLabel* m_fileLabel;

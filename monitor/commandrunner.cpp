@@ -6,6 +6,7 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsreport.h"
+#include "settings/settingsrules.h"
 
 namespace {
 
@@ -85,18 +86,13 @@ bool CommandRunner::refusedBeforeLine(const CommandRequest& request, QString* re
         SettingsImage image;
         try {
             readWholeSettingsText(request.settings, image);
-            const QStringList problems = checkSettings(image);
-            if (!problems.isEmpty()) {
-                *reason = QStringLiteral("the configurator would not accept these settings: %1")
-                              .arg(problems.join(QStringLiteral("; ")));
-                return true;
-            }
+            // What the configurator would send after loading the file: its rules applied.
+            m_values = SettingsRules::loadedSettings(image);
         } catch (const KelvorError& e) {
             *reason = e.text();
             return true;
         }
         m_image = image;
-        DecodeSettings(m_image, m_values);
         return false;
     }
     case ControllerCommand::Reset:

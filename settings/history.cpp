@@ -80,6 +80,12 @@ QString SettingsHistory::operationName(Operation operation)
     return QString::fromLatin1(Names[int(operation)]);
 }
 
+bool SettingsHistory::isUploadName(const QString& fileName)
+{
+    const QRegularExpressionMatch m = namePattern().match(fileName);
+    return m.hasMatch() && m.captured(2) == QLatin1String(Names[int(Operation::Upload)]);
+}
+
 SettingsHistory::SettingsHistory(const QString& folder, int limit)
     : m_folder(folder), m_limit(std::max(1, limit))
 {

@@ -33,6 +33,8 @@ public:
     static QString defaultFolder();
     // The name of an operation in file names.
     static QString operationName(Operation operation);
+    // Whether a file's name (without its folder) is that of a kept upload.
+    static bool isUploadName(const QString& fileName);
 
     explicit SettingsHistory(const QString& folder = defaultFolder(), int limit = DefaultLimit);
 

@@ -2,10 +2,12 @@
 
 #include "core/errors.h"
 #include "core/regularfile.h"
+#include "settings/history.h"
 #include "settings/settingsimage.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
@@ -36,16 +38,17 @@ int percentOf(int line)
 }
 
 // The upload fills every slot with leading zeros to three digits in place ("1" goes out
-// as "001"), and earlier versions kept that in the history, where a flag of "001" would
-// read as unchecked. A file whose every line is three or more digits holds such an image:
-// no save writes one, as unused slots are "0". Its numbers are taken without the fill,
-// which gives back exactly what the encode wrote.
+// as "001"), and earlier versions kept that in the history as the upload's entry, where a
+// flag of "001" would read as unchecked. Such an entry is named as a kept upload and every
+// one of its 2047 lines is three digits: no save writes one, as unused slots are "0". Its
+// numbers are taken without the fill, which gives back exactly what the encode wrote. Any
+// other file is taken as it is.
 void dropUploadFill(QStringList& lines)
 {
     if (lines.size() != SettingsFile::LineCount)
         return;
     for (const QString& line : std::as_const(lines)) {
-        if (line.size() < 3 ||
+        if (line.size() != 3 ||
             !std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return;
     }
@@ -140,7 +143,6 @@ QStringList splitSettingsLines(QIODevice& device, const std::function<void(int p
     }
     if (!line.isEmpty() && lines.size() < SettingsFile::LineCount)
         take();
-    dropUploadFill(lines);
     return lines;
 }
 
@@ -150,7 +152,10 @@ QStringList readSettingsLines(const QString& path, const std::function<void(int 
 {
     QFile file;
     openRegularFile(file, path);
-    return splitSettingsLines(file, progress);
+    QStringList lines = splitSettingsLines(file, progress);
+    if (SettingsHistory::isUploadName(QFileInfo(path).fileName()))
+        dropUploadFill(lines);
+    return lines;
 }
 
 QStringList settingsLinesOfText(const QByteArray& text)

@@ -26,9 +26,10 @@ void writeSettingsFile(const QString& path, const SettingsImage& image,
 // text. A last line without a line break counts. `progress` gets 100 * i / 2047 after
 // line i is read. Only a regular file is read (a link to one too), and one whose first
 // 2047 lines, with the breaks between them, take more than MaxBytes is refused. A file
-// of 2047 lines of three or more digits each is an image as an upload filled it with
-// leading zeros, as earlier versions kept it in the history: its lines come without
-// those zeros ("001" gives "1"). Throws FileError.
+// named as a kept upload (SettingsHistory) whose 2047 lines are three digits each is an
+// image as an upload filled it with leading zeros, as earlier versions kept it in the
+// history: its lines come without those zeros ("001" gives "1"). Every other file's lines
+// come as they are. Throws FileError.
 QStringList readSettingsLines(const QString& path, const std::function<void(int percent)>& progress);
 // The same lines from a settings file's text already in memory (a file sent over MQTT).
 // Throws FileError for text larger than MaxBytes.

@@ -5,6 +5,7 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
+#include "settings/settingsrules.h"
 #include "settings/settingstable.h"
 #include "settings/settingsvalues.h"
 
@@ -66,11 +67,6 @@ QString yesNo(bool on)
 {
     return on ? shown(QT_TRANSLATE_NOOP("SettingsTable", "tak"))
               : shown(QT_TRANSLATE_NOOP("SettingsTable", "nie"));
-}
-
-bool isTime(Kind kind)
-{
-    return kind == Kind::Clock || kind == Kind::Duration;
 }
 
 bool isNumber(Kind kind)
@@ -152,16 +148,9 @@ QString valueText(const Row& row, const SettingsValues& values)
     }
 }
 
-struct Decoded
+SettingsView describeValues(const SettingsValues& values)
 {
-    SettingsValues values;
     SettingsView view;
-};
-
-Decoded decode(const SettingsImage& image)
-{
-    Decoded d;
-    DecodeSettings(image, d.values);
     bool fanShown = false;
     for (const Row& row : Rows) {
         if (row.kind == Kind::FanMode) {
@@ -170,35 +159,35 @@ Decoded decode(const SettingsImage& image)
             fanShown = true;
             QString chosen = QStringLiteral("-");
             for (const Row& f : Rows) {
-                if (f.kind == Kind::FanMode && d.values.isChecked(f.setting))
+                if (f.kind == Kind::FanMode && values.isChecked(f.setting))
                     chosen = shown(f.choices);
             }
-            d.view.settings.append(
+            view.settings.append(
                 {QStringLiteral("fanMode"), shown(row.section), shown(row.label), chosen, {}});
             continue;
         }
         // Settings of a fan mode not chosen are not in the image.
-        if (!isInImage(row, d.values))
+        if (!isInImage(row, values))
             continue;
-        d.view.settings.append(
-            {text(row.key), shown(row.section), shown(row.label), valueText(row, d.values), text(row.unit)});
+        view.settings.append(
+            {text(row.key), shown(row.section), shown(row.label), valueText(row, values), text(row.unit)});
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         ProgrammeLine p;
         p.timer = Programmes::timerOf(j) + 1;
         p.row = Programmes::rowOf(j) + 1;
-        const int on = d.values.programmeTime(j, Edge::On);
-        const int off = d.values.programmeTime(j, Edge::Off);
+        const int on = values.programmeTime(j, Edge::On);
+        const int off = values.programmeTime(j, Edge::Off);
         p.on = longClockText(on);
         p.off = longClockText(off);
         for (int day = 0; day < Programmes::DaysPerWeek; ++day) {
-            if (d.values.isDayChecked(j, day))
+            if (values.isDayChecked(j, day))
                 p.days.append(shown(SettingsTable::DayNames[day]));
         }
         p.used = on != 0 || off != 0 || !p.days.isEmpty();
-        d.view.programmes.append(p);
+        view.programmes.append(p);
     }
-    return d;
+    return view;
 }
 
 QString timerSection(int timer)
@@ -275,7 +264,9 @@ QJsonObject SettingsView::json(bool all) const
 
 SettingsView describeSettings(const SettingsImage& image)
 {
-    return decode(image).view;
+    SettingsValues values;
+    DecodeSettings(image, values);
+    return describeValues(values);
 }
 
 QStringList diffSettings(const SettingsImage& a, const SettingsImage& b)
@@ -318,64 +309,111 @@ QStringList diffSettings(const SettingsImage& a, const SettingsImage& b)
     return out;
 }
 
-QStringList checkSettings(const SettingsImage& image)
+namespace {
+
+QString reasonText(const Row& row, SettingsRules::Reason reason, const SettingsValues& loaded,
+                   const SettingsRules::LoadNotes& notes)
 {
-    const Decoded d = decode(image);
+    using SettingsRules::Reason;
+    switch (reason) {
+    case Reason::None:
+        break;
+    case Reason::Minutes:
+        return row.kind == Kind::Duration ? QStringLiteral("seconds of 60 or more")
+                                          : QStringLiteral("minutes of 60 or more");
+    case Reason::Seconds:
+        return QStringLiteral("seconds of 60 or more");
+    case Reason::Range:
+        return QStringLiteral("outside ") + rangeText(row);
+    case Reason::Partner: {
+        const Row& first = SettingsTable::rowOf(*row.partner);
+        return QStringLiteral("at least %1 after %2 %3")
+            .arg(clockText(row.margin), text(first.label), clockText(loaded.value(first.setting)));
+    }
+    case Reason::Kh:
+        return QStringLiteral("set from %1 %2")
+            .arg(text(SettingsTable::rowOf(SettingsRules::KhSetting).label))
+            .arg(notes.kh);
+    case Reason::Exclusion:
+        if (const std::optional<Setting> other = SettingsRules::excludedBy(row.setting))
+            return QStringLiteral("unchecked by %1").arg(labelled(SettingsTable::rowOf(*other)));
+        break;
+    }
+    return {};
+}
+
+QString programmeReasonText(SettingsRules::Reason reason)
+{
+    switch (reason) {
+    case SettingsRules::Reason::Minutes:
+        return QStringLiteral("minutes of 60 or more");
+    case SettingsRules::Reason::Seconds:
+        return QStringLiteral("seconds of 60 or more");
+    case SettingsRules::Reason::Range:
+        return QStringLiteral("outside 00:00:00..23:59:59");
+    default:
+        return {};
+    }
+}
+
+QString changeLine(const QString& where, const QString& from, const QString& to, const QString& unit,
+                   const QString& reason)
+{
+    QString t = where + QStringLiteral(": ") + from + QStringLiteral(" -> ") + to;
+    if (!unit.isEmpty())
+        t += u' ' + unit;
+    if (!reason.isEmpty())
+        t += QStringLiteral(" (") + reason + u')';
+    return t;
+}
+
+} // namespace
+
+QStringList loadingChanges(const SettingsImage& image)
+{
+    SettingsValues stored;
+    DecodeSettings(image, stored);
+    SettingsRules::LoadNotes notes;
+    const SettingsValues loaded = SettingsRules::loadedSettings(image, &notes);
+    const SettingsView before = describeValues(stored);
+    const SettingsView after = describeValues(loaded);
+    const QString none = QStringLiteral("-");
+    auto find = [](const SettingsView& view, const QString& key) -> const SettingLine* {
+        for (const SettingLine& s : view.settings) {
+            if (s.key == key)
+                return &s;
+        }
+        return nullptr;
+    };
     QStringList out;
     for (const Row& row : Rows) {
-        if (!isInImage(row, d.values))
+        const QString key = row.kind == Kind::FanMode ? QStringLiteral("fanMode") : text(row.key);
+        if (row.kind == Kind::FanMode && row.setting != Setting::FanSynchro)
             continue;
-        const int v = d.values.value(row.setting);
-        if (isTime(row.kind)) {
-            if (v >= 0 && v % 100 >= 60) {
-                out.append(labelled(row) + QStringLiteral(": ") + clockText(v) +
-                           (row.kind == Kind::Clock ? QStringLiteral(" has minutes of 60 or more")
-                                                    : QStringLiteral(" has seconds of 60 or more")));
-            } else if (v < row.minValue || v > row.maxValue) {
-                out.append(labelled(row) + QStringLiteral(": ") + clockText(v) +
-                           QStringLiteral(" is outside ") + rangeText(row));
-            }
-        } else if (isNumber(row.kind)) {
-            if (v < row.minValue || v > row.maxValue) {
-                out.append(labelled(row) + QStringLiteral(": ") + numberText(v, row.decimals) +
-                           QStringLiteral(" is outside ") + rangeText(row) +
-                           (*row.unit ? u' ' + text(row.unit) : QString()));
-            }
-        }
-    }
-    // Time pairs first, then the temperature and pH pairs.
-    for (const bool times : {true, false}) {
-        for (const Row& second : Rows) {
-            if (!second.partner || isTime(second.kind) != times)
-                continue;
-            const Row& first = SettingsTable::rowOf(*second.partner);
-            if (!isInImage(first, d.values) || !isInImage(second, d.values))
-                continue;
-            const int a = d.values.value(first.setting);
-            const int b = d.values.value(second.setting);
-            if (b >= a + second.margin)
-                continue;
-            auto show = [&](int v) -> QString {
-                return times ? clockText(v) : numberText(v, first.decimals);
-            };
-            out.append(labelled(second) + QStringLiteral(": ") + show(b) +
-                       QStringLiteral(" must be at least ") + show(second.margin) +
-                       QStringLiteral(" above ") + text(first.label) + u' ' + show(a));
-        }
+        const SettingLine* a = find(before, key);
+        const SettingLine* b = find(after, key);
+        const QString from = a ? a->value : none;
+        const QString to = b ? b->value : none;
+        if (from == to)
+            continue;
+        QString reason;
+        if (row.kind == Kind::FanMode)
+            reason = QStringLiteral("the file chooses no mode; a new window's stays");
+        else
+            reason = reasonText(row, notes.settings.at(std::size_t(row.setting)), loaded, notes);
+        out.append(changeLine(labelled(row), from, to, text(row.unit), reason));
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         for (const Edge edge : {Edge::On, Edge::Off}) {
-            const int v = d.values.programmeTime(j, edge);
+            const int from = stored.programmeTime(j, edge);
+            const int to = loaded.programmeTime(j, edge);
+            if (from == to)
+                continue;
             const QString where = timerSection(Programmes::timerOf(j) + 1) + QStringLiteral(" / ") +
                                   QString::number(Programmes::rowOf(j) + 1) +
-                                  (edge == Edge::On ? QStringLiteral(" od: ") : QStringLiteral(" do: ")) +
-                                  longClockText(v);
-            if (v < 0 || v > SettingsTable::ProgrammeTimeMax)
-                out.append(where + QStringLiteral(" is outside 00:00:00..23:59:59"));
-            else if (v / 100 % 100 >= 60)
-                out.append(where + QStringLiteral(" has minutes of 60 or more"));
-            else if (v % 100 >= 60)
-                out.append(where + QStringLiteral(" has seconds of 60 or more"));
+                                  (edge == Edge::On ? QStringLiteral(" od") : QStringLiteral(" do"));
+            out.append(changeLine(where, longClockText(from), longClockText(to), {},
+                                  programmeReasonText(notes.programmeTimes.value(2 * j + int(edge)))));
         }
     }
     return out;

@@ -8,8 +8,9 @@
 class SettingsImage;
 
 // A settings image as a reader sees it: each setting with the window's section caption,
-// label and unit, and the timer programmes as rows. Built by decoding the image exactly
-// as the configurator's load does, without the editors' bounds, so bad values stay visible.
+// label and unit, and the timer programmes as rows. Built by decoding the image in the
+// configurator's decode order as it is stored, without the editors' bounds and rules, so
+// bad values stay visible (loadingChanges() says what loading makes of them).
 struct SettingLine
 {
     QString key; // the setting's key, or "fanMode"
@@ -50,9 +51,11 @@ SettingsView describeSettings(const SettingsImage& image);
 // Throws ConversionError.
 QStringList diffSettings(const SettingsImage& a, const SettingsImage& b);
 
-// Each value the window would not accept, with its label and the accepted range; times
-// with minutes or seconds of 60 or more; pairs out of order. Throws ConversionError.
-QStringList checkSettings(const SettingsImage& image);
+// What loading the image into a freshly started configurator changes, one line for each
+// setting or programme time whose value the window then shows otherwise, with the reason:
+// "4. Oswietlenie / Opóźnienie: 0 -> 1 min (outside 1..30)". The configurator sends what
+// it shows. Throws ConversionError.
+QStringList loadingChanges(const SettingsImage& image);
 
 // Reads a whole settings file as the configurator's load does. Throws KelvorError with
 // one English line naming the problem: a missing or unreadable file, a folder, binary

@@ -11,6 +11,7 @@
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
+#include "settings/settingsrules.h"
 #include "settings/settingsvalues.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int Refused = 1;
 constexpr int Failed = 2;
 constexpr int ReadTimeout = 30000;
 const char* const PasswordVariable = "KELVOR_MQTT_PASSWORD";
@@ -39,17 +39,12 @@ int fail(const QString& line)
     return Failed;
 }
 
-// The file to send, as the configurator would load it, refused with the check's reasons.
-int loadForSending(const QString& path, SettingsImage& image)
+// The file to send; what loading it changes (and so is sent changed) is said.
+void loadForSending(const QString& path, SettingsImage& image)
 {
     readWholeSettingsFile(path, image);
-    const QStringList problems = checkSettings(image);
-    if (problems.isEmpty())
-        return 0;
-    say(QStringLiteral("%1: the configurator would not accept these settings; nothing was sent").arg(path));
-    for (const QString& problem : problems)
-        say(problem);
-    return Refused;
+    for (const QString& change : loadingChanges(image))
+        say(QStringLiteral("%1: sent as the configurator loads it: %2").arg(path, change));
 }
 
 int writeReadSettings(const QString& path, const QByteArray& text)
@@ -65,9 +60,8 @@ int runOnPort(const ControllerCommandOptions& options)
     SettingsImage image;
     SettingsValues values;
     if (options.command == ControllerCommand::Send) {
-        if (const int refused = loadForSending(options.file, image))
-            return refused;
-        DecodeSettings(image, values);
+        loadForSending(options.file, image);
+        values = SettingsRules::loadedSettings(image);
     }
     SerialPort port;
     port.setPort(options.port);
@@ -150,8 +144,7 @@ int runVia(const ControllerCommandOptions& options)
     QJsonObject arguments;
     if (options.command == ControllerCommand::Send) {
         SettingsImage image;
-        if (const int refused = loadForSending(options.file, image))
-            return refused;
+        loadForSending(options.file, image);
         arguments.insert(QStringLiteral("settings"), QString::fromLatin1(settingsFileText(image)));
     }
 

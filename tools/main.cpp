@@ -27,9 +27,11 @@ ProgramCommandLine settingsToolCommandLine()
         QStringLiteral("Commands:\n"
                        "  show   every setting by its section and label as the configurator shows it\n"
                        "  diff   only the settings and timer rows that differ (exit 0 equal, 1 differ)\n"
-                       "  check  values the configurator would not accept (exit 0 none, 1 found)\n"
+                       "  check  what loading FILE into the configurator changes, and why (exit 0 "
+                       "nothing, 1 changes)\n"
                        "  read   the controller's settings into FILE, which the configurator loads\n"
-                       "  send   FILE to the controller, refused (exit 1) as check finds it\n"
+                       "  send   FILE to the controller as the configurator sends it once loaded; "
+                       "check's changes on standard error\n"
                        "  clock  the controller's clock set from this computer's (through a service: "
                        "from the service's)\n"
                        "read, send and clock go to the controller on a serial port (--port) or through "
@@ -145,7 +147,7 @@ int run(const CommandLine& commandLine)
     if (command == u"check") {
         if (args.size() != 1)
             return fail(QStringLiteral("check takes one settings file"));
-        const QStringList lines = checkSettings(read(args.first()));
+        const QStringList lines = loadingChanges(read(args.first()));
         print(lines);
         return lines.isEmpty() ? 0 : 1;
     }

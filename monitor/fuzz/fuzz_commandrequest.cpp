@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             SettingsImage image;
             try {
                 readWholeSettingsText(request.settings, image);
-                checkSettings(image);
+                loadingChanges(image);
             } catch (const KelvorError&) {
             }
         }

@@ -1,11 +1,14 @@
-// libFuzzer target: settings files read into the image and decoded into the settings values.
-// Checks that the reader keeps to its slots and that whatever the file holds, the
-// decode either sets the values or stops with a conversion error, nothing worse.
+// libFuzzer target: settings files read into the image, decoded into the settings values and
+// loaded by the configurator's rules. Checks that the reader keeps to its slots, that whatever
+// the file holds the decode either sets the values or stops with a conversion error, and that
+// what a load gives, sent and loaded again, is what it was.
 #include "core/errors.h"
 #include "settings/defaults.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
+#include "settings/settingsreport.h"
+#include "settings/settingsrules.h"
 #include "settings/settingsvalues.h"
 
 #include <QByteArray>
@@ -62,19 +65,27 @@ QByteArray fileFrom(const uint8_t* data, size_t size)
     return file;
 }
 
-const QString& filePath()
+// Named as the history names an upload, whose leading zeros an earlier version kept, or not.
+bool namedAsKeptUpload(const uint8_t* data, size_t size)
+{
+    return size > 0 && (data[0] & 4);
+}
+
+const QString& filePath(bool keptUpload)
 {
     static QTemporaryDir dir;
     static const QString path = QDir(dir.path()).filePath(QStringLiteral("fuzz.kvr"));
-    return path;
+    static const QString upload = QDir(dir.path()).filePath(QStringLiteral("2026-03-01_14-05-09_upload.kvr"));
+    return keptUpload ? upload : path;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const bool keptUpload = namedAsKeptUpload(data, size);
     {
-        QFile file(filePath());
+        QFile file(filePath(keptUpload));
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QByteArray bytes = fileFrom(data, size);
         check(file.write(bytes) == bytes.size());
@@ -86,33 +97,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int lastProgress = -1;
     QStringList lines;
     try {
-        lines = readSettingsFile(filePath(), image, [&](int percent) {
+        lines = readSettingsFile(filePath(keptUpload), image, [&](int percent) {
             check(percent >= lastProgress && percent <= 100);
             lastProgress = percent;
         });
     } catch (const FileError&) {
         // Only a file too large for a settings file is refused; the image stays as it was.
-        check(QFileInfo(filePath()).size() > SettingsFile::MaxBytes);
+        check(QFileInfo(filePath(keptUpload)).size() > SettingsFile::MaxBytes);
         for (int slot = 0; slot < SettingsImage::SlotCount; ++slot)
             check(image.slot(slot) == untouched);
         return 0;
     }
     check(lines.size() <= SettingsFile::LineCount);
-    // A file of 2047 lines of three or more digits comes without its leading zeros.
+    // A kept upload of 2047 lines of three digits comes without its leading zeros; any other
+    // file as it is.
     bool allFilled = lines.size() == SettingsFile::LineCount;
-    if (allFilled) {
-        QFile file(filePath());
+    QList<QByteArray> written;
+    {
+        QFile file(filePath(keptUpload));
         check(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> written = file.readAll().split('\n');
-        for (int i = 0; i < SettingsFile::LineCount && allFilled; ++i) {
-            const QByteArray line = written.value(i).chopped(written.value(i).endsWith('\r') ? 1 : 0);
-            allFilled = line.size() >= 3 &&
-                        std::all_of(line.cbegin(), line.cend(), [](char c) { return c >= '0' && c <= '9'; });
-        }
+        written = file.readAll().split('\n');
     }
-    if (allFilled) {
+    for (int i = 0; i < SettingsFile::LineCount && allFilled; ++i) {
+        const QByteArray line = written.value(i).chopped(written.value(i).endsWith('\r') ? 1 : 0);
+        allFilled = line.size() == 3 &&
+                    std::all_of(line.cbegin(), line.cend(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    if (allFilled && keptUpload) {
         for (const QString& line : lines)
             check(!line.isEmpty() && (line == u"0" || !line.startsWith(u'0')));
+    } else if (allFilled) {
+        for (const QString& line : lines)
+            check(line.size() == 3);
     }
     check(image.slot(0) == untouched);
     for (int slot = 1; slot < SettingsImage::SlotCount; ++slot)
@@ -123,6 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeSettings(image, values);
     } catch (const ConversionError&) {
         // A slot that is no number ends the decode; what was set before stays.
+    }
+    try {
+        loadingChanges(image);
+        SettingsImage sent;
+        EncodeSettings(sent, SettingsRules::loadedSettings(image), 0);
+        check(loadingChanges(sent).isEmpty());
+        SettingsImage again;
+        EncodeSettings(again, SettingsRules::loadedSettings(sent), 0);
+        for (int slot = 0; slot < SettingsImage::SlotCount; ++slot)
+            check(again.slot(slot) == sent.slot(slot));
+    } catch (const ConversionError&) {
+        // As the decode: no window loads a slot that is no number.
     }
     return 0;
 }

@@ -12,3 +12,11 @@ kelvor_add_test(tst_linksim SIMULATOR
 # The session alone: no window, no widgets.
 kelvor_add_test(tst_linksession SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_link kelvor_settings kelvor_test_recordingvalues kelvor_test_pty)
+
+# One settings file, the same bytes on the line from the window, the service and kelvor-settings.
+kelvor_add_test(tst_sentbytes SIMULATOR
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sentbytes.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
+  ${PROJECT_SOURCE_DIR}/tests/monitor/commandfixture.h ${PROJECT_SOURCE_DIR}/tests/monitor/brokerfixture.h
+  LIBS kelvor_configurator kelvor_monitor_headless kelvor_test_pty)
+target_compile_definitions(tst_sentbytes PRIVATE KELVOR_SETTINGS_TOOL="$<TARGET_FILE:kelvor-settings>")
+add_dependencies(tst_sentbytes kelvor-settings)

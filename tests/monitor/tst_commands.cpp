@@ -244,10 +244,10 @@ void TestCommands::refusedWithNothingOnTheLine_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("reason");
 
-    SettingsValues late = SettingsValues::defaults();
-    late.setValue(Setting::DayStart, 2460);
-    const QByteArray outOfRange =
-        json({{"id", "s-9"}, {"settings", QString::fromLatin1(settingsFileText(late))}});
+    // A setting no number: no window loads it.
+    QByteArray letters = acceptedSettings();
+    letters.replace(letters.indexOf("\r\n6\r\n") + 2, 1, "x");
+    const QByteArray noNumber = json({{"id", "s-9"}, {"settings", QString::fromLatin1(letters)}});
     QByteArray shortFile = acceptedSettings();
     shortFile.truncate(shortFile.indexOf("\r\n") + 2);
 
@@ -255,8 +255,8 @@ void TestCommands::refusedWithNothingOnTheLine_data()
                                  << "clock" << QByteArray(R"({"id":"c-9"})") << "does not carry out clock";
     QTest::newRow("not allowed, bare") << "clock"
                                        << "reset" << QByteArray("PRESS") << "does not carry out reset";
-    QTest::newRow("send out of range") << "send"
-                                       << "send" << outOfRange << "would not accept";
+    QTest::newRow("send, a setting no number") << "send"
+                                               << "send" << noNumber << "not a number";
     QTest::newRow("send, not a whole file") << "send"
                                             << "send" << shortFile << "lines";
     QTest::newRow("send without settings") << "send"

@@ -47,11 +47,16 @@ QByteArray acceptedSettings()
     return settingsFileText(values);
 }
 
+// A settings file no window loads: the day's hour (slot 65) is no number.
 QByteArray refusedSettings()
 {
-    SettingsValues values = SettingsValues::defaults();
-    values.setValue(Setting::DayStart, 2460);
-    return settingsFileText(values);
+    SettingsImage image;
+    readWholeSettingsText(acceptedSettings(), image);
+    image.setSlot(65, QStringLiteral("x"));
+    QByteArray text;
+    for (int i = 1; i <= SettingsFile::LineCount; ++i)
+        text += image.slot(i).toLatin1() + "\r\n";
+    return text;
 }
 
 // What differs between a settings file sent and the file read back.
@@ -77,15 +82,15 @@ private Q_SLOTS:
 };
 
 // Send, read back and set the clock on the simulator's port: what was sent is read back, and
-// a file the configurator would not accept sends nothing.
+// a file the configurator cannot load sends nothing.
 void TestSettingsCommands::onThePort()
 {
     RecordedSimulator sim({QStringLiteral("--fast")});
     QTemporaryDir dir;
     const QString refused = writeFile(dir, QStringLiteral("refused.kvr"), refusedSettings());
     Run r = settingsTool({QStringLiteral("send"), QStringLiteral("--port"), sim.port(), refused});
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("would not accept")), qPrintable(r.err));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("not a number")), qPrintable(r.err));
     QCOMPARE(sim.received(), QByteArray());
 
     const QString sent = writeFile(dir, QStringLiteral("sent.kvr"), acceptedSettings());
@@ -132,7 +137,7 @@ void TestSettingsCommands::throughTheService()
              qPrintable(r.err));
     const QString refused = writeFile(dir, QStringLiteral("refused.kvr"), refusedSettings());
     r = settingsTool({QStringLiteral("send"), QStringLiteral("--via"), via, refused});
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, 2);
     QTest::qWait(300);
     QCOMPARE(sim.received().size(), before);
 }

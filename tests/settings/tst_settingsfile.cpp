@@ -439,18 +439,24 @@ void TestSettingsFile::boundHoldsOnlyUntilTheLastLine()
     }
 }
 
-// An image as the upload filled it (every slot three digits or more), as earlier versions
-// kept it in the history, reads back as encoded; any other file keeps its texts.
+// An image as the upload filled it (every slot three digits), as earlier versions kept it
+// as an upload's history entry, reads back as encoded; any other file keeps its texts.
 void TestSettingsFile::uploadFillDropped_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("shortSlot"); // a slot left as encoded, 0 for none
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("every slot filled") << 0 << true;
-    QTest::newRow("one slot not filled") << 2047 << false;
+    const QString upload = QStringLiteral("2026-03-01_14-05-09_upload.kvr");
+    QTest::newRow("kept upload, every slot filled") << upload << 0 << true;
+    QTest::newRow("kept upload, one slot not filled") << upload << 2047 << false;
+    QTest::newRow("another name, every slot filled") << "sent.kvr" << 0 << false;
+    QTest::newRow("kept download, every slot filled") << "2026-03-01_14-05-09_download.kvr" << 0 << false;
+    QTest::newRow("kept at close, every slot filled") << "2026-03-01_14-05-09_at-close.kvr" << 0 << false;
 }
 
 void TestSettingsFile::uploadFillDropped()
 {
+    QFETCH(QString, name);
     QFETCH(int, shortSlot);
     QFETCH(bool, dropped);
     RecordingValues editor;
@@ -463,10 +469,10 @@ void TestSettingsFile::uploadFillDropped()
         bytes += (i == shortSlot ? text : text.rightJustified(3, u'0')).toLatin1() + "\r\n";
     }
     QVERIFY(bytes.startsWith("000\r\n000\r\n075\r\n"));
-    QVERIFY(writeBytes(path("sent.kvr"), bytes));
+    QVERIFY(writeBytes(path(name), bytes));
 
     SettingsImage image;
-    readSettingsFile(path("sent.kvr"), image, {});
+    readSettingsFile(path(name), image, {});
     for (int i = 1; i <= SettingsFile::LineCount; ++i) {
         const QString filled = i == shortSlot ? encoded.slot(i) : encoded.slot(i).rightJustified(3, u'0');
         QCOMPARE(image.slot(i), dropped ? encoded.slot(i) : filled);

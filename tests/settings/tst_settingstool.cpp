@@ -74,6 +74,7 @@ private Q_SLOTS:
     void check();
     void badInput_data();
     void badInput();
+    void diffOfAnImageAsSent_data();
     void diffOfAnImageAsSent();
     void refusesWhatIsNoSettingsFile_data();
     void refusesWhatIsNoSettingsFile();
@@ -185,41 +186,57 @@ void TestSettingsTool::diff()
     QVERIFY(r.err.isEmpty());
 }
 
+// What loading the file into a new window changes, and why; nothing for what it keeps.
 void TestSettingsTool::check_data()
 {
     QTest::addColumn<Changes>("changes");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("defaults pass") << Changes{} << QStringList{};
     QTest::newRow("below the range") << Changes{"56=0"}
-                                     << QStringList{"4. Oswietlenie / Opóźnienie: 0 is outside 1..30 min"};
-    QTest::newRow("above the range") << Changes{"28=9", "29=50"}
                                      << QStringList{
-                                            "6. PH wody / PH noc PHmax: 9.50 is outside 4.10..8.99 pH"};
+                                            "4. Oswietlenie / Opóźnienie: 0 -> 1 min (outside 1..30)"};
+    QTest::newRow("above the range")
+        << Changes{"28=9", "29=50"}
+        << QStringList{"6. PH wody / PH noc PHmax: 9.50 -> 8.99 pH (outside 4.10..8.99)"};
     QTest::newRow("correction below")
-        << Changes{"64=11"} << QStringList{"5. Temperatura / Korekta: -0.6 is outside -0.5..0.5 °C"};
-    QTest::newRow("minutes of 60") << Changes{"66=75"}
-                                   << QStringList{
-                                          "3. Pory doby / Poczatek dnia: 07:75 has minutes of 60 or more"};
+        << Changes{"64=11"} << QStringList{"5. Temperatura / Korekta: -0.6 -> -0.5 °C (outside -0.5..0.5)"};
+    QTest::newRow("minutes of 60")
+        << Changes{"66=75"}
+        << QStringList{"3. Pory doby / Poczatek dnia: 07:75 -> 07:59 (minutes of 60 or more)"};
     QTest::newRow("hour past the day")
         << Changes{"14=24", "16=25"}
-        << QStringList{"4. Oswietlenie / Oswietlenie A od: 24:00 is outside 00:00..23:59",
-                       "4. Oswietlenie / Oswietlenie A do: 25:00 is outside 00:00..23:59"};
+        << QStringList{"4. Oswietlenie / Oswietlenie A od: 24:00 -> 23:59 (outside 00:00..23:59)",
+                       "4. Oswietlenie / Oswietlenie A do: 25:00 -> 23:59 (outside 00:00..23:59)"};
     QTest::newRow("cycle seconds")
         << Changes{"77=0", "79=1", "44=61"}
-        << QStringList{"5. Temperatura / Tryb pracy wiatraka, Przerwa: 00:61 has seconds of 60 or more"};
-    QTest::newRow("pair out of order")
-        << Changes{"30=28", "32=27"}
         << QStringList{
-               "5. Temperatura / Temp. dzień Tmax: 27.0 must be at least 0.5 above Temp. dzień Tmin 28.0"};
-    QTest::newRow("night too soon") << Changes{"67=12"}
-                                    << QStringList{
-                                           "3. Pory doby / Poczatek nocy: 12:00 must be at least 06:00 above "
-                                           "Poczatek dnia 07:00"};
+               "5. Temperatura / Tryb pracy wiatraka, Przerwa: 00:61 -> 00:59 (seconds of 60 or more)"};
+    // The window holds no temperature pair in order when the program sets it.
+    QTest::newRow("temperature pair out of order is kept") << Changes{"30=28", "32=27"} << QStringList{};
+    QTest::newRow("night too soon")
+        << Changes{"67=12"}
+        << QStringList{
+               "3. Pory doby / Poczatek nocy: 12:00 -> 13:00 (at least 06:00 after Poczatek dnia 07:00)"};
     QTest::newRow("programme seconds")
-        << Changes{"1034=60"} << QStringList{"8. Timer 1 / 1 od: 00:00:60 has seconds of 60 or more"};
-    QTest::newRow("programme hour") << Changes{"1042=24"}
-                                    << QStringList{
-                                           "8. Timer 1 / 2 do: 24:00:00 is outside 00:00:00..23:59:59"};
+        << Changes{"1034=60"}
+        << QStringList{"8. Timer 1 / 1 od: 00:00:60 -> 00:00:59 (seconds of 60 or more)"};
+    QTest::newRow("programme hour")
+        << Changes{"1042=24"}
+        << QStringList{"8. Timer 1 / 2 do: 24:00:00 -> 23:59:59 (outside 00:00:00..23:59:59)"};
+    QTest::newRow("KH sets the pH limits")
+        << Changes{"82=10"}
+        << QStringList{"6. PH wody / PH dzień PHmin: 6.95 -> 7.00 pH (set from TWW (KH) wody 10)",
+                       "6. PH wody / PH dzień PHmax: 7.05 -> 7.30 pH (set from TWW (KH) wody 10)",
+                       "6. PH wody / PH noc PHmin: 7.00 -> 7.05 pH (set from TWW (KH) wody 10)",
+                       "6. PH wody / PH noc PHmax: 7.10 -> 7.35 pH (set from TWW (KH) wody 10)"};
+    QTest::newRow("exclusive options")
+        << Changes{"97=2", "99=1"}
+        << QStringList{
+               "7. Ustawienia / Modul dodatkowy: moduł użytkownika 1 -> nie (unchecked by 9. Timer 2 / "
+               "Wyjscie dedykowane)"};
+    QTest::newRow("no fan mode") << Changes{"77=0"}
+                                 << QStringList{"5. Temperatura / Tryb pracy wiatraka: - -> SYNCHRO (the "
+                                                "file chooses no mode; a new window's stays)"};
 }
 
 void TestSettingsTool::check()
@@ -274,13 +291,26 @@ void TestSettingsTool::badInput()
     QCOMPARE(r.err.count(u'\n'), 1);
 }
 
-// An image as the upload filled it with leading zeros, kept so by earlier versions, is
-// the same settings as the file the window saves.
+// An image as the upload filled it with leading zeros, kept so by earlier versions as an
+// upload's history entry, is the same settings as the file the window saves; any other file
+// of three-digit lines is taken as it is, where "001" is no checked box.
+void TestSettingsTool::diffOfAnImageAsSent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asSaved");
+    QTest::newRow("kept upload") << "2026-03-01_14-05-09_upload.kvr" << true;
+    QTest::newRow("kept upload, second of its second") << "2026-03-01_14-05-09_upload-2.kvr" << true;
+    QTest::newRow("a file of another name") << "sent.kvr" << false;
+    QTest::newRow("kept download") << "2026-03-01_14-05-09_download.kvr" << false;
+}
+
 void TestSettingsTool::diffOfAnImageAsSent()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, asSaved);
     const SettingsImage image = defaultsWith({"55=1", "90=2"});
     const QString saved = fixture(QStringLiteral("saved.kvr"), {"55=1", "90=2"});
-    const QString sent = m_dir.filePath(QStringLiteral("sent.kvr"));
+    const QString sent = m_dir.filePath(name);
     QFile f(sent);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (int i = 1; i <= SettingsFile::LineCount; ++i)
@@ -288,12 +318,13 @@ void TestSettingsTool::diffOfAnImageAsSent()
     f.close();
 
     const Result r = runTool({QStringLiteral("diff"), sent, saved});
-    QCOMPARE(r.out, QStringList());
-    QCOMPARE(r.exitCode, 0);
-    const Result shown = runTool({QStringLiteral("show"), sent});
-    QVERIFY2(shown.out.contains(QStringLiteral("7. Ustawienia / Pozostałe opcje, Sterowanie IR: tak")),
+    QCOMPARE(r.out.isEmpty(), asSaved);
+    QCOMPARE(r.exitCode, asSaved ? 0 : 1);
+    const Result shown = runTool({QStringLiteral("show"), QStringLiteral("--all"), sent});
+    const QString yes = asSaved ? QStringLiteral("tak") : QStringLiteral("nie");
+    QVERIFY2(shown.out.contains(QStringLiteral("7. Ustawienia / Pozostałe opcje, Sterowanie IR: ") + yes),
              qPrintable(shown.out.join(u'\n')));
-    QVERIFY(shown.out.contains(QStringLiteral("4. Oswietlenie / Lampy HQI: tak")));
+    QVERIFY(shown.out.contains(QStringLiteral("4. Oswietlenie / Lampy HQI: ") + yes));
 }
 
 // Every command refuses at once, in one line naming the file and what is wrong with it,
