@@ -357,7 +357,8 @@ void ControllerSession::dumpSilent()
             m_image.setSlot(k, m_dump.slotText(k));
         DecodeSettings(m_image, m_settings);
     } catch (const std::exception& e) {
-        Q_EMIT receiveFailed(QString::fromUtf8(e.what()));
+        // Numbers the settings read cannot fail them; a read must end all the same.
+        Q_EMIT dumpFailed(QString::fromUtf8(e.what()));
         return;
     }
     Q_EMIT dumpDecoded();

@@ -53,20 +53,27 @@ Reading readPlainly(const QByteArray& text, int before)
     return r;
 }
 
-// A buffer that already holds `lines` well-formed lines, made once: copies share its lines.
-const DumpBuffer& prefilled(int lines)
+// The tail of a status frame from its third line on, as it comes ahead of a dump's head.
+const QByteArray FrameTail("101\r\n202\r\n203\r\n104\r\n105\r\n206\r\n207\r\n208\r\n209\r\n110\r\n111\r\n"
+                           "103\r\n114\r\n105\r\n109\r\n111\r\n");
+
+// Buffers made once (copies share their lines): 0 to 3 well-formed lines, then 2039, then
+// 2039 of which the first 16 are a frame's tail; `variant` picks one.
+const DumpBuffer& prefilled(int variant)
 {
     static const QList<DumpBuffer> buffers = [] {
         QList<DumpBuffer> made;
-        for (int count : {0, 1, 2, 3, DumpBuffer::DecodableLines - 8}) {
+        for (int count : {0, 1, 2, 3, DumpBuffer::DecodableLines - 8, DumpBuffer::DecodableLines - 8 - 16}) {
             DumpBuffer b;
+            if (made.size() == 5)
+                b.append(FrameTail);
             for (int k = 0; k < count; ++k)
                 b.append(QByteArray(QByteArray::number(k % 256) + "\r\n"));
             made.append(b);
         }
         return made;
     }();
-    return buffers[lines < 4 ? lines : 4];
+    return buffers[variant];
 }
 
 QString shown(QByteArray line, bool unfinished)
@@ -156,15 +163,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t step = 1 + data[0] % 64;
     // Half the inputs start near the decodable and complete ends, the rest at the first line.
+    // Of those near the end, half have a frame's tail ahead of the head.
     const bool nearEnd = data[1] & 1;
-    const int base = nearEnd ? DumpBuffer::DecodableLines - 8 : data[2] % 4;
+    const int variant = nearEnd ? 4 + (data[1] >> 1 & 1) : data[2] % 4;
     QByteArray text;
-    for (int k = 0; nearEnd && k < data[2] % 16; ++k)
+    for (int k = 0; nearEnd && k < data[2] % 32; ++k)
         text += "7\r\n";
     text.append(reinterpret_cast<const char*>(data) + 3, qsizetype(size - 3));
 
-    const DumpBuffer& start = prefilled(base);
-    check(start.lineCount() == base && !start.isComplete());
+    const DumpBuffer& start = prefilled(variant);
+    const int base = start.lineCount();
+    check(base == (variant < 4 ? variant : DumpBuffer::DecodableLines - 8));
+    check(!start.isComplete());
     DumpBuffer whole = start;
     const qsizetype takenWhole = whole.append(text);
     DumpBuffer pieces = start;
@@ -191,9 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(whole.line(expectedCount).isEmpty());
     check(whole.progress() == std::min(100, 100 * expectedCount / DumpBuffer::DecodableLines));
 
+    // The prefilled lines past a frame's reach are numbers, made so: only the others are read.
     QList<std::string> all;
     for (int k = 0; k < expectedCount; ++k)
-        all.append(whole.line(k).toStdString());
+        all.append(k < DumpBuffer::FrameLines || k >= base - 1 ? whole.line(k).toStdString() : "0");
     const bool overflow = plain.taken < text.size();
     for (const bool over : {false, true}) {
         const DumpBuffer::Verdict verdict = whole.verdict(over);
