@@ -21,6 +21,14 @@ QString dumpStopped()
                                        "Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.");
 }
 
+QString notADump(int line)
+{
+    return QCoreApplication::translate("ControllerSession",
+                                       "Odpowiedź sterownika nie jest zapisem ustawień (wiersz %1). "
+                                       "Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.")
+        .arg(line);
+}
+
 QString badClockEntry()
 {
     return QCoreApplication::translate("ControllerSession",
@@ -314,19 +322,14 @@ void ControllerSession::receive(int count)
         return;
     m_dump.append(received);
     Q_EMIT dumpProgress(m_dump.progress());
-    const bool complete = m_dump.isComplete();
-    if (complete)
+    if (m_dump.verdict(false) == DumpBuffer::Verdict::NotADump) {
         endReadRequest();
-    else
-        m_dumpTimer.start();
-    if (!m_dump.isDecodable())
+        Q_EMIT dumpFailed(notADump(m_dump.faultLine(false) + 1));
         return;
-    for (int k = 0; k < SettingsImage::SlotCount; ++k)
-        m_image.setSlot(k, m_dump.line(k));
-    DecodeSettings(m_image, m_settings);
-    Q_EMIT dumpDecoded();
-    if (complete)
-        Q_EMIT dumpComplete();
+    }
+    // A status frame's tail ahead of the head makes the answer longer than a dump: the count,
+    // and so the answer, is judged once nothing more comes.
+    m_dumpTimer.start(m_dump.lineCount() >= DumpBuffer::LineCount ? AnswerSettleTime : m_dumpTimeout);
 }
 
 void ControllerSession::dumpSilent()
@@ -338,9 +341,28 @@ void ControllerSession::dumpSilent()
     if (!m_readPending)
         return;
     endReadRequest();
-    // Past the trigger the dump has been decoded already; only an undecoded one failed.
-    if (!m_dump.isDecodable())
+    switch (m_dump.verdict(true)) {
+    case DumpBuffer::Verdict::Dump:
+        break;
+    case DumpBuffer::Verdict::NotADump:
+        Q_EMIT dumpFailed(notADump(m_dump.faultLine(true) + 1));
+        return;
+    case DumpBuffer::Verdict::Short:
+    case DumpBuffer::Verdict::Pending:
         Q_EMIT dumpFailed(dumpStopped());
+        return;
+    }
+    try {
+        for (int k = 0; k < SettingsImage::SlotCount; ++k)
+            m_image.setSlot(k, m_dump.slotText(k));
+        DecodeSettings(m_image, m_settings);
+    } catch (const std::exception& e) {
+        // Numbers the settings read cannot fail them; a read must end all the same.
+        Q_EMIT dumpFailed(QString::fromUtf8(e.what()));
+        return;
+    }
+    Q_EMIT dumpDecoded();
+    Q_EMIT dumpComplete();
 }
 
 void ControllerSession::loseConnection()

@@ -60,6 +60,9 @@ public:
 
     // Silence after which an unfinished dump is given up.
     static constexpr int DefaultDumpTimeout = 3000;
+    // Silence after the last slot's line that ends the answer: the controller sends the dump
+    // without a break, so whatever follows at once belongs to the same answer.
+    static constexpr int AnswerSettleTime = 250;
 
     ControllerSession(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& settings,
                       QObject* parent = nullptr);
@@ -71,7 +74,7 @@ public:
     // line sees the same bytes either way.
     void setKeepsPortOpen(bool on) { m_keepsPortOpen = on; }
     const Clock& clock() const { return *m_clock; }
-    void setDumpTimeout(int milliseconds) { m_dumpTimer.setInterval(milliseconds); }
+    void setDumpTimeout(int milliseconds) { m_dumpTimeout = milliseconds; }
 
     bool isConnected() const;
     Operation operation() const { return m_operation; }
@@ -97,7 +100,8 @@ public:
     // Encodes the settings into the image, streams it with uploadProgress(), then closes;
     // uploadFinished() follows the goodbye, even a failed one.
     void sendSettings();
-    // Asks for the dump; what arrives is decoded into the settings (dumpDecoded()).
+    // Asks for the dump; the answer is judged once whole, and only a dump is decoded into the
+    // settings (dumpDecoded(), dumpComplete()); anything else is dumpFailed().
     void readSettings();
     bool isReadPending() const { return m_readPending; }
     // A settings file was loaded: what arrives later is not a dump.
@@ -131,11 +135,11 @@ Q_SIGNALS:
     void connectionLost();
     // Characters of the dump arrived; `percent` follows the lines held.
     void dumpProgress(int percent);
-    // The dump reached the settings (again for every later piece until complete).
+    // The whole dump arrived and reached the settings.
     void dumpDecoded();
-    // The whole dump arrived; later characters are dropped.
+    // Follows dumpDecoded(); later characters are dropped.
     void dumpComplete();
-    // The dump stopped before it could be decoded; nothing of it was applied.
+    // The answer stopped short or was no dump; nothing of it was applied.
     void dumpFailed(const QString& message);
     // What arrived could not be decoded; the settings hold what was decoded before the error.
     void receiveFailed(const QString& message);
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     DumpBuffer m_dump;
     QTimer m_dumpTimer;
+    int m_dumpTimeout = DefaultDumpTimeout;
     bool m_readPending = false;
     bool m_receiving = false;
     bool m_keepsPortOpen = false;

@@ -172,6 +172,10 @@
         <translation>The controller stopped sending its settings. No setting was changed; try reading again.</translation>
     </message>
     <message>
+        <source>Odpowiedź sterownika nie jest zapisem ustawień (wiersz %1). Żadne ustawienie nie zostało zmienione, spróbuj odczytać ponownie.</source>
+        <translation>The controller&apos;s answer is not its settings (line %1). No setting was changed; try reading again.</translation>
+    </message>
+    <message>
         <source>Niepoprawny czas: %1. Godzina musi być mniejsza od 24, minuty i sekundy mniejsze od 60.</source>
         <translation>Invalid time: %1. The hour must be less than 24, minutes and seconds less than 60.</translation>
     </message>

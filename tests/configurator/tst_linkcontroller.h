@@ -64,6 +64,14 @@ public:
         m_reply = std::move(reply);
     }
 
+    // As answerWith(), but what `reply` returns goes out at the pace of a 19200-baud line, one
+    // character about every half millisecond, before anything answerWith() returns.
+    void answerPacedWith(std::function<QByteArray(const QByteArray& receivedSoFar)> reply)
+    {
+        std::lock_guard lock(m_dataMutex);
+        m_pacedReply = std::move(reply);
+    }
+
     // Hangs up by itself once this many bytes have arrived (0: never).
     void hangUpAfter(int bytes) { m_hangUpAfter = bytes; }
     void hangUp()
@@ -151,14 +159,21 @@ private:
             const auto now = Clock::now();
             int total;
             QByteArray answer;
+            QByteArray pacedAnswer;
             {
                 std::lock_guard lock(m_dataMutex);
                 for (ssize_t i = 0; i < n; ++i)
                     m_times.append(now);
                 m_data.append(buf, n);
                 total = int(m_data.size());
+                if (m_pacedReply)
+                    pacedAnswer = m_pacedReply(m_data);
                 if (m_reply)
                     answer = m_reply(m_data);
+            }
+            for (qsizetype i = 0; i < pacedAnswer.size() && !m_stop; ++i) {
+                sendFromReader(pacedAnswer.mid(i, 1));
+                std::this_thread::sleep_for(std::chrono::microseconds(521));
             }
             if (!answer.isEmpty())
                 sendFromReader(answer);
@@ -191,6 +206,7 @@ private:
     int m_master = -1;
     QString m_slavePath;
     std::function<QByteArray(const QByteArray&)> m_reply;
+    std::function<QByteArray(const QByteArray&)> m_pacedReply;
     std::thread m_reader;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_hangUpAfter = 0;

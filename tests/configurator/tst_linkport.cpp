@@ -114,7 +114,8 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
     QVERIFY(controller.waitFor(20 + 18));
     QCOMPARE(controller.received().mid(20), ReadRequest);
     QVERIFY(controller.send(dumpOf(held)));
-    QTRY_COMPARE(w.link->session().dump().lineCount(), SettingsImage::SlotCount);
+    QTRY_VERIFY(!w.link->isReadPending());
+    QCOMPARE(w.link->session().dump().lineCount(), SettingsImage::SlotCount);
 
     QCOMPARE(w.encoded(), uploaded);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
@@ -123,26 +124,30 @@ void TestLinkPort::uploadThenDownloadRoundTrip()
     QVERIFY(w.messages.requests.isEmpty());
 }
 
+// The last slot's line may come without its break: the silence after it ends the dump.
 void TestLinkPort::dumpWithoutFinalBreak()
 {
-    const QStringList image = editedImage();
+    QStringList image = editedImage();
+    image.last() = QStringLiteral("7"); // a slot the decoder does not read
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
     w.link->readSettings();
 
-    QVERIFY(controller.send(dumpOf(image.mid(0, 2047), false)));
-    QTRY_COMPARE(w.link->session().dump().lineCount(), 2047);
+    QVERIFY(controller.send(dumpOf(image, false)));
+    QTRY_VERIFY(!w.link->isReadPending());
 
+    QCOMPARE(w.link->session().dump().lineCount(), SettingsImage::SlotCount);
     QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
+    image.last() = QStringLiteral("0");
     QCOMPARE(w.encoded(), image);
-    QCOMPARE(w.image.slot(2046), image.at(2046));
-    QCOMPARE(w.image.slot(2047), QString());
+    QCOMPARE(w.image.slot(SettingsImage::SlotCount - 1), QStringLiteral("7"));
     QVERIFY(w.messages.requests.isEmpty());
 }
 
-// The dump is decoded first as soon as line 2046 begins, and again for every later piece.
+// A dump in pieces shows its progress; the window takes it once it is whole and nothing more
+// follows, since only the count shows whether a status frame came ahead of it.
 void TestLinkPort::dumpInSmallPieces()
 {
     const QStringList image = editedImage();
@@ -167,20 +172,16 @@ void TestLinkPort::dumpInSmallPieces()
     QVERIFY(gauge->isVisibleTo(w.form.content()));
     QCOMPARE(gauge->progress(), 100 * 2046 / 2047);
     QVERIFY(w.get("GroupBox14")->isEnabled());
-    QCOMPARE(w.encoded(), before);
 
-    QVERIFY(controller.send(dump.mid(beforeLine2046, 1)));
-    QTRY_VERIFY(!gauge->isVisibleTo(w.form.content()));
-    QCOMPARE(w.encoded(), image);
-    QCOMPARE(w.image.slot(2046), QStringLiteral("0"));
-    QCOMPARE(w.image.slot(2047), QString());
-
-    for (qsizetype at = beforeLine2046 + 1; at < dump.size(); ++at)
+    for (qsizetype at = beforeLine2046; at < dump.size(); ++at)
         QVERIFY(controller.send(dump.mid(at, 1)));
     QTRY_COMPARE(w.link->session().dump().size(), dump.size());
-    QCOMPARE(w.image.slot(2047), QStringLiteral("7"));
+    QCOMPARE(gauge->progress(), 100);
+    QCOMPARE(w.encoded(), before); // not yet: the answer may still grow
+    QTRY_VERIFY(!w.link->isReadPending());
+    QVERIFY(!gauge->isVisibleTo(w.form.content()));
     QCOMPARE(w.encoded(), image);
-    QVERIFY(!w.link->isReadPending());
+    QCOMPARE(w.image.slot(2047), QStringLiteral("7"));
     QVERIFY(w.messages.requests.isEmpty());
 
     // Asking again empties the buffer and starts the count from zero.
@@ -189,6 +190,7 @@ void TestLinkPort::dumpInSmallPieces()
     QCOMPARE(gauge->progress(), 0);
 }
 
+// A line no dump holds makes the answer no dump: the window says so and changes nothing.
 void TestLinkPort::dumpWithNonNumericLine()
 {
     QStringList image = editedImage();
@@ -198,33 +200,37 @@ void TestLinkPort::dumpWithNonNumericLine()
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
+    const QStringList before = w.encoded();
     w.link->readSettings();
 
     QVERIFY(controller.send(dumpOf(image)));
     QTRY_COMPARE(w.messages.requests.size(), 1);
 
-    QCOMPARE(w.messages.texts().first(), QStringLiteral("'x1' is not a valid integer value"));
-    // Decoded up to the bad slot: the general settings and programme 0, not the last programme.
-    QCOMPARE(w.editor().value(Setting::DayStart), 645);
-    QCOMPARE(w.editor().programmeTime(0, Programmes::Edge::On), 123456);
-    QCOMPARE(w.editor().programmeTime(143, Programmes::Edge::On), 0);
-    QVERIFY(w.get("Gauge1")->isVisibleTo(w.form.content()));
+    QCOMPARE(
+        w.messages.texts().first(),
+        QStringLiteral("Odpowiedź sterownika nie jest zapisem ustawień (wiersz %1). Żadne ustawienie nie "
+                       "zostało zmienione, spróbuj odczytać ponownie.")
+            .arg(bad + 1));
+    QCOMPARE(w.encoded(), before);
+    QVERIFY(!w.get("Gauge1")->isVisibleTo(w.form.content()));
     QVERIFY(w.get("GroupBox14")->isEnabled());
+    QVERIFY(!w.link->isReadPending());
     QVERIFY(w.port.isConnected());
 }
 
-// The error box runs its own event loop: a piece arriving meanwhile must not open a second box
-// inside the first; it is taken once the first is closed.
+// The error box runs its own event loop: the rest of a refused answer arriving meanwhile must
+// neither open a second box inside the first nor reach the window.
 void TestLinkPort::receiveDuringErrorBoxWaits()
 {
     QStringList image = editedImage();
     image[Programmes::firstSlot(0)] = QStringLiteral("?");
-    // Decodable but not complete: the request stays pending for the piece sent during the box.
-    const QByteArray dump = dumpOf(image.mid(0, SettingsImage::SlotCount - 1));
+    const QByteArray dump = dumpOf(image);
+    const qsizetype split = dump.indexOf('?') + 3;
     ControllerEnd controller;
     LinkWindow w;
     w.usePort(controller.slavePath());
     QVERIFY(w.switchOn());
+    const QStringList before = w.encoded();
     w.link->readSettings();
 
     int depth = 0;
@@ -234,7 +240,7 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
         ++boxes;
         deepest = qMax(deepest, ++depth);
         if (boxes == 1) {
-            controller.send("1\r\n2\r\n");
+            controller.send(dump.mid(split));
             QDeadlineTimer deadline(2000);
             while (w.port.waiting() == 0 && !deadline.hasExpired())
                 QCoreApplication::processEvents();
@@ -244,13 +250,14 @@ void TestLinkPort::receiveDuringErrorBoxWaits()
         return QMessageBox::Ok;
     });
 
-    QVERIFY(controller.send(dump));
-    QTRY_COMPARE(boxes, 2);
+    QVERIFY(controller.send(dump.left(split)));
+    QTRY_COMPARE(boxes, 1);
+    QTRY_COMPARE(w.port.waiting(), 0);
+    QTest::qWait(400);
+    QCOMPARE(boxes, 1);
     QCOMPARE(deepest, 1);
-    // The last slot's line completed the dump; what followed it was dropped.
-    QTRY_COMPARE(w.link->session().dump().size(), dump.size() + 3);
-    QVERIFY(w.link->session().dump().isComplete());
-    QCOMPARE(w.link->session().dump().line(SettingsImage::SlotCount - 1), QStringLiteral("1"));
+    QCOMPARE(w.link->session().dump().size(), split);
+    QCOMPARE(w.encoded(), before);
     QVERIFY(!w.link->isReadPending());
 }
 

@@ -23,9 +23,33 @@ using Ms = std::chrono::milliseconds;
 const QString WriteFailed = QStringLiteral("WriteFile function failed (win error code: 5)");
 const QByteArray Goodbye("*endwork#*endwork#");
 
-// A status frame as the controller streams it to the monitor: 18 lines.
-const QByteArray StatusFrame("25.3\r\n7.02\r\n111\r\n1\r\n0\r\n1\r\n0\r\n1\r\n0\r\n0\r\n1\r\n0\r\n1\r\n"
-                             "0\r\n3\r\n14\r\n05\r\n09\r\n");
+// A status frame as the controller streams it to the monitor: 18 lines, temperature and pH,
+// the ten outputs, day, Wednesday 14:05:09 and the status code.
+const QByteArray StatusFrame("25.3\r\n7.02\r\n101\r\n202\r\n203\r\n104\r\n105\r\n206\r\n207\r\n208\r\n"
+                             "209\r\n110\r\n111\r\n103\r\n114\r\n105\r\n109\r\n111\r\n");
+
+// A controller's image whose slots all differ from their neighbours, so a shift shows.
+QList<QByteArray> heldLines()
+{
+    QList<QByteArray> lines;
+    for (int k = 0; k < SettingsImage::SlotCount; ++k)
+        lines.append(QByteArray::number((k * 7 + 3) % 1000));
+    return lines;
+}
+
+// The lines as a dump; `at` >= 0 puts `inserted` before that line's text, `within` characters in.
+QByteArray dumpText(const QList<QByteArray>& lines, int at = -1, const QByteArray& inserted = {},
+                    int within = 0)
+{
+    QByteArray text;
+    for (int k = 0; k < lines.size(); ++k) {
+        QByteArray line = lines[k];
+        if (k == at)
+            line.insert(within, inserted);
+        text += line + "\r\n";
+    }
+    return text;
+}
 
 QByteArray dumpOf(int lines, const QByteArray& line = "1")
 {
@@ -99,6 +123,10 @@ private Q_SLOTS:
     void readThenSendBack();
     void readTakesOnlyTheAnswer_data();
     void readTakesOnlyTheAnswer();
+    void answerJudged_data();
+    void answerJudged();
+    void readNeverTakesAFrame_data();
+    void readNeverTakesAFrame();
     void charactersWithoutRequestDropped_data();
     void charactersWithoutRequestDropped();
     void clockSync();
@@ -451,6 +479,185 @@ void TestLinkSession::readTakesOnlyTheAnswer()
     QCOMPARE(session.dump().lineCount(), SettingsImage::SlotCount);
 }
 
+void TestLinkSession::answerJudged_data()
+{
+    using V = DumpBuffer::Verdict;
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QList<QByteArray>>("held"); // the slots a dump gives, for a Dump
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("faultLine");
+    const QList<QByteArray> held = heldLines();
+    const QByteArray dump = dumpText(held);
+    const auto row = [](const QString& name) -> QTestData& { return QTest::newRow(qPrintable(name)); };
+
+    row(QStringLiteral("a dump")) << dump << held << int(V::Dump) << -1;
+    row(QStringLiteral("the last line without its break")) << dump.chopped(2) << held << int(V::Dump) << -1;
+    QList<QByteArray> wide = held;
+    wide[5] = "007";
+    wide[6] = "1234";
+    wide[7] = "2147483647";
+    row(QStringLiteral("leading zeros, four digits, the largest number"))
+        << dumpText(wide) << wide << int(V::Dump) << -1;
+    // Whatever part of a frame came ahead of the head, cut anywhere, even inside its CR LF.
+    for (qsizetype cut = 0; cut < StatusFrame.size(); ++cut)
+        row(QStringLiteral("a frame's tail from character %1").arg(cut))
+            << QByteArray(StatusFrame.mid(cut) + dump) << held << int(V::Dump) << -1;
+
+    const int at = 1000;
+    row(QStringLiteral("a frame between two lines"))
+        << dumpText(held, at, StatusFrame) << held << int(V::NotADump) << at;
+    row(QStringLiteral("a frame inside a line"))
+        << dumpText(held, at, StatusFrame, 1) << held << int(V::NotADump) << at;
+    row(QStringLiteral("a frame's digits only, inside"))
+        << dumpText(held, at, StatusFrame.mid(12)) << held << int(V::NotADump) << DumpBuffer::LineCount;
+    row(QStringLiteral("a frame after the dump"))
+        << QByteArray(dump + StatusFrame) << held << int(V::NotADump) << DumpBuffer::LineCount;
+    row(QStringLiteral("two frames ahead"))
+        << QByteArray(StatusFrame + StatusFrame + dump) << held << int(V::NotADump)
+        << DumpBuffer::LineCount + DumpBuffer::FrameLines;
+    QByteArray changedFrame = StatusFrame;
+    changedFrame.replace("209\r\n", "2091\r\n");
+    row(QStringLiteral("ahead, a frame's tail of a wrong shape"))
+        << QByteArray(changedFrame.mid(12) + dump) << held << int(V::NotADump) << DumpBuffer::LineCount;
+    const QList<std::pair<const char*, QByteArray>> foreign = {
+        {"a lone CR", "1\r2"}, {"a lone LF", "1\n2"},
+        {"a letter", "x1"},    {"a blank", " 12"},
+        {"a sign", "-3"},      {"a decimal point", "25.3"},
+        {"an empty line", ""}, {"a number past 32 bits", "2147483648"},
+    };
+    for (const auto& [name, text] : foreign) {
+        QList<QByteArray> lines = held;
+        lines[at] = text;
+        row(QStringLiteral("%1 in a line").arg(QLatin1String(name)))
+            << dumpText(lines) << held << int(V::NotADump) << at;
+    }
+    QList<QByteArray> lastForeign = held;
+    lastForeign.last() = "1\r";
+    row(QStringLiteral("a lone CR ending the last line"))
+        << dumpText(lastForeign).chopped(2) << held << int(V::NotADump) << DumpBuffer::LineCount - 1;
+    row(QStringLiteral("one line short")) << dumpText(held.mid(1)) << held << int(V::Short) << -1;
+    // Beyond the count, the first line must end a frame's line: "999" ends no status code.
+    QList<QByteArray> noCode = held;
+    noCode.first() = "999";
+    row(QStringLiteral("one line more"))
+        << QByteArray(dumpText(noCode) + "5\r\n") << held << int(V::NotADump) << DumpBuffer::LineCount;
+}
+
+// What the controller answers is the dump only when it is one: numbers, one a line, one line a
+// slot; a frame's tail ahead of the head is left out, and only when the count shows it.
+void TestLinkSession::answerJudged()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<QByteArray>, held);
+    QFETCH(int, verdict);
+    QFETCH(int, faultLine);
+
+    for (const qsizetype piece : {answer.size(), qsizetype(7)}) {
+        DumpBuffer buffer;
+        for (qsizetype at = 0; at < answer.size(); at += piece)
+            buffer.append(QByteArrayView(answer).sliced(at, std::min(piece, answer.size() - at)));
+        const auto whileComing = buffer.verdict(false);
+        QVERIFY(whileComing == DumpBuffer::Verdict::Pending || whileComing == DumpBuffer::Verdict::NotADump);
+        QCOMPARE(int(buffer.verdict(true)), verdict);
+        QCOMPARE(buffer.faultLine(true), faultLine);
+        if (whileComing == DumpBuffer::Verdict::NotADump)
+            QCOMPARE(buffer.faultLine(false), faultLine); // said as soon as it shows
+        if (verdict != int(DumpBuffer::Verdict::Dump))
+            continue;
+        for (int k = 0; k < SettingsImage::SlotCount; ++k)
+            QVERIFY2(buffer.slotText(k) == QString::fromLatin1(held[k]),
+                     qPrintable(QStringLiteral("slot %1: %2").arg(k).arg(buffer.slotText(k))));
+    }
+}
+
+void TestLinkSession::readNeverTakesAFrame_data()
+{
+    QTest::addColumn<QByteArray>("frameAfter"); // what the controller has received when it sends the frame
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<int>("wrongLine"); // the line the error names, from 1; 0: the read succeeds
+    const QByteArray dump = dumpText(heldLines());
+    const QByteArray connect(20, '!');
+
+    // The frame was on its way when the connect signal went out; at 19200 baud it takes about
+    // 48 ms, so from the last few "!" on it is still arriving when the request starts.
+    for (int k = 1; k <= 20; ++k)
+        QTest::addRow("frame from \"!\" %d", k) << QByteArray(k, '!') << true << dump << 0;
+    for (const QByteArray& request :
+         {QByteArray("*"), QByteArray("*ccccccc#*"), QByteArray("*ccccccc#*getfrom")})
+        QTest::addRow("frame inside the request, after \"%s\"", request.constData())
+            << QByteArray(connect + request) << false << dump << 0;
+    const QByteArray never("never");
+    const int at = 700;
+    QTest::newRow("frame inside the dump")
+        << never << false << dumpText(heldLines(), at, StatusFrame) << at + 1;
+    QTest::newRow("frame inside a line of the dump")
+        << never << false << dumpText(heldLines(), at, StatusFrame, 1) << at + 1;
+    // Numbers only: one line a slot no longer holds, counted once nothing more comes.
+    QTest::newRow("frame's three-digit lines inside the dump")
+        << never << false << dumpText(heldLines(), at, StatusFrame.mid(12)) << DumpBuffer::LineCount + 1;
+    QTest::newRow("lone CR inside the dump")
+        << never << false << dumpText(heldLines(), at, "\r", 1) << at + 1;
+    QTest::newRow("lone LF inside the dump")
+        << never << false << dumpText(heldLines(), at, "\n", 1) << at + 1;
+}
+
+// A controller that pushes a status frame at a chosen moment: the read gives the controller's
+// settings, or fails and leaves the settings as they were; never other settings called done.
+void TestLinkSession::readNeverTakesAFrame()
+{
+    QFETCH(QByteArray, frameAfter);
+    QFETCH(bool, paced);
+    QFETCH(QByteArray, dump);
+    QFETCH(int, wrongLine);
+    const bool ok = wrongLine == 0;
+    OnTheLine s;
+    auto [controller, port, session] = s.parts();
+    std::atomic<bool> frameSent = false;
+    bool dumpSent = false;
+    const auto frameWhen = [&, frameAfter](const QByteArray& received) {
+        if (frameSent || !received.startsWith(frameAfter))
+            return QByteArray();
+        frameSent = true;
+        return StatusFrame;
+    };
+    if (paced)
+        controller.answerPacedWith(frameWhen);
+    controller.answerWith([&, paced](const QByteArray& received) {
+        QByteArray answer = paced ? QByteArray() : frameWhen(received);
+        if (!dumpSent && received.endsWith("*getfrom#")) {
+            dumpSent = true;
+            answer += dump;
+        }
+        return answer;
+    });
+    for (int k = 0; k < SettingsImage::SlotCount; ++k)
+        s.image.setSlot(k, QStringLiteral("?"));
+    QSignalSpy complete(&session, &ControllerSession::dumpComplete);
+    QSignalSpy failed(&session, &ControllerSession::dumpFailed);
+
+    session.open();
+    session.readSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isReadPending(), 15000);
+
+    QCOMPARE(frameSent.load(), frameAfter != "never");
+    QCOMPARE(complete.size(), ok ? 1 : 0);
+    QCOMPARE(failed.size(), ok ? 0 : 1);
+    const QList<QByteArray> held = heldLines();
+    if (ok) {
+        for (int k = 0; k < SettingsImage::SlotCount; ++k)
+            QVERIFY2(s.image.slot(k) == QString::fromLatin1(held[k]),
+                     qPrintable(QStringLiteral("slot %1: got %2, the controller holds %3")
+                                    .arg(k)
+                                    .arg(s.image.slot(k), QString::fromLatin1(held[k]))));
+        return;
+    }
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("(wiersz %1)").arg(wrongLine)),
+             qPrintable(failed.first().first().toString()));
+    QVERIFY(s.editor.calls().isEmpty());
+    QCOMPARE(s.image.slot(0), QStringLiteral("?"));
+}
+
 void TestLinkSession::charactersWithoutRequestDropped_data()
 {
     QTest::addColumn<QString>("before");
@@ -586,7 +793,7 @@ void TestLinkSession::dumpEndsRequestWhenComplete()
     QVERIFY(s.connect());
     QSignalSpy complete(&s.session, &ControllerSession::dumpComplete);
     s.session.readSettings();
-    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount, "20") + "33\r\n"));
+    QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount, "20")));
     QTRY_COMPARE(complete.size(), 1);
     QVERIFY(!s.session.isReadPending());
     QVERIFY(!s.editor.calls().isEmpty());
@@ -607,10 +814,11 @@ void TestLinkSession::unfinishedDumpGivesUp_data()
     QTest::addColumn<bool>("failed");
     QTest::newRow("half a dump") << 1000 << true;
     QTest::newRow("one line short of decodable") << 2046 << true;
-    QTest::newRow("decodable, last line missing") << 2047 << false;
+    QTest::newRow("last line missing") << 2047 << true;
+    QTest::newRow("whole") << 2048 << false;
 }
 
-// An unfinished dump ends the request after a silence; only one that was never decoded is a failure.
+// An unfinished dump ends the request after a silence, as a failure, with nothing decoded.
 void TestLinkSession::unfinishedDumpGivesUp()
 {
     QFETCH(int, lines);
@@ -631,8 +839,9 @@ void TestLinkSession::unfinishedDumpGivesUp()
     // Asking again works: a complete dump is decoded.
     s.session.readSettings();
     QVERIFY(s.controller.send(dumpOf(SettingsImage::SlotCount)));
-    QTRY_VERIFY(s.session.dump().isComplete());
-    QVERIFY(!s.session.isReadPending());
+    QTRY_VERIFY(!s.session.isReadPending());
+    QVERIFY(s.session.dump().isComplete());
+    QCOMPARE(decoded.size(), failed ? 1 : 2);
 }
 
 void TestLinkSession::endlessDumpStaysBounded()
@@ -647,11 +856,13 @@ void TestLinkSession::endlessDumpStaysBounded()
 
     dump.clear();
     const QByteArray lines = dumpOf(5000, "12");
-    QCOMPARE(dump.append(lines), 4 * 2048);
-    QVERIFY(dump.isComplete());
+    const int longest = DumpBuffer::LineCount + DumpBuffer::FrameLines;
+    QCOMPARE(dump.append(lines), 4 * longest);
+    QVERIFY(dump.isFull());
     QCOMPARE(dump.append("1\r\n"), 0);
-    QCOMPARE(dump.line(2047), QStringLiteral("12"));
-    QCOMPARE(dump.line(2048), QString());
+    QCOMPARE(dump.line(longest - 1), QStringLiteral("12"));
+    QCOMPARE(dump.line(longest), QString());
+    QCOMPARE(dump.verdict(false), DumpBuffer::Verdict::NotADump);
 
     // A lone CR stays in its line; a CR LF split between pieces still ends it.
     dump.clear();

@@ -306,7 +306,7 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     // The download is kept as received (the controller writes its numbers its own way).
     QVERIFY(w.switchOn());
     w.link->readSettings();
-    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.link->isReadPending(), 10000);
     QCOMPARE(history.entries().size(), 1);
     QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Download);
     QCOMPARE(differenceToNewest(history, w.form.image()), QString());
@@ -325,7 +325,7 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     w.editor().setProgrammeTime(7, Programmes::Edge::Off, 0);
     QVERIFY(w.switchOn());
     w.link->readSettings();
-    QTRY_VERIFY_WITH_TIMEOUT(w.link->session().dump().isComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.link->isReadPending(), 10000);
     QCOMPARE(w.editor().programmeTime(7, Programmes::Edge::Off), 123456);
     QCOMPARE(history.entries().size(), 2);
     QVERIFY(w.messages.requests.isEmpty());
@@ -362,7 +362,7 @@ void TestLinkSim::randomStatesRoundTrip()
     QVERIFY(target.encoded() != sent);
     QVERIFY(target.switchOn());
     target.link->readSettings();
-    QTRY_VERIFY_WITH_TIMEOUT(target.link->session().dump().isComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!target.link->isReadPending(), 10000);
     QVERIFY(target.messages.requests.isEmpty());
 
     const QStringList received = target.encoded();

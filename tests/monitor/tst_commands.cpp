@@ -114,6 +114,7 @@ private Q_SLOTS:
     void sameOnTheLineAsLocally();
     void refusedWithNothingOnTheLine_data();
     void refusedWithNothingOnTheLine();
+    void readSkipsFrameOnItsWay_data();
     void readSkipsFrameOnItsWay();
     void busyWhileAnotherRuns();
     void logStaysOpenAcrossCommand();
@@ -309,10 +310,27 @@ void TestCommands::refusedWithNothingOnTheLine()
     QCOMPARE(sim.received(), QByteArray());
 }
 
+void TestCommands::readSkipsFrameOnItsWay_data()
+{
+    QTest::addColumn<QByteArray>("frameAfter"); // what the controller has received when it sends the frame
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<int>("frameInDump"); // the dump's line the frame comes before; -1: none
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("whole frame at the first \"!\"") << QByteArray("!") << false << -1 << true;
+    // At 19200 baud the frame is still arriving when the request starts.
+    QTest::newRow("frame from the last \"!\", paced") << QByteArray(20, '!') << true << -1 << true;
+    QTest::newRow("frame inside the dump") << QByteArray("*getfrom#") << false << 900 << false;
+}
+
 // A status frame the controller was sending when the connect signal went out is no part of
-// the read's answer: the settings come back as the controller holds them.
+// the read's answer: the settings come back as the controller holds them. One inside the
+// dump makes it no dump: the read fails and nothing is kept.
 void TestCommands::readSkipsFrameOnItsWay()
 {
+    QFETCH(QByteArray, frameAfter);
+    QFETCH(bool, paced);
+    QFETCH(int, frameInDump);
+    QFETCH(bool, ok);
     Broker broker;
     Commander commander(broker);
     QVERIFY(commander.waitUntilReady());
@@ -324,16 +342,18 @@ void TestCommands::readSkipsFrameOnItsWay()
     SettingsImage held;
     EncodeSettings(held, SettingsValues::defaults(), 0);
     held.setSlot(1, QStringLiteral("7")); // away from the defaults, where a shift shows
+    const QByteArray frameText = frame().toLatin1();
     QByteArray dump;
     QByteArray expected;
     for (int i = 0; i < SettingsImage::SlotCount; ++i) {
+        if (i == frameInDump)
+            dump += frameText;
         dump += held.slot(i).toLatin1() + "\r\n";
         if (i >= 1 && i <= SettingsFile::LineCount)
             expected += held.slot(i).toLatin1() + "\r\n";
     }
 
     // The controller's side on a thread of its own: the service's thread is busy with the line.
-    const QByteArray frameText = frame().toLatin1();
     bool frameSent = false;
     bool dumpSent = false;
     std::thread controller([&] {
@@ -341,8 +361,14 @@ void TestCommands::readSkipsFrameOnItsWay()
         QDeadlineTimer deadline(20000);
         while (!dumpSent && !deadline.hasExpired()) {
             received += run.controller.receive(1, 100);
-            if (!frameSent && received.contains('!'))
-                frameSent = run.controller.send(QString::fromLatin1(frameText));
+            if (!frameSent && received.contains(frameAfter) && frameInDump < 0) {
+                frameSent = true;
+                for (const char c : frameText) {
+                    frameSent = run.controller.send(QString(QLatin1Char(c))) && frameSent;
+                    if (paced)
+                        std::this_thread::sleep_for(std::chrono::microseconds(521));
+                }
+            }
             if (received.contains("*getfrom#"))
                 dumpSent = run.controller.send(QString::fromLatin1(dump));
         }
@@ -350,14 +376,25 @@ void TestCommands::readSkipsFrameOnItsWay()
     QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"in-flight"})"));
     const std::optional<MqttIncoming> result = commander.waitForResult(QStringLiteral("in-flight"), 30000);
     controller.join();
-    QVERIFY(frameSent);
+    QCOMPARE(frameSent, frameInDump < 0);
     QVERIFY(dumpSent);
 
     const QJsonObject read = objectOf(result);
+    const QList<SettingsHistory::Entry> kept = SettingsHistory(run.monitor->historyFolder()).entries();
+    if (!ok) {
+        QCOMPARE(read.value("result").toString(), QStringLiteral("error"));
+        QVERIFY2(read.value("reason").toString().contains(QString::number(frameInDump + 1)),
+                 qPrintable(read.value("reason").toString()));
+        QVERIFY(!read.contains("settings"));
+        QVERIFY(kept.isEmpty());
+        return;
+    }
     QCOMPARE(read.value("result").toString(), QStringLiteral("ok"));
     const QByteArray settings = read.value("settings").toString().toLatin1();
     QCOMPARE(settings.left(40), expected.left(40));
     QCOMPARE(settings, expected);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().operation, SettingsHistory::Operation::Download);
 }
 
 // A clock asked for while a read waits for its dump gets busy at once and sends nothing; a
