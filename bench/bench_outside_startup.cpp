@@ -90,6 +90,17 @@ int bareConfigurator(int argc, char** argv)
     return app.exec();
 }
 
+// The null-ended array of pointers exec wants, into `texts`, which must outlive it.
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    result.reserve(texts.size() + 1);
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
 double nowMs()
 {
     timespec now{};
@@ -109,10 +120,7 @@ public:
         const std::string fd = std::to_string(fds[1]);
         std::vector<std::string> args{"Xvfb", "-displayfd",   fd,          "-screen",
                                       "0",    "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = pointers(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -159,15 +167,9 @@ struct Kind
 double runOnce(xcb_connection_t* connection, const Kind& kind, const std::vector<std::string>& environment)
 {
     std::vector<std::string> args = kind.command;
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers(args);
     std::vector<std::string> envCopy = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : envCopy)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointers(envCopy);
 
     // Events of earlier runs are not this one's.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(connection))
@@ -211,15 +213,9 @@ double instructionsToMapped(const Kind& kind, const std::vector<std::string>& en
                   "--callgrind-out-file=" + out}};
     counted.command.insert(counted.command.end(), kind.command.begin(), kind.command.end());
     std::vector<std::string> args = counted.command;
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers(args);
     std::vector<std::string> envCopy = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : envCopy)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointers(envCopy);
     const std::string part = out + ".1";
     unlink(part.c_str());
     pid_t pid = -1;
