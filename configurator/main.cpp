@@ -68,5 +68,6 @@ int main(int argc, char** argv)
     if (!portChoice.isEmpty())
         form.choosePort(portChoice);
     form.show();
+    DesktopEntry::applyIcon(QLatin1String(DesktopEntry::ConfiguratorId), form.windowHandle());
     return app.exec();
 }

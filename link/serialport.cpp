@@ -174,7 +174,13 @@ bool SerialPort::isConnected() const
 #ifdef Q_OS_UNIX
 namespace {
 
-constexpr qint64 WakeLatencyNs = 80000;
+// How much earlier than a pause's end the thread asks to be woken, the rest waited out on the
+// clock: it follows how late this machine's wake-ups come (some 50 us without timer slack, more
+// in a virtual machine), within these bounds. A wake-up later than the largest margin is
+// preemption, which no margin covers; it is not followed.
+constexpr qint64 MinWakeMarginNs = 50000;
+constexpr qint64 MaxWakeMarginNs = 300000;
+constexpr qint64 WakeHeadroomNs = 20000;
 
 qint64 monotonicNs()
 {
@@ -278,25 +284,41 @@ void SerialPort::pause(int milliseconds)
     if (milliseconds <= 0)
         return;
 #ifdef Q_OS_LINUX
-    // The default 50 us timer slack adds a tenth to every 1 ms pause of the slot stream.
-    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    // Until a deadline from the write's end: what ran in between (the progress shown, the
-    // slack set) is part of the pause, not added to it.
+    // The default 50 us timer slack adds a tenth to every 1 ms pause of the slot stream. The
+    // thread that plays keeps the tight slack once it is set: three system calls less in each
+    // of the stream's 2,048 pauses. Another thread gets its own slack back after each pause.
+    static thread_local bool tightSlack = false;
+    const bool lineThread = m_playing;
+    int slack = 0;
+    if (!tightSlack) {
+        slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+        tightSlack = lineThread;
+    }
+    // Until a deadline from the write's end: what ran in between (the progress shown) is part
+    // of the pause, not added to it.
     // At most half a millisecond is taken back, so a slow caller never cuts a long wait short.
     const qint64 now = monotonicNs();
     const qint64 start = writeEnded >= 0 ? std::max(writeEnded, now - 500000) : now;
     const qint64 deadline = start + qint64(milliseconds) * 1000000;
-    // A sleeping thread wakes some 50 us late even without slack (more in a virtual
-    // machine): the last stretch is waited out on the clock instead, a few per cent of a
-    // core for the length of an upload.
-    const qint64 wake = deadline - WakeLatencyNs;
-    timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
-    while (wake > now && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // A sleeping thread wakes late even without slack: the last stretch is waited out on the
+    // clock instead, a few per cent of a core for the length of an upload.
+    const qint64 wake = deadline - m_wakeMarginNs;
+    if (wake > now) {
+        timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        const qint64 late = monotonicNs() - wake;
+        // Up at once to cover a later wake-up, down slowly after earlier ones.
+        if (late + WakeHeadroomNs > m_wakeMarginNs && late <= MaxWakeMarginNs)
+            m_wakeMarginNs = std::min(late + WakeHeadroomNs, MaxWakeMarginNs);
+        else if (late + WakeHeadroomNs < m_wakeMarginNs)
+            m_wakeMarginNs =
+                std::max(m_wakeMarginNs - (m_wakeMarginNs - late - WakeHeadroomNs) / 16, MinWakeMarginNs);
     }
     while (monotonicNs() < deadline) {
     }
-    if (slack > 0)
+    if (slack > 0 && !tightSlack)
         prctl(PR_SET_TIMERSLACK, ulong(slack), 0, 0, 0);
 #else
     QThread::msleep(ulong(milliseconds));

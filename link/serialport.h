@@ -88,9 +88,10 @@ private:
     QByteArray m_received;
     bool m_notifyQueued = false;
     bool m_connected = false;
-    bool m_vanished = false;    // the device went away while connected
-    qint64 m_writeEndedNs = -1; // monotonic; -1 unless the last thing done was a write
-    bool m_playing = false;     // between beginPlay() and endPlay()
-    int m_playFd = -1;          // the descriptor writes use while playing
-    int m_playError = 0;        // what writes fail with while playing without a descriptor
+    bool m_vanished = false;       // the device went away while connected
+    qint64 m_writeEndedNs = -1;    // monotonic; -1 unless the last thing done was a write
+    bool m_playing = false;        // between beginPlay() and endPlay()
+    int m_playFd = -1;             // the descriptor writes use while playing
+    int m_playError = 0;           // what writes fail with while playing without a descriptor
+    qint64 m_wakeMarginNs = 80000; // how long before a pause's end its sleep ends (pause())
 };

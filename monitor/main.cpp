@@ -75,5 +75,6 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &MonitorWindow::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
+    DesktopEntry::applyIcon(QLatin1String(DesktopEntry::MonitorId), window.windowHandle());
     return app.exec();
 }

@@ -110,21 +110,16 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     blinkTimer->setTimerType(Qt::PreciseTimer);
     connect(blinkTimer, &QTimer::timeout, this, &MonitorWindow::blinkTimeout);
 
-    m_remoteDirectory.setBroker(BrokerSettings::load());
-    m_session.setBrokerSettings(m_remoteDirectory.settings());
-    m_session.setPortSource([this] { return m_remoteDirectory.withLocal(PortList::present()); });
+    // The session needs the broker only to connect to a remote controller.
+    m_storedBroker = BrokerSettings::load();
+    m_session.setBrokerSettings(m_storedBroker);
+    m_session.setPortSource([this] {
+        startServices();
+        return m_remoteDirectory.withLocal(PortList::present());
+    });
 
-    m_notifier = std::make_unique<AlarmNotifier>();
-    m_notifier->setEnabled(AlarmNotifier::storedEnabled());
     control(Control::DisplayPanel)->installEventFilter(this);
     makeActions();
-    if (trayAvailable()) {
-        m_tray = std::make_unique<MonitorTray>(
-            caption(), QList<QAction*>{m_showAction, m_chartAction, m_notificationsAction,
-                                       m_closeToTrayAction, nullptr, m_quitAction});
-        connect(m_tray.get(), &MonitorTray::windowWanted, this, &MonitorWindow::showWindow);
-        updateTray();
-    }
 
     m_reopenTimer.setInterval(MonitorSession::PortRetryInterval);
     connect(&m_reopenTimer, &QTimer::timeout, this, &MonitorWindow::reopenLostPort);
@@ -133,6 +128,46 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     m_blinkClock.start();
     m_blinkDue = BlinkInterval;
     blinkTimer->start();
+    // After the window is shown, in the event loop's first pass.
+    QTimer::singleShot(0, this, &MonitorWindow::startServices);
+}
+
+// What the first frame does not show: the connection to the broker's list of remote
+// controllers, the desktop's notification service and the tray's icon. Started once,
+// in the event loop's first pass or earlier by whatever needs one of them.
+void MonitorWindow::startServices()
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    m_remoteDirectory.setBroker(m_storedBroker);
+    m_notifier = std::make_unique<AlarmNotifier>();
+    m_notifier->setEnabled(m_notificationsAction->isChecked());
+    if (trayAvailable()) {
+        m_tray = std::make_unique<MonitorTray>(
+            caption(), QList<QAction*>{m_showAction, m_chartAction, m_notificationsAction,
+                                       m_closeToTrayAction, nullptr, m_quitAction});
+        connect(m_tray.get(), &MonitorTray::windowWanted, this, &MonitorWindow::showWindow);
+        updateTray();
+    }
+}
+
+AlarmNotifier& MonitorWindow::notifier()
+{
+    startServices();
+    return *m_notifier;
+}
+
+RemoteDirectory& MonitorWindow::remoteDirectory()
+{
+    startServices();
+    return m_remoteDirectory;
+}
+
+MonitorTray* MonitorWindow::tray()
+{
+    startServices();
+    return m_tray.get();
 }
 
 MonitorWindow::~MonitorWindow() = default;
@@ -173,7 +208,7 @@ void MonitorWindow::makeActions()
     connect(m_chartAction, &QAction::triggered, this, &MonitorWindow::openChart);
     m_notificationsAction = new QAction(tr("Powiadomienia o alarmach"), this);
     m_notificationsAction->setCheckable(true);
-    m_notificationsAction->setChecked(m_notifier->isEnabled());
+    m_notificationsAction->setChecked(AlarmNotifier::storedEnabled());
     connect(m_notificationsAction, &QAction::toggled, this, &MonitorWindow::setNotificationsEnabled);
     m_closeToTrayAction = new QAction(tr("Zamykaj do zasobnika"), this);
     m_closeToTrayAction->setCheckable(true);
@@ -330,7 +365,7 @@ void MonitorWindow::askHistory(const HistoryRequest& request)
 
 void MonitorWindow::setNotificationsEnabled(bool on)
 {
-    m_notifier->setEnabled(on);
+    notifier().setEnabled(on);
     AlarmNotifier::storeEnabled(on);
     m_notificationsAction->setChecked(on);
 }
@@ -369,6 +404,7 @@ void MonitorWindow::contextMenuEvent(QContextMenuEvent* event)
 
 void MonitorWindow::editBroker()
 {
+    startServices();
     if (BrokerDialog::edit(m_remoteDirectory, this))
         m_session.setBrokerSettings(m_remoteDirectory.settings());
 }
@@ -388,6 +424,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 {
     // A session that ends logs out through here too and must not be held up.
     const bool loggingOut = qApp && qApp->isSavingSession();
+    startServices();
     if (m_tray && closesToTray() && !m_quitting && !loggingOut && trayAvailable()) {
         hide();
         event->ignore();
@@ -430,7 +467,7 @@ void MonitorWindow::showFrame(const FrameDisplay& display)
 void MonitorWindow::feedNotifierAndChart(const FrameDisplay& display)
 {
     const MonitorState& state = m_session.state();
-    m_notifier->observe(state, display.clock);
+    notifier().observe(state, display.clock);
     updateTray();
     if (!m_chartWindow)
         return;

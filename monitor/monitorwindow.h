@@ -62,17 +62,17 @@ public:
     ChartWindow* chartWindow() const { return m_chartWindow.get(); }
     // Where a remote controller's chart asks its service for the history.
     RemoteHistory& remoteHistory() { return m_remoteHistory; }
-    AlarmNotifier& notifier() { return *m_notifier; }
+    AlarmNotifier& notifier();
     void setNotificationsEnabled(bool on);
     // The remote controllers the port arrows list, after the local ports.
-    RemoteDirectory& remoteDirectory() { return m_remoteDirectory; }
+    RemoteDirectory& remoteDirectory();
     // "Zdalne sterowniki": the broker they are found on.
     void editBroker();
 
     // The window's right-click menu; the tray's holds the same actions.
     std::unique_ptr<QMenu> makeContextMenu();
     // The icon in the desktop's tray, when there is one.
-    MonitorTray* tray() const { return m_tray.get(); }
+    MonitorTray* tray();
     // Closing the window hides it while the tray shows the monitor, when the user chose so.
     void setCloseToTray(bool on);
     bool closesToTray() const;
@@ -108,6 +108,7 @@ private:
     void bindControls();
     void bindSession();
     void makeActions();
+    void startServices();
     bool trayAvailable() const;
     void updateTray();
     void updateTitle();
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<ChartWindow> m_chartWindow;
     std::unique_ptr<AlarmNotifier> m_notifier;
     RemoteDirectory m_remoteDirectory;
+    BrokerSettings m_storedBroker; // read at start, handed to the directory with the services
     RemoteHistory m_remoteHistory;
 
     // The menus' actions, shared by the window's menu and the tray's.
@@ -180,6 +182,7 @@ private:
     QAction* m_quitAction = nullptr;
     QAction* m_brokerAction = nullptr;
     std::unique_ptr<MonitorTray> m_tray;
+    bool m_servicesStarted = false;
     bool m_quitting = false;
 
     QTimer m_reopenTimer;

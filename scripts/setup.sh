@@ -10,7 +10,7 @@ packages=(
   dbus-daemon
   libfontconfig-dev fonts-ocr-b fonts-dejavu-core fonts-liberation2
   libmosquitto-dev mosquitto mosquitto-clients
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils libxcb1-dev
   clang-format clang-tidy
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
   openbox trayer x11-utils

@@ -28,6 +28,8 @@ namespace {
 
 // 18 paced characters of the announcement, 1 ms after each of the 2048 slots, the goodbye.
 constexpr int MandatedPauseMs = 18 * 10 + 2048 * 1 + (17 * 10 + 100);
+// Between the announcement's first byte and the goodbye's last: all but the pause after it.
+constexpr int MandatedOnLineMs = MandatedPauseMs - 10;
 constexpr int Runs = 5;
 
 // CPU time of the whole process: the upload is played on the line's thread while the
@@ -38,6 +40,13 @@ double processCpuMs()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The controller's end: reads whatever arrives so the port never waits for room.
@@ -58,8 +67,13 @@ public:
                 pollfd p{m_master, POLLIN, 0};
                 if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
                     const ssize_t n = ::read(m_master, buf, sizeof buf);
-                    if (n > 0)
+                    if (n > 0) {
+                        const qint64 now = monotonicNs();
+                        if (m_firstNs < 0)
+                            m_firstNs = now;
+                        m_lastNs = now;
                         m_bytes += int(n);
+                    }
                 }
             }
         });
@@ -74,6 +88,9 @@ public:
     }
     QString path() const { return m_path; }
     int bytes() const { return m_bytes; }
+    // What the controller saw of the last upload: its first byte to its last, in ms.
+    double lineSpanMs() const { return double(m_lastNs - m_firstNs) / 1e6; }
+    void restartSpan() { m_firstNs = -1; }
 
 private:
     int m_master = -1;
@@ -81,6 +98,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_bytes = 0;
+    std::atomic<qint64> m_firstNs = -1;
+    std::atomic<qint64> m_lastNs = -1;
 };
 
 // What this machine allows at best: the slot stream's 2,048 writes, each followed by 1 ms,
@@ -145,12 +164,15 @@ int main(int argc, char** argv)
     auto* rxSwitch = form.control<Switch>(Control::ConnectionSwitch);
 
     QList<double> ratios;
+    QList<double> lineRatios;
     for (int run = 0; run < Runs; ++run) {
         rxSwitch->setOn(true);
         if (!port.isConnected()) {
             out << "cannot connect: " << errors.join(u"; ") << "\n";
             return 1;
         }
+        // The connect signal is no part of the upload.
+        controller.restartSpan();
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuMs();
@@ -163,12 +185,18 @@ int main(int argc, char** argv)
         }
         const double ratio = double(elapsed) / MandatedPauseMs;
         ratios << ratio;
-        out << QStringLiteral("run %1: %2 ms for %3 ms of mandated pauses, ratio %4, %5 ms of CPU\n")
+        const double onLine = controller.lineSpanMs() / MandatedOnLineMs;
+        lineRatios << onLine;
+        out << QStringLiteral("run %1: %2 ms for %3 ms of mandated pauses, ratio %4, %5 ms of CPU; on the "
+                              "line, first byte to last %6 ms for %7 ms, ratio %8\n")
                    .arg(run + 1)
                    .arg(elapsed)
                    .arg(MandatedPauseMs)
                    .arg(ratio, 0, 'f', 3)
-                   .arg(cpu, 0, 'f', 0);
+                   .arg(cpu, 0, 'f', 0)
+                   .arg(controller.lineSpanMs(), 0, 'f', 1)
+                   .arg(MandatedOnLineMs)
+                   .arg(onLine, 0, 'f', 3);
         out.flush();
     }
     std::sort(ratios.begin(), ratios.end());
@@ -176,6 +204,11 @@ int main(int argc, char** argv)
                .arg(ratios.first(), 0, 'f', 3)
                .arg(ratios.at(ratios.size() / 2), 0, 'f', 3)
                .arg(ratios.last(), 0, 'f', 3);
+    std::sort(lineRatios.begin(), lineRatios.end());
+    out << QStringLiteral("on the line: best %1, median %2, worst %3\n")
+               .arg(lineRatios.first(), 0, 'f', 3)
+               .arg(lineRatios.at(lineRatios.size() / 2), 0, 'f', 3)
+               .arg(lineRatios.last(), 0, 'f', 3);
     out << QStringLiteral(
                "this machine, 2,048 writes each followed by 1 ms: %1 waiting on the clock (the floor), "
                "%2 sleeping\n")

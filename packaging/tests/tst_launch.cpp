@@ -440,11 +440,18 @@ private Q_SLOTS:
         const QString windowClass =
             output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")},
                    environment);
-        // Only whether there is one: the pictures' data would run to megabytes of text.
-        const QString icon = output(QStringLiteral("xprop"),
-                                    {QStringLiteral("-id"), window, QStringLiteral("-len"),
-                                     QStringLiteral("16"), QStringLiteral("_NET_WM_ICON")},
-                                    environment);
+        // Only whether there is one: the pictures' data would run to megabytes of text. The
+        // icon follows the window's first frame.
+        QString icon;
+        QTest::qWaitFor(
+            [&] {
+                icon = output(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("-len"), QStringLiteral("16"),
+                               QStringLiteral("_NET_WM_ICON")},
+                              environment);
+                return icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = "));
+            },
+            10000);
         program.kill();
         program.waitForFinished();
         QCOMPARE(windowClass.trimmed(),
