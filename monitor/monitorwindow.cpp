@@ -112,7 +112,10 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
 
     m_remoteDirectory.setBroker(BrokerSettings::load());
     m_session.setBrokerSettings(m_remoteDirectory.settings());
-    m_session.setPortSource([this] { return m_remoteDirectory.withLocal(PortList::present()); });
+    m_session.setPortSource([this] {
+        return m_remoteDirectory.withLocal(m_environment.localPorts ? m_environment.localPorts()
+                                                                    : PortList::present());
+    });
 
     m_notifier = std::make_unique<AlarmNotifier>();
     m_notifier->setEnabled(AlarmNotifier::storedEnabled());
@@ -255,7 +258,8 @@ void MonitorWindow::takeStoredPort(const QString& name)
 
 QString MonitorWindow::takeFirstRunPort()
 {
-    m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
+    const PortList::Choice choice = PortList::firstRun(m_session.portSource()());
+    m_session.selectPort(choice.name, choice.number);
     return m_session.portName();
 }
 

@@ -51,6 +51,8 @@ QList<WindowText> allWindowTexts()
         environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
         environment.screenSize = QSize(1024, 768);
         environment.systemTray = [] { return true; };
+        // No port present: the field shows what a first run offers then.
+        environment.localPorts = [] { return QList<PortList::Port>{}; };
         MonitorWindow monitor(port, environment);
         texts << windowTexts(&monitor);
         monitor.openChart();
