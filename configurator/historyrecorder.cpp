@@ -19,10 +19,11 @@ SettingsImage HistoryRecorder::windowImage() const
     return image;
 }
 
-bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operation operation)
+bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operation operation,
+                            const QString& port)
 {
     try {
-        m_history.keep(image, operation, m_clock->now());
+        m_history.keep(image, operation, m_clock->now(), port);
         return true;
     } catch (const std::exception& e) {
         if (m_reported)
@@ -40,9 +41,10 @@ bool HistoryRecorder::write(const SettingsImage& image, SettingsHistory::Operati
     }
 }
 
-void HistoryRecorder::keep(const SettingsImage& image, SettingsHistory::Operation operation)
+void HistoryRecorder::keep(const SettingsImage& image, SettingsHistory::Operation operation,
+                           const QString& port)
 {
-    write(image, operation);
+    write(image, operation, port);
 }
 
 void HistoryRecorder::rememberWindow()
@@ -55,7 +57,8 @@ void HistoryRecorder::keepAtClose()
     const SettingsImage now = windowImage();
     for (int i = 1; i < SettingsImage::SlotCount; ++i) {
         if (now.slot(i) != m_remembered.slot(i)) {
-            if (write(now, SettingsHistory::Operation::AtClose))
+            // The window's own settings, which no controller holds.
+            if (write(now, SettingsHistory::Operation::AtClose, {}))
                 m_remembered = now;
             return;
         }

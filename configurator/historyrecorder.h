@@ -25,7 +25,8 @@ public:
     // Where the time of a kept image (and of a report) comes from; tests give a fixed one.
     void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
     const Clock& clock() const { return *m_clock; }
-    void keep(const SettingsImage& image, SettingsHistory::Operation operation);
+    // Among the images of the controller on `port`.
+    void keep(const SettingsImage& image, SettingsHistory::Operation operation, const QString& port);
 
     // What the window shows now was saved, loaded, sent or read.
     void rememberWindow();
@@ -34,7 +35,7 @@ public:
 
 private:
     SettingsImage windowImage() const;
-    bool write(const SettingsImage& image, SettingsHistory::Operation operation);
+    bool write(const SettingsImage& image, SettingsHistory::Operation operation, const QString& port);
 
     const SettingsEditor& m_editor;
     std::unique_ptr<Clock> m_clock = std::make_unique<SystemClock>();

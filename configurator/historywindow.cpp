@@ -86,22 +86,52 @@ HistoryWindow::HistoryWindow(SettingsHistory& history, std::function<SettingsIma
     refresh();
 }
 
+QString HistoryWindow::controllerCaption(const QString& controller)
+{
+    return controller.isEmpty() ? tr("Bez przypisanego sterownika") : tr("Sterownik %1").arg(controller);
+}
+
 void HistoryWindow::refresh()
 {
     const QString selected = selectedPath();
     m_list->clear();
     const auto entries = m_history.entries();
+    // Each controller's images under its own heading, the one used last first; a history of
+    // no controller's images alone (an earlier version's) needs no heading.
+    QStringList controllers;
     for (const SettingsHistory::Entry& e : entries) {
-        auto* item = new QListWidgetItem(e.time.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss")) +
-                                             QStringLiteral("   ") + operationCaption(e.operation),
-                                         m_list);
-        item->setData(Qt::UserRole, e.path);
-        item->setToolTip(QDir::toNativeSeparators(e.path));
-        if (e.path == selected)
-            m_list->setCurrentItem(item);
+        if (!controllers.contains(e.controller))
+            controllers << e.controller;
     }
-    if (!m_list->currentItem() && m_list->count() > 0)
-        m_list->setCurrentRow(0);
+    const bool headings =
+        controllers.size() > 1 || (controllers.size() == 1 && !controllers.first().isEmpty());
+    QListWidgetItem* first = nullptr;
+    for (const QString& controller : controllers) {
+        if (headings) {
+            auto* heading = new QListWidgetItem(controllerCaption(controller), m_list);
+            // Never selected, and passed over by the arrow keys.
+            heading->setFlags(Qt::NoItemFlags);
+            heading->setForeground(Layout::Navy);
+            QFont bold = m_list->font();
+            bold.setBold(true);
+            heading->setFont(bold);
+        }
+        for (const SettingsHistory::Entry& e : entries) {
+            if (e.controller != controller)
+                continue;
+            auto* item = new QListWidgetItem(e.time.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss")) +
+                                                 QStringLiteral("   ") + operationCaption(e.operation),
+                                             m_list);
+            item->setData(Qt::UserRole, e.path);
+            item->setToolTip(QDir::toNativeSeparators(e.path));
+            if (!first)
+                first = item;
+            if (e.path == selected)
+                m_list->setCurrentItem(item);
+        }
+    }
+    if (!m_list->currentItem() && first)
+        m_list->setCurrentItem(first);
     showDifferences();
 }
 

@@ -11,9 +11,9 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-// "Historia": the kept images, newest first, with their time and operation; what the
-// selected one differs in from the window's settings; and "Wczytaj", which asks for it
-// to be loaded as a settings file is.
+// "Historia": the kept images, each controller's apart and newest first, with their time
+// and operation; what the selected one differs in from the window's settings; and
+// "Wczytaj", which asks for it to be loaded as a settings file is.
 class HistoryWindow : public QDialog
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
 
     // The caption of an operation in the list.
     static QString operationCaption(SettingsHistory::Operation operation);
+    // The heading of a controller's images in the list (SettingsHistory::Entry::controller).
+    static QString controllerCaption(const QString& controller);
 
     QListWidget* list() const { return m_list; }
     QPlainTextEdit* differences() const { return m_differences; }

@@ -126,11 +126,11 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     connect(session, &ControllerSession::receiveFailed, this, &Messages::showError);
 
     connect(session, &ControllerSession::uploadFinished, m_history, [this](const SettingsImage& sent) {
-        m_history->keep(sent, SettingsHistory::Operation::Upload);
+        m_history->keep(sent, SettingsHistory::Operation::Upload, m_form.port());
         m_history->rememberWindow();
     });
     connect(session, &ControllerSession::dumpComplete, m_history, [this, &form] {
-        m_history->keep(form.image(), SettingsHistory::Operation::Download);
+        m_history->keep(form.image(), SettingsHistory::Operation::Download, m_form.port());
         m_history->rememberWindow();
     });
     connect(&form.behaviour().files(), &FileHandlers::windowSameAsFile, m_history,
@@ -323,7 +323,7 @@ void LinkBehaviour::sendRemote()
     if (runRemote(ControllerCommand::Send,
                   {{QStringLiteral("settings"), QString::fromLatin1(settingsFileText(sent))}}, m_uploadGauge,
                   Ending::Goodbye)) {
-        m_history->keep(sent, SettingsHistory::Operation::Upload);
+        m_history->keep(sent, SettingsHistory::Operation::Upload, m_form.port());
         m_history->rememberWindow();
     }
 }
@@ -352,7 +352,7 @@ void LinkBehaviour::readRemote()
     SettingsImage& image = m_form.image();
     image = read;
     DecodeSettings(image, m_editor);
-    m_history->keep(image, SettingsHistory::Operation::Download);
+    m_history->keep(image, SettingsHistory::Operation::Download, m_form.port());
     m_history->rememberWindow();
 }
 

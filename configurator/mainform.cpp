@@ -324,9 +324,9 @@ void MainForm::takeStoredPort(const QString& name)
 
 QString MainForm::takeFirstRunPort()
 {
-    m_portNumber = 1;
-    showPortName(QStringLiteral("COM1"));
-    setPort(control<QLineEdit>(Control::PortNameEdit)->text());
+    const PortList::Choice choice = PortList::firstRun(m_portSource());
+    m_portNumber = choice.number;
+    showPort(choice.name);
     return m_port;
 }
 

@@ -95,6 +95,13 @@ Choice press(const QList<Port>& ports, const QString& current, int number, int s
     return {PlacementFile::portName(stepped), stepped};
 }
 
+Choice firstRun(const QList<Port>& ports)
+{
+    if (ports.isEmpty())
+        return {PlacementFile::portName(1), 1};
+    return {ports.first().name, 1};
+}
+
 int numberOf(const QString& name, int current)
 {
     try {

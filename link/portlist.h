@@ -44,6 +44,10 @@ struct Choice
 };
 Choice press(const QList<Port>& ports, const QString& current, int number, int step);
 
+// The port a first run (no placement file) offers: the first port present, as the arrows
+// would step to it, or COM1 with none present.
+Choice firstRun(const QList<Port>& ports);
+
 // The number the arrows step from for a port named outside the window: n for COMn,
 // else `current`.
 int numberOf(const QString& name, int current);

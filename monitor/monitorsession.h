@@ -33,6 +33,7 @@ public:
     void stepPortDown();
     // Where the arrows find the ports present (the machine's own by default).
     void setPortSource(PortList::Source source) { m_portSource = std::move(source); }
+    const PortList::Source& portSource() const { return m_portSource; }
     int portNumber() const { return m_portNumber; }
     QString portName() const;
 

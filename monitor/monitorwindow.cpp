@@ -115,7 +115,8 @@ MonitorWindow::MonitorWindow(SerialPort& port, const MonitorEnvironment& environ
     m_session.setBrokerSettings(m_storedBroker);
     m_session.setPortSource([this] {
         startServices();
-        return m_remoteDirectory.withLocal(PortList::present());
+        return m_remoteDirectory.withLocal(m_environment.localPorts ? m_environment.localPorts()
+                                                                    : PortList::present());
     });
 
     control(Control::DisplayPanel)->installEventFilter(this);
@@ -290,7 +291,8 @@ void MonitorWindow::takeStoredPort(const QString& name)
 
 QString MonitorWindow::takeFirstRunPort()
 {
-    m_session.selectPort(QStringLiteral("COM1"), m_session.portNumber());
+    const PortList::Choice choice = PortList::firstRun(m_session.portSource()());
+    m_session.selectPort(choice.name, choice.number);
     return m_session.portName();
 }
 

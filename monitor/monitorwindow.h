@@ -34,6 +34,8 @@ struct MonitorEnvironment
     QString port;     // a port for this run (--port), kept at exit as if chosen in the window
     // Whether the desktop shows a tray; asked of the desktop when empty.
     std::function<bool()> systemTray;
+    // The serial ports present on this machine; the machine's own when empty.
+    PortList::Source localPorts;
 };
 
 // The monitor's only window: the controller's display on the left, the log box, the

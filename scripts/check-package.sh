@@ -35,6 +35,7 @@ expected=(
   /usr/share/man/man1/kelvor-sim.1.gz
   /usr/share/man/man1/kelvor-settings.1.gz
   /lib/systemd/system/kelvor-monitor@.service
+  /usr/share/lintian/overrides/kelvor
   /usr/share/doc/kelvor/copyright
   /usr/share/doc/kelvor/changelog.gz
 )

@@ -28,6 +28,10 @@ bin=$PWD/build/default
 mkdir -p run
 cd run
 port=$PWD/kelvor-port
+# The configurator's history and the programs' choices stay in run/ too, away from the
+# user's own folders.
+export XDG_DATA_HOME=$PWD/data XDG_CONFIG_HOME=$PWD/config
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 
 # Names the simulator's port in a placement file. A file that already names it is left as it
 # is; one naming another port keeps the user's window placement and gets the port only.

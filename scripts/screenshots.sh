@@ -12,8 +12,17 @@
 # the window while the simulator's port is gone (monitor-awaiting.png) and once it has opened
 # it again by itself (monitor-reconnected.png), each with the display's hint.
 # `screenshots.sh desktop` makes only those four.
+# `screenshots.sh history` makes only the history list with two controllers (history.png),
+# grabbed off screen by its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = history ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target tst_historywindow >/dev/null
+  KELVOR_SCREENSHOTS=$PWD/docs/screenshots QT_QPA_PLATFORM=offscreen \
+    build/default/tests/configurator/tst_historywindow keepsEachControllersImagesApart >/dev/null
+  exit 0
+fi
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target Kelvor monitor kelvor-monitor-headless kelvor-sim >/dev/null

@@ -5,8 +5,10 @@
 #include "settings/settingsimage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +88,27 @@ bool SettingsHistory::isUploadName(const QString& fileName)
     return m.hasMatch() && m.captured(2) == QLatin1String(Names[int(Operation::Upload)]);
 }
 
+QString SettingsHistory::controllerKey(const QString& port)
+{
+    static const QRegularExpression remote(QStringLiteral("^mqtts?://([^/]*)/(.*)$"));
+    QString key;
+    if (const QRegularExpressionMatch m = remote.match(port); m.hasMatch())
+        key = m.captured(2) + u'@' + m.captured(1);
+    else
+        key = port.section(u'/', -1);
+    for (QChar& c : key) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'_' || c == u'-' || c == u'.' || c == u'@' || c == u':';
+        if (!plain)
+            c = u'_';
+    }
+    key = key.right(64);
+    // Never "." or "..", nor a hidden folder.
+    if (key.startsWith(u'.'))
+        key[0] = u'_';
+    return key;
+}
+
 SettingsHistory::SettingsHistory(const QString& folder, int limit)
     : m_folder(folder), m_limit(std::max(1, limit))
 {
@@ -94,41 +117,57 @@ SettingsHistory::SettingsHistory(const QString& folder, int limit)
 QList<SettingsHistory::Entry> SettingsHistory::entries() const
 {
     QList<Entry> out;
-    const QStringList names = keptNames(m_folder);
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        const QRegularExpressionMatch m = namePattern().match(*it);
-        Entry e;
-        e.path = QDir(m_folder).filePath(*it);
-        e.time = timeOfName(m.captured(1));
-        for (int op = 0; op < int(std::size(Names)); ++op) {
-            if (m.captured(2) == QLatin1String(Names[op]))
-                e.operation = Operation(op);
+    const auto add = [&out](const QString& folder, const QString& controller) {
+        const QStringList names = keptNames(folder);
+        for (const QString& name : names) {
+            const QRegularExpressionMatch m = namePattern().match(name);
+            Entry e;
+            e.path = QDir(folder).filePath(name);
+            e.time = timeOfName(m.captured(1));
+            for (int op = 0; op < int(std::size(Names)); ++op) {
+                if (m.captured(2) == QLatin1String(Names[op]))
+                    e.operation = Operation(op);
+            }
+            e.controller = controller;
+            out.append(e);
         }
-        out.append(e);
-    }
+    };
+    add(m_folder, {});
+    // Only real folders: a link could lead the list anywhere.
+    const QStringList controllers =
+        QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QString& controller : controllers)
+        add(QDir(m_folder).filePath(controller), controller);
+    // Each folder's in its order, the folders' merged by time; same-second copies stay in
+    // their order within a folder.
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
-QString SettingsHistory::keep(const SettingsImage& image, Operation operation, const QDateTime& when)
+QString SettingsHistory::keep(const SettingsImage& image, Operation operation, const QDateTime& when,
+                              const QString& port)
 {
-    const QStringList names = keptNames(m_folder);
-    if (!names.isEmpty() && sameAsFile(image, QDir(m_folder).filePath(names.last())))
+    const QString key = controllerKey(port);
+    const QString folder = key.isEmpty() ? m_folder : QDir(m_folder).filePath(key);
+    const QStringList names = keptNames(folder);
+    if (!names.isEmpty() && sameAsFile(image, QDir(folder).filePath(names.last())))
         return {};
-    if (!QDir().mkpath(m_folder))
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw FileError::accessDenied();
     const QString stem = when.toString(QLatin1String(TimeFormat)) + u'_' + operationName(operation);
-    QString path = QDir(m_folder).filePath(stem + QStringLiteral(".kvr"));
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".kvr"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(m_folder).filePath(stem + u'-' + QString::number(n) + QStringLiteral(".kvr"));
+        path = QDir(folder).filePath(stem + u'-' + QString::number(n) + QStringLiteral(".kvr"));
     writeSettingsFile(path, image, {});
-    dropOldest();
+    dropOldest(folder);
     return path;
 }
 
-void SettingsHistory::dropOldest()
+void SettingsHistory::dropOldest(const QString& folder) const
 {
-    const QStringList names = keptNames(m_folder);
+    const QStringList names = keptNames(folder);
     // The newest is last and the limit is at least 1: it never goes.
     for (qsizetype i = 0; i + m_limit < names.size(); ++i)
-        QFile::remove(QDir(m_folder).filePath(names.at(i)));
+        QFile::remove(QDir(folder).filePath(names.at(i)));
 }

@@ -21,21 +21,22 @@ ProgramCommandLine settingsToolCommandLine()
         {QStringLiteral("show [--all] [--json] FILE"), QStringLiteral("diff FILE_A FILE_B"),
          QStringLiteral("check FILE"), QStringLiteral("read|send (--port PATH | --via URL) FILE"),
          QStringLiteral("clock (--port PATH | --via URL)")},
-        QStringLiteral("Shows, compares and checks KELVOR II settings files as the configurator reads them."),
+        QStringLiteral("Shows, compares and checks KELVOR II settings files as the configurator reads them; "
+                       "reads the controller's settings into a file, sends a file to it and sets its clock."),
     };
     program.details =
         QStringLiteral("Commands:\n"
                        "  show   every setting by its section and label as the configurator shows it\n"
                        "  diff   only the settings and timer rows that differ (exit 0 equal, 1 differ)\n"
-                       "  check  what loading FILE into the configurator changes, and why (exit 0 "
-                       "nothing, 1 changes)\n"
+                       "  check  what loading FILE into the configurator changes, and why\n"
+                       "         (exit 0 nothing, 1 changes, 2 not loadable)\n"
                        "  read   the controller's settings into FILE, which the configurator loads\n"
-                       "  send   FILE to the controller as the configurator sends it once loaded; "
-                       "check's changes on standard error\n"
-                       "  clock  the controller's clock set from this computer's (through a service: "
-                       "from the service's)\n"
-                       "read, send and clock go to the controller on a serial port (--port) or through "
-                       "the service that holds it (--via); exit 0 done, 1 refused or busy.\n");
+                       "  send   FILE to the controller as the configurator sends it once loaded;\n"
+                       "         check's changes on standard error\n"
+                       "  clock  the controller's clock set from this computer's (through a service:\n"
+                       "         from the service's)\n"
+                       "read, send and clock go to the controller on a serial port (--port) or\n"
+                       "through the service that holds it (--via); exit 0 done, 1 refused or busy.\n");
     program.epilogue = QStringLiteral("Exit status 2 on an error.\n");
     program.takesArguments = true;
     program.options = {

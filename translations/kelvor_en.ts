@@ -256,6 +256,14 @@
         <source>Nie można odczytać tych ustawień.</source>
         <translation>These settings cannot be read.</translation>
     </message>
+    <message>
+        <source>Bez przypisanego sterownika</source>
+        <translation>No controller assigned</translation>
+    </message>
+    <message>
+        <source>Sterownik %1</source>
+        <translation>Controller %1</translation>
+    </message>
 </context>
 <context>
     <name>Interlocks</name>

@@ -297,6 +297,21 @@ private Q_SLOTS:
         QCOMPARE(sortedInManPage, listed);
     }
 
+    // Every line of --help fits a terminal of 80 columns.
+    void helpFitsEightyColumns_data() { helpAgreesWithManPage_data(); }
+    void helpFitsEightyColumns()
+    {
+        QFETCH(QString, path);
+        const Finished help = run(path, {QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QStringList tooLong;
+        for (const QString& line : help.out.split(u'\n')) {
+            if (line.toUcs4().size() > 80)
+                tooLong << line;
+        }
+        QVERIFY2(tooLong.isEmpty(), qPrintable(tooLong.join(u'\n')));
+    }
+
     // The README names every manual page the package installs.
     void readmeNamesEveryManPage()
     {

@@ -147,8 +147,9 @@ struct Expanded
     QString bindsTo;
     QString deviceAllow;
     QString stateDirectory;
-    QString environmentFile;
-    QString execStart; // before the environment
+    QStringList environmentFiles; // in the order read
+    QString execStart;            // before the environment
+    QString wantedBy;
 };
 
 Expanded expand(const QString& port)
@@ -160,8 +161,56 @@ Expanded expand(const QString& port)
         return found == unit.end() ? QString()
                                    : expandSpecifiers(only(found->second, QLatin1String(key)), instance);
     };
+    QStringList environmentFiles;
+    if (const auto service = unit.find(QStringLiteral("Service")); service != unit.end()) {
+        const auto [first, last] = service->second.equal_range(QStringLiteral("EnvironmentFile"));
+        for (auto it = first; it != last; ++it)
+            environmentFiles << expandSpecifiers(it->second, instance);
+    }
     return {get("Unit", "BindsTo"), get("Service", "DeviceAllow"), get("Service", "StateDirectory"),
-            get("Service", "EnvironmentFile"), get("Service", "ExecStart")};
+            environmentFiles,       get("Service", "ExecStart"),   get("Install", "WantedBy")};
+}
+
+// A root for systemctl and systemd-analyze: the machine's own units, this unit installed, and
+// an empty program where the unit starts one.
+bool makeRoot(const QString& root)
+{
+    const QString units = root + QStringLiteral("/usr/lib/systemd/system");
+    const QString program = root + QStringLiteral("/usr/bin/kelvor-monitor-headless");
+    if (!QDir().mkpath(QFileInfo(units).path()) ||
+        !QDir().mkpath(root + QStringLiteral("/etc/systemd/system")) ||
+        !QDir().mkpath(QFileInfo(program).path()))
+        return false;
+    // The units' own links (aliases, .wants folders) as they are.
+    QProcess copy;
+    copy.start(QStringLiteral("cp"),
+               {QStringLiteral("-a"), QStringLiteral("/usr/lib/systemd/system"), QFileInfo(units).path()});
+    if (!copy.waitForFinished(60000) || copy.exitCode() != 0)
+        return false;
+    QFile empty(program);
+    return QFile::copy(QStringLiteral(SERVICE_UNIT), units + QStringLiteral("/kelvor-monitor@.service")) &&
+           empty.open(QIODevice::WriteOnly) && empty.write("#!/bin/sh\n") > 0 &&
+           empty.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+struct Ran
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Ran runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Ran ran;
+    if (!process.waitForFinished(60000))
+        return ran;
+    ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ran.out = QString::fromUtf8(process.readAllStandardOutput());
+    ran.err = QString::fromUtf8(process.readAllStandardError());
+    return ran;
 }
 
 void stop(QProcess& process)
@@ -234,12 +283,64 @@ private Q_SLOTS:
         QCOMPARE(unit.bindsTo, device);
         QCOMPARE(unit.deviceAllow, port + QStringLiteral(" rw"));
         QCOMPARE(unit.stateDirectory, stateDirectory);
-        QCOMPARE(unit.environmentFile, QStringLiteral("-/etc/default/kelvor-monitor-") + escapePath(port));
+        // The earlier name, which only systemd's escaping can type, and one a person can.
+        QCOMPARE(unit.environmentFiles,
+                 (QStringList{QStringLiteral("-/etc/default/kelvor-monitor-") + escapePath(port),
+                              QStringLiteral("-/etc/kelvor-monitor") + port + QStringLiteral(".conf")}));
         const QStringList command = expandCommand(
             unit.execStart,
             {{QStringLiteral("STATE_DIRECTORY"), QStringLiteral("/var/lib/") + stateDirectory}});
         QCOMPARE(command, (QStringList{"/usr/bin/kelvor-monitor-headless", "--port", port, "--log-dir",
                                        QStringLiteral("/var/lib/") + stateDirectory}));
+    }
+
+    // An enabled instance is wanted by its device alone, the one it is bound to: it starts
+    // whenever the device appears, at boot or on a replug, and never waits for a missing one.
+    void installedForItsDevice_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("ttyUSB0") << "/dev/ttyUSB0"
+                                 << "dev-ttyUSB0.device";
+        QTest::newRow("by-id")
+            << "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0"
+            << "dev-serial-by\\x2did-usb\\x2d1a86_USB2.0\\x2dSerial\\x2dif00\\x2dport0.device";
+    }
+    void installedForItsDevice()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, device);
+        const Expanded unit = expand(port);
+        QCOMPARE(unit.wantedBy, device);
+        QCOMPARE(unit.bindsTo, device);
+
+        // Held to systemd's own reading where the machine has it.
+        const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (systemctl.isEmpty() && analyze.isEmpty())
+            QSKIP("systemd is not installed: the unit was checked as read above");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(makeRoot(root.path()));
+        const QString instance = QStringLiteral("kelvor-monitor@%1.service").arg(escapePath(port));
+        if (!systemctl.isEmpty()) {
+            const Ran enabled = runTool(
+                systemctl, {QStringLiteral("--root=") + root.path(), QStringLiteral("enable"), instance});
+            QVERIFY2(enabled.exitCode == 0, qPrintable(enabled.err));
+            const QDir etc(root.filePath(QStringLiteral("etc/systemd/system")));
+            QStringList wants;
+            for (const QString& folder : etc.entryList({QStringLiteral("*.wants")}, QDir::Dirs)) {
+                for (const QString& link : QDir(etc.filePath(folder)).entryList(QDir::System | QDir::Files))
+                    wants << folder + u'/' + link;
+            }
+            QCOMPARE(wants, QStringList{device + QStringLiteral(".wants/") + instance});
+        }
+        if (!analyze.isEmpty()) {
+            const Ran verified = runTool(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"),
+                                                   QStringLiteral("--root=") + root.path(), instance});
+            QVERIFY2(verified.exitCode == 0, qPrintable(verified.err));
+            QVERIFY2(verified.err.trimmed().isEmpty(), qPrintable(verified.err));
+        }
     }
 
     // The expanded command, with the built program in place of the installed one, on the

@@ -188,10 +188,12 @@ private Q_SLOTS:
         ControllerEnd controller;
         ProbeLine line;
         LinkWindow w(&line);
-        w.usePort(controller.slavePath());
+        w.form.choosePort(controller.slavePath());
         QVERIFY(w.switchOn());
         line.clear();
-        const QString folder = w.link->history().history().folder();
+        // The controller's own folder in the history.
+        const QString folder = QDir(w.link->history().history().folder())
+                                   .filePath(SettingsHistory::controllerKey(controller.slavePath()));
         const QStringList sent = w.encoded();
         int writes = 0;
         QByteArray firstAfterSlots;

@@ -136,6 +136,49 @@ private Q_SLOTS:
         QVERIFY(!differences.contains(QStringLiteral("-> 12 min")));
     }
 
+    // Each controller's images under its heading, the one used last first; the headings are
+    // never selected, and the arrow keys pass over them.
+    void keepsEachControllersImagesApart()
+    {
+        SettingsHistory& history = m_w->link->history().history();
+        const QDateTime t0(QDate(2026, 3, 1), QTime(14, 5, 9));
+        history.keep(windowImage(), SettingsHistory::Operation::AtClose, t0);
+        history.keep(windowImage(), SettingsHistory::Operation::Upload, t0.addSecs(60),
+                     QStringLiteral("/dev/ttyUSB0"));
+        spin()->setValue(12);
+        history.keep(windowImage(), SettingsHistory::Operation::Download, t0.addSecs(120),
+                     QStringLiteral("mqtt://broker.lan/tank1"));
+        history.keep(windowImage(), SettingsHistory::Operation::Download, t0.addSecs(180),
+                     QStringLiteral("/dev/ttyUSB0"));
+
+        HistoryWindow* window = m_menu->showHistory();
+        QStringList texts;
+        for (int row = 0; row < window->list()->count(); ++row)
+            texts << window->list()->item(row)->text();
+        QCOMPARE(texts,
+                 (QStringList{"Sterownik ttyUSB0", "2026-03-01  14:08:09   odczytane ze sterownika",
+                              "2026-03-01  14:06:09   wysłane do sterownika", "Sterownik tank1@broker.lan",
+                              "2026-03-01  14:07:09   odczytane ze sterownika", "Bez przypisanego sterownika",
+                              "2026-03-01  14:05:09   przy zamknięciu programu"}));
+        for (const int heading : {0, 3, 5})
+            QCOMPARE(window->list()->item(heading)->flags(), Qt::NoItemFlags);
+        QCOMPARE(window->list()->currentRow(), 1);
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("HistoryCaption"))->text(),
+                 QStringLiteral("Takie same jak ustawienia w oknie."));
+
+        window->list()->setCurrentRow(2);
+        QTest::keyClick(window->list(), Qt::Key_Down);
+        QCOMPARE(window->list()->currentRow(), 4);
+        QVERIFY(window->loadButton()->isEnabled());
+
+        // The README's picture of it (scripts/screenshots.sh history).
+        const QString pictures = qEnvironmentVariable("KELVOR_SCREENSHOTS");
+        if (!pictures.isEmpty()) {
+            window->list()->setCurrentRow(2);
+            QVERIFY(window->grab().save(pictures + QStringLiteral("/history.png")));
+        }
+    }
+
     // "Wczytaj" goes the load button's way: the window takes the image and shows the
     // file's name; nothing is left to differ.
     void loadPutsTheImageIntoTheWindow()

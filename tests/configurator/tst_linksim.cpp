@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -300,7 +301,8 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     LinkWindow w;
-    w.usePort(m_port);
+    // Chosen in the window, as the history names the controller by it.
+    w.form.choosePort(m_port);
     SettingsHistory& history = w.link->history().history();
     QCOMPARE(history.folder(), data.path() + QStringLiteral("/kelvor/history"));
     // The download is kept as received (the controller writes its numbers its own way).
@@ -309,6 +311,8 @@ void TestLinkSim::historyKeepsWhatWasSentAndRead()
     QTRY_VERIFY_WITH_TIMEOUT(!w.link->isReadPending(), 10000);
     QCOMPARE(history.entries().size(), 1);
     QCOMPARE(history.entries().first().operation, SettingsHistory::Operation::Download);
+    // Among the images of the controller on this port.
+    QCOMPARE(history.entries().first().controller, QFileInfo(m_port).fileName());
     QCOMPARE(differenceToNewest(history, w.form.image()), QString());
 
     // Kept as encoded, not as the stream filled the window's image with zeros.

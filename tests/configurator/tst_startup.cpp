@@ -67,33 +67,57 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QRect>("placement");
         QTest::addColumn<bool>("message");
-        QTest::newRow("1024x768") << QSize(1024, 768) << QRect(111, 42, 801, 642) << false;
-        QTest::newRow("800x600") << QSize(800, 600) << QRect(0, 0, 801, 600) << false;
-        QTest::newRow("640x480") << QSize(640, 480) << QRect(241, 159, 801, 600) << true;
-        QTest::newRow("1024x500") << QSize(1024, 500) << QRect(111, -25, 801, 600) << true;
-        QTest::newRow("799x600") << QSize(799, 600) << QRect(241, 159, 801, 600) << true;
-        QTest::newRow("800x700") << QSize(800, 700) << QRect(0, 25, 801, 625) << false;
-        QTest::newRow("1280x1024") << QSize(1280, 1024) << QRect(239, 106, 801, 706) << false;
+        QTest::addColumn<QList<PortList::Port>>("present");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("field");
+        const QList<PortList::Port> none;
+        QTest::newRow("1024x768") << QSize(1024, 768) << QRect(111, 42, 801, 642) << false << none << "COM1"
+                                  << "COM1";
+        QTest::newRow("800x600") << QSize(800, 600) << QRect(0, 0, 801, 600) << false << none << "COM1"
+                                 << "COM1";
+        QTest::newRow("640x480") << QSize(640, 480) << QRect(241, 159, 801, 600) << true << none << "COM1"
+                                 << "COM1";
+        QTest::newRow("1024x500") << QSize(1024, 500) << QRect(111, -25, 801, 600) << true << none << "COM1"
+                                  << "COM1";
+        QTest::newRow("799x600") << QSize(799, 600) << QRect(241, 159, 801, 600) << true << none << "COM1"
+                                 << "COM1";
+        QTest::newRow("800x700") << QSize(800, 700) << QRect(0, 25, 801, 625) << false << none << "COM1"
+                                 << "COM1";
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << QRect(239, 106, 801, 706) << false << none
+                                   << "COM1"
+                                   << "COM1";
+        // A port present is offered instead, the USB adapter first, as the arrows name it.
+        QTest::newRow("ports present")
+            << QSize(1024, 768) << QRect(111, 42, 801, 642) << false
+            << PortList::arrange({{QStringLiteral("/dev/ttyS0"), {}}, {QStringLiteral("/dev/ttyACM0"), {}}})
+            << "/dev/ttyACM0"
+            << "ACM0";
     }
     void firstRun()
     {
         QFETCH(QSize, screen);
         QFETCH(QRect, placement);
         QFETCH(bool, message);
+        QFETCH(QList<PortList::Port>, present);
+        QFETCH(QString, port);
+        QFETCH(QString, field);
+        m_form->setPortSource([present] { return present; });
         m_form->startUp(m_dir->path(), screen);
         QCOMPARE(m_form->placement(), placement);
         QCOMPARE(m_messages, message ? QStringList{PlacementFile::smallScreenMessage()} : QStringList{});
         QCOMPARE(
             PlacementFile::smallScreenMessage(),
             QStringLiteral("Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"));
-        QCOMPARE(edit1(), QStringLiteral("COM1"));
+        QCOMPARE(edit1(), field);
+        QCOMPARE(m_form->port(), port);
         QCOMPARE(m_form->portNumber(), 1);
         // Written at once, not only at shutdown.
-        QCOMPARE(file(), QStringLiteral("COM1\r\n%1\r\n%2\r\n%3\r\n%4\r\n")
+        QCOMPARE(file(), QStringLiteral("%5\r\n%1\r\n%2\r\n%3\r\n%4\r\n")
                              .arg(placement.left())
                              .arg(placement.top())
                              .arg(placement.width())
                              .arg(placement.height())
+                             .arg(port)
                              .toLatin1());
     }
 
@@ -324,3 +348,5 @@ private:
 
 QTEST_MAIN(StartupTest)
 #include "tst_startup.moc"
+
+Q_DECLARE_METATYPE(QList<PortList::Port>)

@@ -71,7 +71,9 @@ void writeLines(const QString& path, const QStringList& lines)
 // One monitor in a folder of its own, its boxes answered by the test.
 struct Monitor
 {
-    explicit Monitor(const QStringList& placement = {}, QSize screen = QSize(1024, 768))
+    // `present`: the serial ports the machine has, none by default.
+    explicit Monitor(const QStringList& placement = {}, QSize screen = QSize(1024, 768),
+                     const QList<PortList::Port>& present = {})
     {
         Messages::setHook([this](const Messages::Request& request) {
             messages << request.text;
@@ -84,6 +86,7 @@ struct Monitor
         environment.clock = &clock;
         environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
         environment.screenSize = screen;
+        environment.localPorts = [present] { return present; };
         window = std::make_unique<MonitorWindow>(port, environment);
         window->blinkTimer()->stop(); // the tests step the blinking themselves
     }
@@ -537,23 +540,39 @@ void TestMonitorWindow::placement()
 void TestMonitorWindow::firstRun_data()
 {
     QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QList<PortList::Port>>("present");
     QTest::addColumn<QStringList>("file");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("warned");
 
-    QTest::newRow("1024x768") << QSize(1024, 768) << QStringList{"COM1", "299", "305", "425", "158"} << false;
-    QTest::newRow("800x600") << QSize(800, 600) << QStringList{"COM1", "187", "221", "425", "158"} << false;
-    QTest::newRow("640x480") << QSize(640, 480) << QStringList{"COM1", "107", "161", "425", "158"} << true;
-    QTest::newRow("1024x500") << QSize(1024, 500) << QStringList{"COM1", "299", "171", "425", "158"} << true;
+    const QList<PortList::Port> none;
+    QTest::newRow("1024x768") << QSize(1024, 768) << none << QStringList{"COM1", "299", "305", "425", "158"}
+                              << "COM1" << false;
+    QTest::newRow("800x600") << QSize(800, 600) << none << QStringList{"COM1", "187", "221", "425", "158"}
+                             << "COM1" << false;
+    QTest::newRow("640x480") << QSize(640, 480) << none << QStringList{"COM1", "107", "161", "425", "158"}
+                             << "COM1" << true;
+    QTest::newRow("1024x500") << QSize(1024, 500) << none << QStringList{"COM1", "299", "171", "425", "158"}
+                              << "COM1" << true;
+    // A port present is offered instead, the USB adapter first; the file keeps its five lines.
+    QTest::newRow("USB adapter present")
+        << QSize(1024, 768)
+        << PortList::arrange({{QStringLiteral("/dev/ttyS0"), {}}, {QStringLiteral("/dev/ttyUSB0"), {}}})
+        << QStringList{"/dev/ttyUSB0", "299", "305", "425", "158"} << "USB0" << false;
 }
 
 void TestMonitorWindow::firstRun()
 {
     QFETCH(QSize, screen);
+    QFETCH(QList<PortList::Port>, present);
     QFETCH(QStringList, file);
+    QFETCH(QString, field);
     QFETCH(bool, warned);
 
-    Monitor monitor({}, screen);
+    Monitor monitor({}, screen, present);
     QCOMPARE(readLines(monitor.window->placementPath()), file);
+    QCOMPARE(monitor.child<QLineEdit>("Edit1")->text(), field);
+    QCOMPARE(monitor.window->session().portName(), file[0]);
     QCOMPARE(monitor.window->pos(), QPoint(file[1].toInt(), file[2].toInt()));
     const QStringList expected =
         warned ? QStringList{"Do poprawnego dzialania program wymaga \r\nrozdzielczosci minimum SVGA 800x600"}
@@ -841,3 +860,5 @@ void TestMonitorWindow::folderIcon()
 
 QTEST_MAIN(TestMonitorWindow)
 #include "tst_monitorwindow.moc"
+
+Q_DECLARE_METATYPE(QList<PortList::Port>)

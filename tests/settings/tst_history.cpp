@@ -53,6 +53,9 @@ private Q_SLOTS:
     void newestThatIsNoImagePassedOver();
     void impossibleTimeIsNoImage_data();
     void impossibleTimeIsNoImage();
+    void controllerKeyFromPort_data();
+    void controllerKeyFromPort();
+    void eachControllerKeptApart();
 };
 
 void TestHistory::keepsNamedByTimeAndOperation()
@@ -190,6 +193,75 @@ void TestHistory::impossibleTimeIsNoImage()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().path, kept);
     QVERIFY(history.keep(a, SettingsHistory::Operation::Download, before.addSecs(1)).isEmpty());
+}
+
+void TestHistory::controllerKeyFromPort_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("ttyUSB0") << "/dev/ttyUSB0"
+                             << "ttyUSB0";
+    QTest::newRow("by-id") << "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0"
+                           << "usb-1a86_USB2.0-Serial-if00-port0";
+    QTest::newRow("COM") << "COM3"
+                         << "COM3";
+    QTest::newRow("remote") << "mqtt://broker.lan/tank1"
+                            << "tank1@broker.lan";
+    QTest::newRow("remote with port and TLS") << "mqtts://10.0.0.2:8883/tank 2"
+                                              << "tank_2@10.0.0.2:8883";
+    // Never a folder above the history's or a hidden one.
+    QTest::newRow("dots") << ".."
+                          << "_.";
+    QTest::newRow("remote dots") << "mqtt://h/.."
+                                 << "_.@h";
+    QTest::newRow("line break") << "/dev/a\nb"
+                                << "a_b";
+    QTest::newRow("long") << QStringLiteral("/dev/") + QString(70, u'x') + QStringLiteral("end")
+                          << QString(61, u'x') + QStringLiteral("end");
+}
+
+void TestHistory::controllerKeyFromPort()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, key);
+    QCOMPARE(SettingsHistory::controllerKey(port), key);
+}
+
+// Each controller's images in a folder of their own: an image equal to another controller's
+// newest is still kept, the limit counts each controller's alone, and the list holds them
+// all, newest first, with an earlier version's images as no controller's.
+void TestHistory::eachControllerKeptApart()
+{
+    QTemporaryDir dir;
+    SettingsHistory history(dir.path(), 2);
+    const SettingsImage a = imageWith(14, QStringLiteral("11"));
+    const SettingsImage b = imageWith(14, QStringLiteral("12"));
+    const QString earlier = history.keep(a, SettingsHistory::Operation::Upload, at(0));
+    const QString first =
+        history.keep(a, SettingsHistory::Operation::Upload, at(1), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(first, dir.filePath(QStringLiteral("ttyUSB0/2026-03-01_14-05-01_upload.kvr")));
+    const QString remote = history.keep(a, SettingsHistory::Operation::Download, at(2),
+                                        QStringLiteral("mqtt://broker.lan/tank1"));
+    QCOMPARE(remote, dir.filePath(QStringLiteral("tank1@broker.lan/2026-03-01_14-05-02_download.kvr")));
+    QVERIFY(history.keep(a, SettingsHistory::Operation::Download, at(3), QStringLiteral("/dev/ttyUSB0"))
+                .isEmpty());
+    QStringList local;
+    for (int i = 0; i < 3; ++i)
+        local << history.keep(i % 2 ? a : b, SettingsHistory::Operation::Upload, at(4 + i),
+                              QStringLiteral("/dev/ttyUSB0"));
+
+    const auto entries = history.entries();
+    QStringList paths;
+    QStringList controllers;
+    for (const SettingsHistory::Entry& e : entries) {
+        paths << e.path;
+        controllers << e.controller;
+    }
+    QCOMPARE(paths, (QStringList{local.at(2), local.at(1), remote, earlier}));
+    QCOMPARE(controllers, (QStringList{"ttyUSB0", "ttyUSB0", "tank1@broker.lan", ""}));
+    QVERIFY(!QFile::exists(first));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

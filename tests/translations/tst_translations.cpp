@@ -15,11 +15,13 @@
 #include "translations/translator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -49,6 +51,8 @@ QList<WindowText> allWindowTexts()
         environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
         environment.screenSize = QSize(1024, 768);
         environment.systemTray = [] { return true; };
+        // No port present: the field shows what a first run offers then.
+        environment.localPorts = [] { return QList<PortList::Port>{}; };
         MonitorWindow monitor(port, environment);
         texts << windowTexts(&monitor);
         monitor.openChart();
@@ -131,14 +135,19 @@ private Q_SLOTS:
 void TestTranslations::polishTextsAsBefore()
 {
     const QStringList polish = lines(allWindowTexts());
-    QFile seen(QStringLiteral("polish-texts.seen.txt"));
-    QVERIFY(seen.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    seen.write(polish.join(u'\n').toUtf8() + '\n');
-    seen.close();
-
     QFile expected(QStringLiteral(KELVOR_TEST_DATA "/polish-texts.txt"));
     QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expected.fileName()));
     const QStringList before = QString::fromUtf8(expected.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    if (polish != before) {
+        // The texts as seen, for a diff against the expected file; kept in the temporary
+        // folder, never in the source or build tree.
+        QTemporaryFile seen(QDir::tempPath() + QStringLiteral("/polish-texts.seen.XXXXXX.txt"));
+        seen.setAutoRemove(false);
+        if (seen.open()) {
+            seen.write(polish.join(u'\n').toUtf8() + '\n');
+            qWarning("Polish texts as seen: %s", qPrintable(seen.fileName()));
+        }
+    }
     for (qsizetype i = 0; i < std::min(before.size(), polish.size()); ++i)
         QCOMPARE(polish[i], before[i]);
     QCOMPARE(polish.size(), before.size());
