@@ -11,15 +11,21 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-constexpr qint64 HourMsecs = 60LL * 60 * 1000;
+constexpr qint64 MinuteMsecs = 60LL * 1000;
+constexpr qint64 HourMsecs = 60 * MinuteMsecs;
 constexpr qint64 DayMsecs = 24 * HourMsecs;
 constexpr double WheelStep = 0.8; // one notch in; its inverse out
 // Zooming out stops at four centuries: wider than any log, and well inside what a date can
 // label, so the time's arithmetic cannot overflow however often the wheel turns.
 constexpr qint64 WidestSpan = qint64(400) * 365 * DayMsecs;
+// Opened on a log shorter than its range, the chart shows the log with this much before it.
+constexpr qint64 OpeningMargin = 5 * MinuteMsecs;
+// Skipped files the status line names; it counts the rest.
+constexpr int MaxShownSkipped = 3;
 const QColor TemperatureColour(214, 88, 40);
 const QColor PhColour(40, 110, 200);
 const QColor AlarmShade(255, 0, 0, 48);
@@ -256,12 +262,34 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 
 void ChartWindow::loadHistory(const QString& directory, const QLocale& locale)
 {
-    HistoryReading reading = CsvHistory(locale).readFolder(directory);
+    // Through the service's reader, one log at a time; the chart keeps the rows, since it
+    // zooms and drags over them without asking again.
+    std::vector<HistorySample> samples;
+    QStringList skipped;
+    CsvHistory(locale).streamFolder(
+        directory, std::nullopt, std::numeric_limits<qint64>::max(),
+        [&samples](const HistorySample& sample, quint64) { samples.push_back(sample); }, &skipped);
     m_fromService = false;
     m_given.reset();
     m_historyNote.clear();
-    m_skipped = reading.skipped;
-    setSamples(std::move(reading.samples));
+    m_skipped = skipped;
+    m_skippedCount = skipped.size();
+    setSamples(std::move(samples));
+    if (!m_samples.empty())
+        openOnData(m_samples.front().msecs, m_samples.back().msecs);
+}
+
+void ChartWindow::openOnData(qint64 oldest, qint64 newest)
+{
+    const auto [from, to] = timeRange();
+    if (m_range == Range::Everything || oldest - OpeningMargin <= from)
+        return; // the data reaches the range's start
+    // A little room before the first point, at least a minute in all.
+    const qint64 shown =
+        std::clamp(newest - oldest + OpeningMargin, MinuteMsecs, std::max(to - from, MinuteMsecs));
+    m_openedOnData = true;
+    setTimeRange(newest - shown, newest);
+    fitValues();
 }
 
 void ChartWindow::setSamples(std::vector<HistorySample> samples)
@@ -297,14 +325,18 @@ void ChartWindow::showHistoryLoading()
 
 void ChartWindow::setServiceHistory(HistorySummary summary)
 {
+    const bool opening = !m_given;
     m_given = std::move(summary);
     m_historyNote.clear();
     // Live samples the history holds already would draw the line back in time.
     std::erase_if(m_samples, [this](const HistorySample& s) { return s.msecs <= m_given->to; });
     m_skipped = m_given->skipped;
+    m_skippedCount = std::max<qint64>(m_given->skippedCount, m_skipped.size());
     showStatus();
     setTimeRange(m_given->from, m_samples.empty() ? m_given->to : m_samples.back().msecs);
     fitValues();
+    if (opening && m_samples.empty() && !m_given->temperature.isEmpty())
+        openOnData(qint64(m_given->temperature.first().x()), m_given->to);
 }
 
 void ChartWindow::showHistoryProblem(const QString& reason)
@@ -333,6 +365,12 @@ void ChartWindow::addSample(const HistorySample& sample)
     if (!following)
         return redraw();
     const auto [from, to] = timeRange();
+    if (m_openedOnData) {
+        // Opened on a short log: the view widens with it up to its range.
+        const qint64 span = spanOf(m_range);
+        m_openedOnData = sample.msecs - from < span;
+        return setTimeRange(std::max(from, sample.msecs - span), sample.msecs);
+    }
     const qint64 span = m_range == Range::Everything ? sample.msecs - from : to - from;
     setTimeRange(sample.msecs - span, sample.msecs);
 }
@@ -341,8 +379,15 @@ QString ChartWindow::statusText() const
 {
     const qint64 given = m_given ? m_given->rows : 0;
     QString text = tr("Pomiary: %1").arg(qint64(m_samples.size()) + given);
-    if (!m_skipped.isEmpty())
-        text += tr(". Pominięte pliki (nie można ich odczytać): ") + m_skipped.join(QStringLiteral(", "));
+    if (m_skipped.isEmpty())
+        return text;
+    // Names from the folder or a service: on one line each, shortened, and only a few.
+    QStringList names;
+    for (const QString& name : m_skipped.mid(0, MaxShownSkipped))
+        names << shownFileName(name);
+    text += tr(". Pominięte pliki (nie można ich odczytać): ") + names.join(QStringLiteral(", "));
+    if (m_skippedCount > names.size())
+        text += tr(" (razem %1)").arg(m_skippedCount);
     return text;
 }
 
@@ -359,6 +404,7 @@ std::pair<qint64, qint64> ChartWindow::timeRange() const
 void ChartWindow::showRange(Range range)
 {
     m_range = range;
+    m_openedOnData = false;
     qint64 newest = m_samples.empty() ? QDateTime::currentMSecsSinceEpoch() : m_samples.back().msecs;
     if (m_given && m_samples.empty())
         newest = m_given->to;
@@ -379,6 +425,7 @@ void ChartWindow::resetZoom()
 
 void ChartWindow::showPeriod(qint64 from, qint64 to)
 {
+    m_openedOnData = false;
     setTimeRange(from, to);
     fitValues();
 }
@@ -394,8 +441,9 @@ void ChartWindow::zoomTime(double factor, qint64 centre)
     }
     const qint64 newFrom = centre - qint64(double(centre - from) * factor);
     const qint64 newTo = centre + qint64(double(to - centre) * factor);
-    if (newTo - newFrom < qint64(60) * 1000)
+    if (newTo - newFrom < MinuteMsecs)
         return; // closer than a minute shows nothing more
+    m_openedOnData = false;
     setTimeRange(newFrom, newTo);
 }
 

@@ -103,10 +103,14 @@ private:
     void setTimeRange(qint64 from, qint64 to);
     void showPointer(const QPointF& value);
     void showStatus();
+    // Opening on data shorter than the range: just the data, widening as it grows.
+    void openOnData(qint64 oldest, qint64 newest);
 
     std::vector<HistorySample> m_samples;
     Range m_range = Range::Day;
     QStringList m_skipped;
+    qint64 m_skippedCount = 0;
+    bool m_openedOnData = false;
     bool m_fromService = false;
     std::optional<HistorySummary> m_given; // the service's, before the live samples
     QString m_historyNote;                 // loading, or why the service gave nothing

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -20,6 +22,23 @@ constexpr qint64 JulianDayOfEpoch = 2440588; // 1970-01-01
 // Far more changes of a zone's offset than a day can hold: the searches below end long
 // before, and stop here whatever a zone's data says.
 constexpr int MostStretches = 32;
+// How often a long read asks whether to stop: a few milliseconds of rows.
+constexpr int StopCheckRows = 4096;
+constexpr qint64 Earliest = std::numeric_limits<qint64>::min();
+constexpr qint64 Latest = std::numeric_limits<qint64>::max();
+
+// "date {hhmmss}" at the start of a log's name, and after four blanks, that of its end.
+const QRegularExpression& creationStamp()
+{
+    static const QRegularExpression stamp(QStringLiteral("^(.+?) \\{([0-9]{6})\\}"));
+    return stamp;
+}
+const QRegularExpression& endStamp()
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^.+? \\{[0-9]{6}\\}    (.+?) \\{([0-9]{6})\\}(?: \\([0-9]+\\))?\\.csv$"));
+    return stamp;
+}
 
 qint64 floorMod(qint64 value, qint64 divisor)
 {
@@ -191,11 +210,19 @@ CsvHistory::CsvHistory(const QLocale& locale, const QTimeZone& zone) : m_locale(
 
 QDateTime CsvHistory::creationTime(const QString& fileName) const
 {
-    static const QRegularExpression stamp(QStringLiteral("^(.+?) \\{([0-9]{6})\\}"));
-    const QRegularExpressionMatch match = stamp.match(fileName);
-    if (!match.hasMatch())
-        return {};
-    QDate date = m_locale.toDate(match.captured(1), m_fileDateFormat);
+    const QRegularExpressionMatch match = creationStamp().match(fileName);
+    return match.hasMatch() ? stampTime(match.captured(1), match.captured(2)) : QDateTime();
+}
+
+QDateTime CsvHistory::endTime(const QString& fileName) const
+{
+    const QRegularExpressionMatch match = endStamp().match(fileName);
+    return match.hasMatch() ? stampTime(match.captured(1), match.captured(2)) : QDateTime();
+}
+
+QDateTime CsvHistory::stampTime(const QString& dateText, const QString& timeText) const
+{
+    QDate date = m_locale.toDate(dateText, m_fileDateFormat);
     if (!date.isValid())
         return {};
     // A two-digit year reads as 19xx; the logs are younger than that.
@@ -203,7 +230,7 @@ QDateTime CsvHistory::creationTime(const QString& fileName) const
         date = date.addYears(100);
     if (date.year() < 1 || date.year() > 9999)
         return {};
-    const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HHmmss"));
+    const QTime time = QTime::fromString(timeText, QStringLiteral("HHmmss"));
     if (!time.isValid())
         return {};
     return QDateTime(date, time, Qt::UTC);
@@ -222,13 +249,24 @@ bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into)
 bool CsvHistory::readLog(const QByteArray& bytes, const QDateTime& created,
                          std::vector<HistorySample>& into) const
 {
+    bool stopped = false;
+    return parseLog(bytes, created, into, {}, &stopped);
+}
+
+bool CsvHistory::parseLog(const QByteArray& bytes, const QDateTime& created, std::vector<HistorySample>& into,
+                          const std::function<bool()>& stop, bool* stopped) const
+{
     const QByteArray header = CsvLog::header();
     if (!created.isValid() || !bytes.startsWith(header))
         return false;
     RowDating dating(m_zone, created.date(), created.time());
     const char* p = bytes.constData() + header.size();
     const char* const end = bytes.constData() + bytes.size();
-    while (p < end) {
+    for (int line = 1; p < end; ++line) {
+        if (stop && line % StopCheckRows == 0 && stop()) {
+            *stopped = true;
+            return false;
+        }
         const char* lineEnd = std::find(p, end, '\n');
         const char* rowEnd = lineEnd;
         if (rowEnd > p && rowEnd[-1] == '\r')
@@ -264,4 +302,192 @@ HistoryReading CsvHistory::readFolder(const QString& directory, const std::funct
     if (!std::is_sorted(reading.samples.begin(), reading.samples.end(), earlier))
         std::stable_sort(reading.samples.begin(), reading.samples.end(), earlier);
     return reading;
+}
+
+struct CsvHistory::LogFile
+{
+    QString path;
+    QString name;
+    int rank = 0; // its place by name
+    QDateTime created;
+    qint64 earliest = Earliest;
+    qint64 latest = Latest;
+};
+
+qint64 CsvHistory::earliestRow(const QDateTime& created) const
+{
+    // A first row without seconds is dated to the start of its minute.
+    return RowDating(m_zone, created.date(), created.time()).created() - MinuteMsecs;
+}
+
+qint64 CsvHistory::latestRow(const QDateTime& ended) const
+{
+    // The last moment the clock read the end: under the least offset in force about then,
+    // which takes an hour the clock read twice in autumn.
+    const qint64 reading = readingOf(ended.date(), ended.time());
+    qint64 latest = Earliest;
+    for (const qint64 at : {reading - DayMsecs, reading, reading + DayMsecs}) {
+        const qint64 offset =
+            qint64(m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC))) * 1000;
+        latest = std::max(latest, reading - offset);
+    }
+    return latest;
+}
+
+bool CsvHistory::readLogFile(const LogFile& file, std::vector<HistorySample>& into,
+                             const std::function<bool()>& stop, bool* stopped) const
+{
+    // As far as it reached when it was opened: the monitor may be adding a row to it.
+    const RegularFileRead read = readRegularFile(file.path, MaxFileBytes, Oversize::Refuse);
+    return read.ok() && parseLog(read.bytes, file.created, into, stop, stopped);
+}
+
+bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> from, qint64 to,
+                              const RowSink& sink, QStringList* skipped,
+                              const std::function<bool()>& stop) const
+{
+    const QDir folder(directory);
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.csv")},
+                         QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const qint64 lowest = from.value_or(Earliest);
+    std::vector<LogFile> before; // logs wholly before the range, after it, and the rest
+    std::vector<LogFile> after;
+    std::vector<LogFile> within;
+    std::vector<std::pair<int, QString>> passedOver;
+    for (int rank = 0; rank < names.size(); ++rank) {
+        LogFile log{folder.filePath(names[rank]), names[rank], rank, creationTime(names[rank])};
+        if (!log.created.isValid()) {
+            passedOver.emplace_back(rank, log.name);
+            continue;
+        }
+        log.earliest = earliestRow(log.created);
+        const QDateTime ended = endTime(log.name);
+        // An end before the start (the PC's clock put back) tells nothing.
+        if (ended.isValid())
+            log.latest = std::max(latestRow(ended), log.earliest);
+        if (log.earliest > to)
+            after.push_back(std::move(log));
+        else if (log.latest < lowest)
+            before.push_back(std::move(log));
+        else
+            within.push_back(std::move(log));
+    }
+    const auto orderOf = [](const LogFile& log, size_t row) {
+        return (quint64(log.rank) << 32) | quint64(row);
+    };
+    bool stopped = false;
+    std::vector<HistorySample> rows;
+    const auto read = [&](const LogFile& log) {
+        rows.clear();
+        if (readLogFile(log, rows, stop, &stopped))
+            return true;
+        if (!stopped)
+            passedOver.emplace_back(log.rank, log.name);
+        return false;
+    };
+    const auto finish = [&] {
+        std::sort(passedOver.begin(), passedOver.end());
+        for (const auto& [rank, name] : passedOver)
+            *skipped << name;
+        return !stopped;
+    };
+
+    // The nearest row before the range: the latest of the logs that end closest before it.
+    std::sort(before.begin(), before.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.latest, a.rank) > std::tie(b.latest, b.rank);
+    });
+    std::optional<std::pair<HistorySample, quint64>> nearest;
+    for (const LogFile& log : before) {
+        if ((stop && stop()) || (nearest && log.latest < nearest->first.msecs))
+            break;
+        if (!read(log))
+            continue;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const quint64 order = orderOf(log, i);
+            if (rows[i].msecs < lowest && (!nearest || std::pair(rows[i].msecs, order) >
+                                                           std::pair(nearest->first.msecs, nearest->second)))
+                nearest = {rows[i], order};
+        }
+    }
+    if (stopped || (stop && stop())) {
+        stopped = true;
+        return finish();
+    }
+    if (nearest)
+        sink(nearest->first, nearest->second);
+
+    // The range: each log's rows in time order, merged with those of the logs begun before
+    // them, and passed on once no log still to come can hold an earlier row.
+    std::sort(within.begin(), within.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.earliest, a.rank) < std::tie(b.earliest, b.rank);
+    });
+    struct Row
+    {
+        HistorySample sample;
+        quint64 order;
+    };
+    const auto earlier = [](const Row& a, const Row& b) {
+        return std::pair(a.sample.msecs, a.order) < std::pair(b.sample.msecs, b.order);
+    };
+    std::vector<Row> pending;
+    std::vector<Row> merged;
+    qint64 firstAfter = Latest; // the earliest row after the range the logs in it gave
+    for (size_t i = 0; i < within.size(); ++i) {
+        if (stop && stop()) {
+            stopped = true;
+            return finish();
+        }
+        if (read(within[i])) {
+            std::vector<Row> log;
+            log.reserve(rows.size());
+            for (size_t row = 0; row < rows.size(); ++row)
+                log.push_back({rows[row], orderOf(within[i], row)});
+            if (!std::is_sorted(log.begin(), log.end(), earlier))
+                std::sort(log.begin(), log.end(), earlier);
+            if (pending.empty()) {
+                std::swap(pending, log);
+            } else {
+                merged.clear();
+                std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
+                           earlier);
+                std::swap(pending, merged);
+            }
+        } else if (stopped) {
+            return finish();
+        }
+        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
+        auto ready = pending.begin();
+        for (; ready != pending.end() && ready->sample.msecs < next; ++ready) {
+            if (ready->sample.msecs > to)
+                firstAfter = std::min(firstAfter, ready->sample.msecs);
+            sink(ready->sample, ready->order);
+        }
+        pending.erase(pending.begin(), ready);
+    }
+
+    // The nearest row after the range: the earliest of the logs that begin closest after it.
+    std::sort(after.begin(), after.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.earliest, a.rank) < std::tie(b.earliest, b.rank);
+    });
+    nearest.reset();
+    for (const LogFile& log : after) {
+        if ((stop && stop()) || log.earliest > std::min(nearest ? nearest->first.msecs : Latest, firstAfter))
+            break;
+        if (!read(log))
+            continue;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const quint64 order = orderOf(log, i);
+            if (rows[i].msecs > to && (!nearest || std::pair(rows[i].msecs, order) <
+                                                       std::pair(nearest->first.msecs, nearest->second)))
+                nearest = {rows[i], order};
+        }
+    }
+    if (stopped || (stop && stop())) {
+        stopped = true;
+        return finish();
+    }
+    if (nearest)
+        sink(nearest->first, nearest->second);
+    return finish();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // One row of a monitor log, or one live frame: when, what, and whether an alarm was on.
@@ -88,8 +89,34 @@ public:
     // time() as written (held as UTC, so that no zone's rule changes them); invalid when
     // the name does not tell.
     QDateTime creationTime(const QString& fileName) const;
+    // The PC's clock reading at which a finished log was given its final name, as
+    // creationTime() gives it; invalid for a log still being written.
+    QDateTime endTime(const QString& fileName) const;
+
+    // A row as streamFolder() hands it on: `order` is its place among rows of the same
+    // moment in readFolder() (the file's place by name, then the row's in the file).
+    using RowSink = std::function<void(const HistorySample& sample, quint64 order)>;
+    // The rows readFolder() would give within [from, to] (without `from`: from the first)
+    // in the same order, and the nearest row on either side of it, read only from the logs
+    // whose names' times can hold them: one file at a time, so that what is held is one
+    // log, not the folder. Rows outside the range may come too, in any order among
+    // themselves; the nearest row before the range comes first. `skipped` gets what could
+    // not be read of the logs looked at. False when `stop`, asked between files and every
+    // few thousand rows, ended it.
+    bool streamFolder(const QString& directory, std::optional<qint64> from, qint64 to, const RowSink& sink,
+                      QStringList* skipped, const std::function<bool()>& stop = {}) const;
 
 private:
+    struct LogFile;
+    QDateTime stampTime(const QString& dateText, const QString& timeText) const;
+    bool parseLog(const QByteArray& bytes, const QDateTime& created, std::vector<HistorySample>& into,
+                  const std::function<bool()>& stop, bool* stopped) const;
+    bool readLogFile(const LogFile& file, std::vector<HistorySample>& into, const std::function<bool()>& stop,
+                     bool* stopped) const;
+    // The first and the last moment a log of this name can hold a row, in msecs.
+    qint64 earliestRow(const QDateTime& created) const;
+    qint64 latestRow(const QDateTime& ended) const;
+
     QLocale m_locale;
     QTimeZone m_zone;
     QString m_fileDateFormat;

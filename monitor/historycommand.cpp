@@ -201,9 +201,21 @@ HistorySummary summarizeHistory(const HistoryReading& reading, qint64 from, qint
     const auto last = std::upper_bound(first, samples.end(), to,
                                        [](qint64 t, const HistorySample& s) { return t < s.msecs; });
     summary.rows = last - first;
-    summary.skipped = reading.skipped.mid(0, MaxSkippedNames);
+    for (const QString& name : reading.skipped.mid(0, MaxSkippedNames))
+        summary.skipped << shownFileName(name);
     summary.skippedCount = reading.skipped.size();
     return summary;
+}
+
+QString shownFileName(const QString& name)
+{
+    QString shown = printableText(name);
+    if (shown.size() <= MaxSkippedNameChars)
+        return shown;
+    // The start and the end tell logs apart: the date and the ".csv".
+    const int head = MaxSkippedNameChars / 2;
+    const int tail = MaxSkippedNameChars - head - 1;
+    return shown.left(head) + u'\u2026' + shown.right(tail);
 }
 
 QByteArray HistoryResult::toJson() const
@@ -335,6 +347,47 @@ HistoryResult answerHistory(const HistoryRequest& request, const HistoryReading&
     return result;
 }
 
+std::optional<HistoryResult> answerHistory(const HistoryRequest& request, const CsvHistory& reader,
+                                           const QString& folder, const QDateTime& now,
+                                           const std::function<bool()>& stop)
+{
+    HistoryResult result;
+    result.id = request.id;
+    result.time = now;
+    const qint64 to = request.to.value_or(now.toMSecsSinceEpoch());
+    if (request.from && *request.from > to) {
+        result.status = CommandStatus::Refused;
+        result.reason = QStringLiteral("\"from\" is later than \"to\"");
+        return result;
+    }
+    // Halving reads again: rare, and holding the rows instead would cost what is saved.
+    for (int intervals = request.intervals;; intervals /= 2) {
+        SeriesReduction::Stream stream(request.from, to, intervals);
+        QStringList skipped;
+        if (!reader.streamFolder(
+                folder, request.from, to,
+                [&stream](const HistorySample& sample, quint64 order) { stream.add(sample, order); },
+                &skipped, stop))
+            return std::nullopt;
+        stream.finish();
+        HistorySummary& summary = result.summary;
+        summary = {};
+        summary.from = stream.from();
+        summary.to = to;
+        summary.intervals = std::max(intervals, 1);
+        summary.temperature = stream.points(SeriesReduction::Value::Temperature);
+        summary.ph = stream.points(SeriesReduction::Value::Ph);
+        summary.alarms = stream.alarms();
+        summary.rows = stream.rows();
+        for (const QString& name : skipped.mid(0, MaxSkippedNames))
+            summary.skipped << shownFileName(name);
+        summary.skippedCount = skipped.size();
+        if (intervals <= 1 || result.toJson().size() <= MaxHistoryResultBytes)
+            break;
+    }
+    return result;
+}
+
 struct HistoryService::Waiting
 {
     HistoryRequest request;
@@ -384,19 +437,17 @@ void HistoryService::startNext()
     const int limit = m_readLimit;
     m_thread = QThread::create([this, job, folder, locale, limit] {
         QDeadlineTimer deadline(limit);
-        bool late = false;
-        const HistoryReading reading = CsvHistory(locale).readFolder(folder, [&] {
-            late = late || deadline.hasExpired();
-            return m_cancel.load() || late;
-        });
-        if (late) {
-            job->result.id = job->request.id;
-            job->result.status = CommandStatus::Error;
-            job->result.reason = QStringLiteral("the logs took longer than %1 s to read").arg(limit / 1000);
-            job->result.time = job->now;
+        const auto stop = [&] { return m_cancel.load() || deadline.hasExpired(); };
+        std::optional<HistoryResult> answer =
+            answerHistory(job->request, CsvHistory(locale), folder, job->now, stop);
+        if (answer) {
+            job->result = std::move(*answer);
             return;
         }
-        job->result = answerHistory(job->request, reading, job->now);
+        job->result.id = job->request.id;
+        job->result.status = CommandStatus::Error;
+        job->result.reason = QStringLiteral("the logs took longer than %1 s to read").arg(limit / 1000);
+        job->result.time = job->now;
     });
     connect(m_thread, &QThread::finished, this, [this, job] {
         m_thread->wait();

@@ -94,6 +94,18 @@ struct HistoryResult
 HistoryResult answerHistory(const HistoryRequest& request, const HistoryReading& reading,
                             const QDateTime& now);
 
+// The same answer read from a log folder: only the logs that can hold the range's rows or
+// its nearest rows on either side are read, one at a time, their rows streamed into the
+// columns; so what it holds grows with the columns, not the rows. Skipped are only the
+// files it looked at. Nothing when `stop` ended it.
+std::optional<HistoryResult> answerHistory(const HistoryRequest& request, const CsvHistory& reader,
+                                           const QString& folder, const QDateTime& now,
+                                           const std::function<bool()>& stop = {});
+
+// A file name as a result or a window may show it: on one line, at most this long.
+inline constexpr int MaxSkippedNameChars = 80;
+QString shownFileName(const QString& name);
+
 // Answers history requests from a log folder on a thread of its own, one at a time, so that
 // a long read never holds the event loop.
 class HistoryService : public QObject

@@ -164,6 +164,10 @@
         <source>Historia z usługi niedostępna: %1</source>
         <translation>History from the service unavailable: %1</translation>
     </message>
+    <message>
+        <source> (razem %1)</source>
+        <translation> (%1 in all)</translation>
+    </message>
 </context>
 <context>
     <name>ControllerSession</name>

@@ -6,7 +6,8 @@
 // row's moment is what a plain dating gives: the earliest moment, not before the row above
 // (its minute, for a row without seconds), at which the zone's clock read the row's time.
 // When the rows came at most 20 minutes apart, that is also the moment the row was written.
-// The other inputs are raw bytes after the header, or a raw name.
+// A finished log's name gives its end back too. The other inputs are raw bytes after the
+// header, or a raw name.
 #include "monitor/csvhistory.h"
 #include "monitor/csvlog.h"
 
@@ -269,12 +270,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     name += QStringLiteral(".csv");
     const QDateTime created = history.creationTime(name);
     check(created.isValid() && created.date() == creation.date() && created.time() == creation.time());
+    // A finished log's name gives its end as well; a log being written has none.
+    const QDateTime ended = history.endTime(name);
+    check(mode & 4 ? ended == QDateTime(creation.date().addDays(3), QTime(0, 0), Qt::UTC) : !ended.isValid());
 
     if (mode & 1) {
         // Raw: a name of the input's choosing, or the rows after the header.
         if (mode & 8) {
-            const QDateTime raw = history.creationTime(QString::fromLatin1(input.rest()));
+            const QString rawName = QString::fromLatin1(input.rest());
+            const QDateTime raw = history.creationTime(rawName);
             check(!raw.isValid() || (raw.date().year() >= 1 && raw.date().year() <= 9999));
+            const QDateTime rawEnd = history.endTime(rawName);
+            check(!rawEnd.isValid() ||
+                  (raw.isValid() && rawEnd.date().year() >= 1 && rawEnd.date().year() <= 9999));
             checkRaw(history, CsvLog::header() + "00:00:00;25,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n", raw);
             PlainDating plain(zone);
             if (raw.isValid() && plain.start(readingOf(raw)))

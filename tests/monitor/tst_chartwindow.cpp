@@ -144,6 +144,9 @@ private Q_SLOTS:
     void liveSamplesFollowTheNewest();
     void serviceHistoryThenLiveSamples();
     void wheelOutStaysBounded();
+    void skippedFilesStayShortAndOnOneLine();
+    void opensOnItsData_data();
+    void opensOnItsData();
 };
 
 void TestChartWindow::historyAndSkippedFiles()
@@ -358,6 +361,71 @@ void TestChartWindow::wheelOutStaysBounded()
         for (const QString& text : texts)
             QVERIFY2(QDate::fromString(text, axis->format()).isValid(), qPrintable(texts.join(u'|')));
     }
+}
+
+// Ten names of 249 characters and one with a line feed: the status line shows a few of them,
+// shortened and escaped, and counts them all, so the window stays within a small screen.
+void TestChartWindow::skippedFilesStayShortAndOnOneLine()
+{
+    QTemporaryDir dir;
+    QVERIFY(write(dir.filePath("12.03.2024 {080000}.csv"),
+                  CsvLog::header() + "08:00:00;25,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n"));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(write(dir.filePath(QString(245, QChar(u'a' + i)) + ".csv"), "x"));
+    QVERIFY(write(dir.filePath("0 pierwszy\ndrugi.csv"), "x"));
+
+    ChartWindow window;
+    window.loadHistory(dir.path(), Polish);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const QString status = window.findChild<QLabel*>("statusLabel")->text();
+    QVERIFY2(!status.contains(u'\n') && status.contains("0 pierwszy\\ndrugi.csv"), qPrintable(status));
+    QVERIFY2(status.endsWith(" (razem 11)"), qPrintable(status));
+    QVERIFY2(!status.contains(QString(MaxSkippedNameChars, u'a')), qPrintable(status));
+    QVERIFY2(window.width() <= 1280 && window.minimumSizeHint().width() <= 1280,
+             qPrintable(QString::number(window.width())));
+    const QImage shot = window.grab().toImage();
+    QVERIFY(shot.width() <= 1280);
+    // For a look at it: KELVOR_TEST_SHOTS names a folder to keep the picture in.
+    const QString shots = qEnvironmentVariable("KELVOR_TEST_SHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(shot.save(QDir(shots).filePath("chart-skipped.png")));
+}
+
+void TestChartWindow::opensOnItsData_data()
+{
+    QTest::addColumn<int>("minutes"); // of the log, one row each
+    QTest::addColumn<qint64>("span"); // shown on opening
+    QTest::newRow("a new log's three rows") << 3 << 2 * 60000LL + 5 * 60000;
+    QTest::newRow("a single row") << 1 << 5 * 60000LL;
+    QTest::newRow("half a day") << 720 << 719 * 60000LL + 5 * 60000;
+    QTest::newRow("two days: a day") << 2880 << 24 * Hour;
+}
+
+// A log shorter than the day the chart opens on fills the width rather than sitting at its
+// right edge; the view then widens with the live rows up to a day, and the buttons show
+// their whole range.
+void TestChartWindow::opensOnItsData()
+{
+    QFETCH(int, minutes);
+    QFETCH(qint64, span);
+    QTemporaryDir dir;
+    QByteArray bytes = CsvLog::header();
+    for (int m = 0; m < minutes; ++m)
+        bytes += QTime(0, 0).addSecs(m * 60).toString(m ? "HH:mm" : "HH:mm:ss").toLatin1() +
+                 ";25,0;7,00;OFF;1;0;1;0;0;0;1;0;1;0\r\n";
+    QVERIFY(write(dir.filePath("12.03.2024 {000000}.csv"), bytes));
+    ChartWindow window;
+    window.loadHistory(dir.path(), Polish);
+    const qint64 newest = at(0, 0) + (minutes - 1) * 60000LL;
+    QCOMPARE(window.timeRange(), (std::pair<qint64, qint64>{newest - span, newest}));
+
+    window.addSample({newest + 60000, 26, 7, false});
+    const qint64 widened = std::min(span + 60000, 24 * Hour);
+    QCOMPARE(window.timeRange(), (std::pair<qint64, qint64>{newest + 60000 - widened, newest + 60000}));
+    window.findChild<QPushButton*>("dayButton")->click();
+    QCOMPARE(window.timeRange(), (std::pair<qint64, qint64>{newest + 60000 - 24 * Hour, newest + 60000}));
 }
 
 QTEST_MAIN(TestChartWindow)

@@ -60,6 +60,67 @@ QJsonObject validResultJson()
     return QJsonDocument::fromJson(result.toJson()).object();
 }
 
+// A log under its name, finished or still being written, from rows "hh:mm[:ss];temp;ph;alarm".
+bool writeLog(const QString& folder, const QString& name, const QStringList& rows)
+{
+    QByteArray bytes = CsvLog::header();
+    for (const QString& row : rows)
+        bytes += row.toLatin1() + ";1;0;1;0;0;0;1;0;1;0\r\n";
+    QFile file(QDir(folder).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// `count` rows from `first` (hh:mm), one a minute, the first with its seconds; the values
+// and the alarm wander with `seed`.
+QStringList minuteRows(QTime first, int count, int seed)
+{
+    QStringList rows;
+    for (int i = 0; i < count; ++i) {
+        const QTime time = first.addSecs(i * 60);
+        rows << time.toString(i == 0 ? "HH:mm:ss" : "HH:mm") + ';' +
+                    QString::fromLatin1(HistoryLogs::temperature(i * 3 + seed)) + ';' +
+                    QString::fromLatin1(HistoryLogs::ph(i * 5 + seed)) + ';' +
+                    ((i + seed) % 7 < 2 ? "ON" : "OFF");
+    }
+    return rows;
+}
+
+// Logs as a keeper's folder holds them, in Warsaw: finished ones, one still being written,
+// one across midnight, two written at once, both turns of summer time, a gap of days,
+// a log with no rows and files that are no logs.
+bool writeVariedFolder(const QString& folder)
+{
+    const auto finished = [](const char* created, const char* ended) {
+        return QStringLiteral("%1    %2.csv").arg(QLatin1String(created), QLatin1String(ended));
+    };
+    return writeLog(folder, finished("27.03.2026 {080000}", "27.03.2026 {100000}"),
+                    minuteRows(QTime(8, 0), 120, 1)) &&
+           // Summer time begins at 02:00 on the 29th: the clock skips an hour.
+           writeLog(folder, finished("28.03.2026 {233000}", "29.03.2026 {040000}"),
+                    minuteRows(QTime(23, 30), 150, 2)) &&
+           // ... and ends at 03:00 on 25 October: the hour after 02:00 comes twice.
+           writeLog(folder, finished("25.10.2026 {013000}", "25.10.2026 {033000}"),
+                    minuteRows(QTime(1, 30), 180, 3)) &&
+           // No rows: the nearest row before what follows lies in a log before it.
+           writeLog(folder, finished("26.10.2026 {060000}", "26.10.2026 {060500}"), {}) &&
+           writeLog(folder, finished("01.11.2026 {235500}", "02.11.2026 {001000}"),
+                    minuteRows(QTime(23, 55), 15, 4)) &&
+           // The window and the service logging into one folder at once.
+           writeLog(folder, finished("02.11.2026 {120000}", "02.11.2026 {130000}"),
+                    minuteRows(QTime(12, 0), 61, 5)) &&
+           writeLog(folder, finished("02.11.2026 {123000}", "02.11.2026 {124500}"),
+                    minuteRows(QTime(12, 30), 16, 6)) &&
+           // A row that moment twice: the first of a log begun in the minute the last ended.
+           writeLog(folder, finished("02.11.2026 {130030}", "02.11.2026 {131000}"),
+                    minuteRows(QTime(13, 0, 30), 10, 7)) &&
+           writeLog(folder, "05.11.2026 {090000}.csv", minuteRows(QTime(9, 0), 200, 8)) &&
+           // No header: no log.
+           QFile(QDir(folder).filePath(finished("03.11.2026 {080000}", "03.11.2026 {090000}")))
+               .open(QIODevice::WriteOnly) &&
+           QFile(QDir(folder).filePath("04.11.2026 {100000}.csv")).open(QIODevice::WriteOnly) &&
+           writeLog(folder, "inne.csv", minuteRows(QTime(9, 0), 3, 9));
+}
+
 } // namespace
 
 class TestHistoryCommand : public QObject
@@ -75,6 +136,10 @@ private Q_SLOTS:
     void resultStaysWithinLimit();
     void malformedResultRefused_data();
     void malformedResultRefused();
+    void folderAnswerIsTheReadingsAnswer_data();
+    void folderAnswerIsTheReadingsAnswer();
+    void skippedNamesShownOnOneShortLine_data();
+    void skippedNamesShownOnOneShortLine();
     void serviceAnswersFromItsThread();
     void serviceGivesUpOnALongRead();
 };
@@ -320,6 +385,115 @@ void TestHistoryCommand::malformedResultRefused()
     HistoryResult result;
     QVERIFY(HistoryResult::fromJson(QJsonDocument(validResultJson()).toJson(), &result));
     QVERIFY(!HistoryResult::fromJson(json, &result));
+}
+
+void TestHistoryCommand::folderAnswerIsTheReadingsAnswer_data()
+{
+    QTest::addColumn<QString>("from"); // empty: from the first row
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("intervals");
+    QTest::addColumn<QStringList>("skipped"); // what the folder's answer names
+    const QStringList bad{"03.11.2026 {080000}    03.11.2026 {090000}.csv", "04.11.2026 {100000}.csv",
+                          "inne.csv"};
+    const QStringList badNames{"inne.csv"};
+    QTest::newRow("everything") << ""
+                                << "2026-11-06T00:00:00+01:00" << 2000 << bad;
+    QTest::newRow("everything in few columns") << ""
+                                               << "2026-11-06T00:00:00+01:00" << 7 << bad;
+    QTest::newRow("up to a gap") << ""
+                                 << "2026-10-01T00:00:00+02:00" << 50 << badNames;
+    QTest::newRow("in a gap of days") << "2026-04-10T00:00:00+02:00"
+                                      << "2026-04-12T00:00:00+02:00" << 100 << badNames;
+    QTest::newRow("summer time begins") << "2026-03-29T00:30:00+01:00"
+                                        << "2026-03-29T03:30:00+02:00" << 40 << badNames;
+    QTest::newRow("summer time ends") << "2026-10-25T02:10:00+02:00"
+                                      << "2026-10-25T02:40:00+01:00" << 12 << badNames;
+    QTest::newRow("across midnight") << "2026-11-01T23:58:00+01:00"
+                                     << "2026-11-02T00:03:00+01:00" << 2 << badNames;
+    QTest::newRow("after a log with no rows") << "2026-11-01T00:00:00+01:00"
+                                              << "2026-11-02T00:00:00+01:00" << 5 << badNames;
+    QTest::newRow("two logs at once") << "2026-11-02T12:20:00+01:00"
+                                      << "2026-11-02T13:05:00+01:00" << 9 << badNames;
+    QTest::newRow("between two logs") << "2026-11-02T13:00:00+01:00"
+                                      << "2026-11-02T13:00:30+01:00" << 3 << badNames;
+    QTest::newRow("over an unreadable log") << "2026-11-03T07:00:00+01:00"
+                                            << "2026-11-04T12:00:00+01:00" << 10 << bad;
+    QTest::newRow("before every row") << "2020-01-01T00:00:00Z"
+                                      << "2020-01-02T00:00:00Z" << 10 << badNames;
+    // A log still being written may hold rows of any time after its start: it is read.
+    QTest::newRow("after every row") << "2027-01-01T00:00:00Z"
+                                     << "2027-01-02T00:00:00Z" << 10 << bad;
+    QTest::newRow("the log being written") << "2026-11-05T10:00:00+01:00"
+                                           << "2026-11-05T11:00:00+01:00" << 20 << bad;
+}
+
+// Read log by log into the columns, the answer is the one the whole reading gives, value for
+// value: the nearest rows on either side, rows across midnight and summer time, logs
+// written at once and the moments they share. Only the files it had no need to look at
+// are not named.
+void TestHistoryCommand::folderAnswerIsTheReadingsAnswer()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, intervals);
+    QFETCH(QStringList, skipped);
+    QTemporaryDir dir;
+    QVERIFY(writeVariedFolder(dir.path()));
+    const CsvHistory reader(Polish, QTimeZone("Europe/Warsaw"));
+    const HistoryReading reading = reader.readFolder(dir.path());
+    QCOMPARE(reading.samples.size(), size_t(120 + 150 + 180 + 15 + 61 + 16 + 10 + 200));
+    HistoryRequest request;
+    if (!from.isEmpty())
+        request.from = QDateTime::fromString(from, Qt::ISODate).toMSecsSinceEpoch();
+    request.to = QDateTime::fromString(to, Qt::ISODate).toMSecsSinceEpoch();
+    request.intervals = intervals;
+    request.id = QStringLiteral("d");
+    const QDateTime now = QDateTime::fromString(to, Qt::ISODate);
+
+    const HistoryResult whole = answerHistory(request, reading, now);
+    const std::optional<HistoryResult> folder = answerHistory(request, reader, dir.path(), now);
+    QVERIFY(folder);
+    QCOMPARE(folder->status, CommandStatus::Ok);
+    const HistorySummary& a = folder->summary;
+    const HistorySummary& b = whole.summary;
+    QCOMPARE(a.from, b.from);
+    QCOMPARE(a.to, b.to);
+    QCOMPARE(a.intervals, b.intervals);
+    QCOMPARE(a.rows, b.rows);
+    QCOMPARE(a.temperature, b.temperature);
+    QCOMPARE(a.ph, b.ph);
+    QVERIFY(samePeriods(a.alarms, b.alarms));
+    QCOMPARE(a.skipped, skipped);
+    QCOMPARE(a.skippedCount, skipped.size());
+    QCOMPARE(b.skipped, (QStringList{"03.11.2026 {080000}    03.11.2026 {090000}.csv",
+                                     "04.11.2026 {100000}.csv", "inne.csv"}));
+}
+
+void TestHistoryCommand::skippedNamesShownOnOneShortLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a log's name") << "13.03.2024 {080000}.csv"
+                                  << "13.03.2024 {080000}.csv";
+    QTest::newRow("a line feed") << "a\nb.csv"
+                                 << "a\\nb.csv";
+    QTest::newRow("turned around") << "a\u202eb.csv"
+                                   << "a\\u202eb.csv";
+    QTest::newRow("at the bound") << QString(76, u'x') + ".csv" << QString(76, u'x') + ".csv";
+    QTest::newRow("over it") << QString(249, u'x') + ".csv"
+                             << QString(40, u'x') + QChar(0x2026) + QString(35, u'x') + ".csv";
+    // Escaped first, so that the bound holds for what is shown.
+    QTest::newRow("escapes over it") << QString(60, u'\n') + ".csv"
+                                     << QString("\\n").repeated(20) + QChar(0x2026) + "n" +
+                                            QString("\\n").repeated(17) + ".csv";
+}
+
+void TestHistoryCommand::skippedNamesShownOnOneShortLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(shownFileName(name), shown);
+    QVERIFY(shownFileName(name).size() <= MaxSkippedNameChars);
 }
 
 void TestHistoryCommand::serviceAnswersFromItsThread()
