@@ -82,8 +82,7 @@ bool takeClock(const QJsonObject& object, CommandRequest* request, QString* reas
         }
         return true;
     }
-    // The whole text, in ASCII digits: "$" would also match before a final line feed, and
-    // "\d" takes the digits of every script.
+    // The whole text: "$" would also match before a final line feed.
     static const QRegularExpression clockPattern(
         QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2}):([0-9]{2}):([0-9]{2})")));
     const QRegularExpressionMatch m = clockPattern.match(time.toString());
@@ -108,7 +107,7 @@ bool takeClock(const QJsonObject& object, CommandRequest* request, QString* reas
     }
     request->clockEntry = m.captured(1) + m.captured(2) + m.captured(3);
     if (!date.isUndefined()) {
-        // The date's own reader also takes a signed year and one-digit months.
+        // The date's own reader also takes a signed year ("-2026-12-15").
         static const QRegularExpression datePattern(
             QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
         if (date.isString() && datePattern.match(date.toString()).hasMatch())

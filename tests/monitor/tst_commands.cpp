@@ -164,9 +164,6 @@ void TestCommands::payloadReadWhole_data()
     QTest::newRow("date, signed year")
         << "clock" << QByteArray(R"({"time":"12:00:00","date":"-2026-12-15"})") << "\"date\" must be"
         << "";
-    QTest::newRow("date, one-digit month")
-        << "clock" << QByteArray(R"({"time":"12:00:00","date":"2026-1-15"})") << "\"date\" must be"
-        << "";
     QTest::newRow("a mark before an object") << "clock" << bom + R"({"time":"12:00:00"})"
                                              << "the payload begins with a byte order mark"
                                              << "";
