@@ -16,6 +16,9 @@ FileError FileError::fromErrno(int code)
     case ENOSPC:
     case EDQUOT:
         return diskFull();
+    // Over the process's file size limit or the file system's largest file.
+    case EFBIG:
+        return tooLarge();
     // The runtime's texts have nothing for it, and "I/O error 40" sends the user nowhere.
     case ELOOP:
         return FileError(qt_error_string(code));

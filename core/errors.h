@@ -44,7 +44,8 @@ public:
     static FileError io(int code) { return FileError(QStringLiteral("I/O error %1").arg(code)); }
     // Where a file was expected: a device, a pipe or a socket.
     static FileError notRegular() { return FileError(QStringLiteral("Not a regular file")); }
-    // More than the file's kind can hold; it is not read further.
+    // More than the file's kind can hold, and so not read further; or a write beyond the
+    // largest file the system allows.
     static FileError tooLarge() { return FileError(QStringLiteral("File too large")); }
     // Maps the errno of a failed call to one of the texts above, or to the system's own
     // message where a number would tell the user nothing (a loop of links).

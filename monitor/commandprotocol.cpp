@@ -4,6 +4,7 @@
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -32,9 +33,24 @@ QStringList knownKeys(ControllerCommand command)
     return keys;
 }
 
-bool isJsonObjectText(const QByteArray& payload)
+QString jsonKind(const QJsonValue& value)
 {
-    return payload.trimmed().startsWith('{');
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("an object");
 }
 
 bool takeId(const QJsonObject& object, CommandRequest* request, QString* reason)
@@ -66,7 +82,9 @@ bool takeClock(const QJsonObject& object, CommandRequest* request, QString* reas
         }
         return true;
     }
-    static const QRegularExpression clockPattern(QStringLiteral(R"(^(\d\d):(\d\d):(\d\d)$)"));
+    // The whole text: "$" would also match before a final line feed.
+    static const QRegularExpression clockPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2}):([0-9]{2}):([0-9]{2})")));
     const QRegularExpressionMatch m = clockPattern.match(time.toString());
     if (!time.isString() || !m.hasMatch()) {
         *reason = QStringLiteral("\"time\" must be HH:MM:SS");
@@ -89,8 +107,12 @@ bool takeClock(const QJsonObject& object, CommandRequest* request, QString* reas
     }
     request->clockEntry = m.captured(1) + m.captured(2) + m.captured(3);
     if (!date.isUndefined()) {
-        request->clockDate = QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd"));
-        if (!date.isString() || !request->clockDate.isValid()) {
+        // The date's own reader also takes a signed year ("-2026-12-15").
+        static const QRegularExpression datePattern(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
+        if (date.isString() && datePattern.match(date.toString()).hasMatch())
+            request->clockDate = QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd"));
+        if (!request->clockDate.isValid()) {
             *reason = QStringLiteral("\"date\" must be YYYY-MM-DD");
             return false;
         }
@@ -149,6 +171,42 @@ bool AllowedCommands::parse(const QString& text, AllowedCommands* allowed, QStri
     return true;
 }
 
+bool readRequestObject(const QByteArray& payload, QJsonObject* object, QString* reason)
+{
+    reason->clear();
+    if (payload.isEmpty()) {
+        *reason = QStringLiteral("the payload is empty");
+        return false;
+    }
+    // JSON's own reader skips a UTF-8 mark; the text around it would not.
+    for (const char* mark : {"\xef\xbb\xbf", "\xfe\xff", "\xff\xfe"}) {
+        if (payload.startsWith(mark)) {
+            *reason = QStringLiteral("the payload begins with a byte order mark; send UTF-8 without one");
+            return false;
+        }
+    }
+    // Wrapped, so that a number, a text or null reads as JSON too: JSON's own reader takes
+    // only an object or an array.
+    QJsonParseError error{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + payload + ']', &error);
+    if (wrapped.isArray() && wrapped.array().size() == 1) {
+        const QJsonValue value = wrapped.array().first();
+        if (value.isObject()) {
+            *object = value.toObject();
+            return true;
+        }
+        *reason = QStringLiteral("the payload is JSON but not an object: %1").arg(jsonKind(value));
+        return false;
+    }
+    // Text that means to be JSON, by its first character, and is not.
+    const QByteArray trimmed = payload.trimmed();
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        QJsonDocument::fromJson(payload, &error);
+        *reason = QStringLiteral("the payload is not a JSON object: %1").arg(error.errorString());
+    }
+    return false;
+}
+
 bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, CommandRequest* request,
                          QString* reason)
 {
@@ -158,11 +216,25 @@ bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, C
         *reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxCommandPayload);
         return false;
     }
-    if (!isJsonObjectText(payload)) {
+    // A settings file begins with a digit; one of a single line would read as a JSON number,
+    // and is better refused by the send's own check.
+    if (command == ControllerCommand::Send && !payload.isEmpty() && payload.front() >= '0' &&
+        payload.front() <= '9') {
+        request->settings = payload;
+        return true;
+    }
+    QJsonObject object;
+    if (!readRequestObject(payload, &object, reason)) {
+        if (!reason->isEmpty())
+            return false;
+        // Not JSON at all: a button's fixed payload, or a settings file's text.
         switch (command) {
         case ControllerCommand::Clock:
         case ControllerCommand::Read:
-            return true;
+            if (payload == ButtonPayload)
+                return true;
+            *reason = QStringLiteral("the payload is neither %1 nor a JSON object").arg(ButtonPayload);
+            return false;
         case ControllerCommand::Send:
             request->settings = payload;
             return true;
@@ -171,13 +243,6 @@ bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, C
             return false;
         }
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (!document.isObject()) {
-        *reason = QStringLiteral("the payload is not a JSON object: %1").arg(error.errorString());
-        return false;
-    }
-    const QJsonObject object = document.object();
     if (!takeId(object, request, reason))
         return false;
     const QStringList keys = knownKeys(command);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -54,8 +55,8 @@ private:
     unsigned m_bits = 0;
 };
 
-// One command as asked. A payload that is not a JSON object is bare: a button's fixed
-// payload for clock and read, a settings file's text for send.
+// One command as asked: a JSON object, or bare: a button's fixed payload for clock and read,
+// a settings file's text for send.
 struct CommandRequest
 {
     ControllerCommand command = ControllerCommand::Clock;
@@ -70,6 +71,14 @@ struct CommandRequest
 // spare, escaped as JSON.
 inline constexpr qsizetype MaxCommandPayload = qsizetype(128) * 1024;
 inline constexpr qsizetype MaxRequestIdChars = 256;
+
+// What a Home Assistant button publishes: a bare clock or read.
+inline constexpr char ButtonPayload[] = "PRESS";
+
+// The payload as one JSON object, whole: no byte order mark before it, nothing after it.
+// False with `reason` for an empty payload, a mark, JSON that is not an object, or text
+// that begins as JSON does and is not; false with `reason` empty for other text.
+bool readRequestObject(const QByteArray& payload, QJsonObject* object, QString* reason);
 
 // Reads a command's payload. False with `reason` (one English line) when it cannot be
 // carried out as asked; `request->id` is set whenever the payload gave one, so that a

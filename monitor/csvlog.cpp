@@ -37,11 +37,21 @@ QByteArray windows1250(const QString& text)
     return encoder.encode(text);
 }
 
+// Qt keeps the errno of the failed call; where Qt refused on its own, its category decides
+// (its number is no errno, and would read as one).
 FileError failure(const QFile& file)
 {
     if (errno != 0)
         return FileError::fromErrno(errno);
-    return FileError::io(int(file.error()));
+    switch (file.error()) {
+    case QFileDevice::ResourceError:
+        return FileError::diskFull();
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        return FileError::accessDenied();
+    default:
+        return FileError::io(EIO);
+    }
 }
 
 // A row is in the file whole or not at all: whatever part of it reached the disk before an

@@ -224,7 +224,7 @@ bool HeadlessMonitor::startMqtt(QString* error)
     m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
     // Subscribed whatever is allowed, so that a command not allowed gets a result saying so.
-    m_mqtt->subscribe(QStringLiteral("kelvor/%1/command/+").arg(m_options.name));
+    m_mqtt->subscribe(QStringLiteral("kelvor/%1/command/+").arg(m_options.name), RetainedMessages::Flagged);
     m_mqtt->setMaxIncomingPayload(MaxCommandPayload);
     connect(m_mqtt.get(), &MqttClient::received, this, &HeadlessMonitor::commandArrived);
     connect(m_mqtt.get(), &MqttClient::connected, this, &HeadlessMonitor::publishWaitingResults);
@@ -354,6 +354,12 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
     if (!incoming.topic.startsWith(prefix))
         return;
     const QString name = incoming.topic.mid(prefix.size());
+    // What removes a retained message asks for nothing, and has no id a result could echo.
+    if (incoming.payload.isEmpty() && !incoming.oversize) {
+        Q_EMIT message(
+            QStringLiteral("MQTT: empty message on %1 ignored").arg(printableText(incoming.topic)));
+        return;
+    }
     if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
         return historyAsked(incoming);
     const std::optional<ControllerCommand> command = commandNamed(name);

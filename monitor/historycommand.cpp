@@ -107,16 +107,13 @@ bool parseHistoryRequest(const QByteArray& payload, HistoryRequest* request, QSt
         *reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxHistoryRequestBytes);
         return false;
     }
-    if (payload.trimmed().isEmpty())
-        return true; // everything, at the default columns
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (!document.isObject()) {
-        *reason = QStringLiteral("a history needs a JSON object such as {\"from\": "
-                                 "\"2026-12-13T09:00:00+01:00\", \"points\": 1000}");
+    QJsonObject object;
+    if (!readRequestObject(payload, &object, reason)) {
+        if (reason->isEmpty())
+            *reason = QStringLiteral("a history needs a JSON object such as {\"from\": "
+                                     "\"2026-12-13T09:00:00+01:00\", \"points\": 1000}");
         return false;
     }
-    const QJsonObject object = document.object();
     if (object.contains(QStringLiteral("id"))) {
         const QJsonValue id = object.value(QStringLiteral("id"));
         if (!(id.isString() && id.toString().size() <= MaxRequestIdChars) && !id.isDouble()) {

@@ -235,13 +235,12 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
     return true;
 }
 
-void MqttClient::subscribe(const QString& filter, bool withRetained)
+void MqttClient::subscribe(const QString& filter, RetainedMessages retained)
 {
     if (m_subscriptions.contains(filter))
         return;
     m_subscriptions << filter;
-    if (withRetained)
-        m_retainedWanted << filter;
+    m_retained.insert(filter, retained);
     if (m_connected)
         subscribeNow(filter);
     updateWriteWatch();
@@ -250,7 +249,19 @@ void MqttClient::subscribe(const QString& filter, bool withRetained)
 // Retained messages only where asked for: a retained command would run at every connection.
 void MqttClient::subscribeNow(const QString& filter)
 {
-    const int options = m_mqtt5 && !m_retainedWanted.contains(filter) ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
+    int options = 0;
+    switch (m_retained.value(filter)) {
+    case RetainedMessages::Skipped:
+        options = MQTT_SUB_OPT_SEND_RETAIN_NEVER;
+        break;
+    case RetainedMessages::Taken:
+        break;
+    case RetainedMessages::Flagged:
+        options = MQTT_SUB_OPT_SEND_RETAIN_NEVER | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED;
+        break;
+    }
+    if (!m_mqtt5)
+        options = 0; // 3.1.1 has no subscription options
     mosquitto_subscribe_v5(m_mosq, &m_lastSubscription, filter.toUtf8().constData(), Qos, options, nullptr);
 }
 

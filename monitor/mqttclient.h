@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,17 @@ struct MqttResponseInfo
 {
     QString responseTopic;
     QByteArray correlationData;
+};
+
+// How a subscription treats retained messages.
+enum class RetainedMessages
+{
+    Skipped, // none at subscribing; one published later comes with its flag cleared
+    Taken,   // what the topic holds comes at subscribing (an availability)
+    // None at subscribing, and one published later keeps its flag (MQTT 5's Retain As
+    // Published), so that a receiver can refuse it: a retained command would run again at
+    // every connection. A broker of MQTT 3.1.1 clears the flag all the same.
+    Flagged,
 };
 
 // A message from a subscription. A payload over the client's limit is not kept: `payload`
@@ -75,7 +87,11 @@ public:
                  const MqttResponseInfo& response = {});
     // Subscribed (QoS 1) now and at every connection from now on; retained messages are
     // asked for only with `withRetained` (what a topic says now, such as an availability).
-    void subscribe(const QString& filter, bool withRetained = false);
+    void subscribe(const QString& filter, bool withRetained = false)
+    {
+        subscribe(filter, withRetained ? RetainedMessages::Taken : RetainedMessages::Skipped);
+    }
+    void subscribe(const QString& filter, RetainedMessages retained);
     // Payloads over this many bytes are refused as they arrive.
     void setMaxIncomingPayload(qsizetype bytes) { m_maxIncoming = bytes; }
     // MQTT 5 unless the broker refused it, then 3.1.1 (no response properties).
@@ -125,8 +141,8 @@ private:
     QTimer* m_answerTimer;
     QString m_creationError;
     QStringList m_subscriptions;
-    QStringList m_retainedWanted; // the subscriptions that take retained messages
-    int m_lastSubscription = -1;  // the message id whose acknowledgement means all are in place
+    QHash<QString, RetainedMessages> m_retained; // of each subscription
+    int m_lastSubscription = -1; // the message id whose acknowledgement means all are in place
     qsizetype m_maxIncoming = MaxReceivedBytes;
     bool m_mqtt5 = true;
     int m_retryDelay = FirstRetryDelay;

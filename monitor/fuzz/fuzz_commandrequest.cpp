@@ -1,6 +1,7 @@
 // libFuzzer target: a command's payload as it comes from the broker. The first byte picks the
 // command, the rest is the payload. Checks the rules a request must keep: a payload over the
-// limit is refused, a refusal says why in one line, a reset runs only when confirmed, a clock
+// limit is refused, a refusal says why in one line, a bare payload is taken only as the
+// button's or a settings file, a reset runs only when confirmed, a clock
 // time is a time of day, and settings to send are what a settings file can hold, which are
 // then read and checked as the service checks them; that a result, written and read back,
 // is the same; and that the same bytes read as a service's progress or result (what a window
@@ -11,6 +12,7 @@
 #include "settings/settingsreport.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(!reason.isEmpty() && !reason.contains(u'\n'));
     } else {
         check(payload.size() <= MaxCommandPayload);
+        // Taken whole: no mark before it, and bare only as the button's payload or a file.
+        check(!payload.isEmpty() && !payload.startsWith("\xef\xbb\xbf"));
+        check(command == ControllerCommand::Send || payload == ButtonPayload ||
+              QJsonDocument::fromJson(payload).isObject());
         check(command != ControllerCommand::Reset || request.confirmed);
         if (!request.clockEntry.isEmpty()) {
             const int value = request.clockEntry.toInt();

@@ -6,6 +6,7 @@
 #include "monitor/historycommand.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         }
         check(payload.size() <= MaxHistoryRequestBytes);
+        check(!payload.startsWith("\xef\xbb\xbf") && QJsonDocument::fromJson(payload).isObject());
         check(request.intervals >= 1 && request.intervals <= MaxHistoryIntervals);
         check(!request.from || !request.to || *request.from <= *request.to);
         HistoryRequest again;

@@ -287,9 +287,9 @@ private Q_SLOTS:
         QTest::newRow("missing folder")
             << "no/such/folder/raport.pdf" << int(NoLimit) << QByteArray() << FileError::notFound().text();
         QTest::newRow("size limit, new report")
-            << "raport.pdf" << int(SizeLimit) << QByteArray() << FileError::io(EFBIG).text();
+            << "raport.pdf" << int(SizeLimit) << QByteArray() << QStringLiteral("File too large");
         QTest::newRow("size limit, over an old report")
-            << "raport.pdf" << int(SizeLimit) << old << FileError::io(EFBIG).text();
+            << "raport.pdf" << int(SizeLimit) << old << QStringLiteral("File too large");
         QTest::newRow("full disk, over an old report")
             << "full/raport.pdf" << int(FullDisk) << old << FileError::diskFull().text();
         QTest::newRow("a device") << "device" << int(Device) << QByteArray()

@@ -110,6 +110,10 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void payloadReadWhole_data();
+    void payloadReadWhole();
+    void retainedOrEmptyRunsNothing_data();
+    void retainedOrEmptyRunsNothing();
     void sameOnTheLineAsLocally_data();
     void sameOnTheLineAsLocally();
     void refusedWithNothingOnTheLine_data();
@@ -121,6 +125,151 @@ private Q_SLOTS:
     void brokerGoneDuringCommand();
     void terminationFinishesTheGoodbye();
 };
+
+// A payload is taken whole or refused with why: no pattern that matches a part, no text
+// that is neither the button's payload nor a JSON object read as a bare press.
+void TestCommands::payloadReadWhole_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    QTest::addColumn<QString>("clockEntry");
+
+    const QByteArray bom("\xef\xbb\xbf");
+    const QByteArray utf16Press = QByteArray::fromRawData(reinterpret_cast<const char*>(u"PRESS"), 10);
+    const QByteArray utf16Object =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(u"{\"time\":\"12:00:00\"}"), 38);
+
+    QTest::newRow("the button's payload") << "clock" << QByteArray("PRESS") << ""
+                                          << "";
+    QTest::newRow("a time and a date")
+        << "clock" << QByteArray(R"({"time":"12:00:05","date":"2026-12-15"})") << ""
+        << "120005";
+    QTest::newRow("JSON with blanks around it") << "clock" << QByteArray(" {\"time\":\"12:00:05\"}\r\n") << ""
+                                                << "120005";
+    QTest::newRow("a settings file, bare") << "send" << QByteArray("1\r\n2\r\n") << ""
+                                           << "";
+    // Taken as a file, for the send's own check to refuse: not a JSON number.
+    QTest::newRow("a settings file of one line") << "send" << QByteArray("1\r\n") << ""
+                                                 << "";
+
+    QTest::newRow("time, line feed after it")
+        << "clock" << QByteArray(R"({"time":"12:00:00\n"})") << "\"time\" must be HH:MM:SS"
+        << "";
+    QTest::newRow("time, digits of another script")
+        << "clock" << QByteArray("{\"time\":\"12:\xd9\xa3\xd9\xa0:00\"}") << "\"time\" must be HH:MM:SS"
+        << "";
+    QTest::newRow("date, line feed after it")
+        << "clock" << QByteArray(R"({"time":"12:00:00","date":"2026-12-15\n"})") << "\"date\" must be"
+        << "";
+    QTest::newRow("date, signed year")
+        << "clock" << QByteArray(R"({"time":"12:00:00","date":"-2026-12-15"})") << "\"date\" must be"
+        << "";
+    QTest::newRow("a mark before an object") << "clock" << bom + R"({"time":"12:00:00"})"
+                                             << "the payload begins with a byte order mark"
+                                             << "";
+    QTest::newRow("a mark before a settings file")
+        << "send" << QByteArray("\xff\xfe") + QByteArray("1\0\r\0\n\0", 6) << "byte order mark"
+        << "";
+    QTest::newRow("null") << "clock" << QByteArray("null") << "JSON but not an object: null"
+                          << "";
+    QTest::newRow("an array") << "read" << QByteArray(R"([{"id":1}])") << "JSON but not an object: an array"
+                              << "";
+    QTest::newRow("a number") << "read" << QByteArray("1") << "JSON but not an object: a number"
+                              << "";
+    QTest::newRow("the button's payload quoted")
+        << "clock" << QByteArray("\"PRESS\"") << "JSON but not an object: a text"
+        << "";
+    QTest::newRow("an array for send") << "send" << QByteArray("[]") << "JSON but not an object"
+                                       << "";
+    QTest::newRow("the button's payload in UTF-16")
+        << "clock" << utf16Press << "the payload is neither PRESS nor a JSON object"
+        << "";
+    QTest::newRow("an object in UTF-16") << "clock" << utf16Object << "the payload is not a JSON object"
+                                         << "";
+    QTest::newRow("the button's payload and a line feed")
+        << "read" << QByteArray("PRESS\n") << "neither PRESS nor a JSON object"
+        << "";
+    QTest::newRow("other text") << "read" << QByteArray("press") << "neither PRESS nor a JSON object"
+                                << "";
+    QTest::newRow("nothing") << "clock" << QByteArray() << "the payload is empty"
+                             << "";
+    QTest::newRow("nothing to send") << "send" << QByteArray() << "the payload is empty"
+                                     << "";
+}
+
+void TestCommands::payloadReadWhole()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, reason);
+    QFETCH(QString, clockEntry);
+
+    CommandRequest request;
+    QString why;
+    const bool accepted = parseCommandRequest(*commandNamed(command), payload, &request, &why);
+    QVERIFY2(accepted == reason.isEmpty(), qPrintable(why));
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    QVERIFY(!why.contains(u'\n'));
+    if (!accepted)
+        return;
+    QCOMPARE(request.clockEntry, clockEntry);
+    if (command == u"send")
+        QCOMPARE(request.settings, payload);
+}
+
+// A command the broker keeps (published retained while the service listens) and an empty
+// message (what removes a kept one) run nothing and get no result: one line on standard
+// error says they were ignored, and the command after them is answered as ever.
+void TestCommands::retainedOrEmptyRunsNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("retained");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("retained press") << "clock" << QByteArray("PRESS") << true << "retained message";
+    QTest::newRow("retained JSON") << "read" << QByteArray(R"({"id":"kept"})") << true << "retained message";
+    QTest::newRow("removal of a retained command") << "clock" << QByteArray() << true << "empty message";
+    QTest::newRow("empty") << "read" << QByteArray() << false << "empty message";
+    QTest::newRow("empty history") << "history" << QByteArray() << false << "empty message";
+}
+
+void TestCommands::retainedOrEmptyRunsNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, retained);
+    QFETCH(QString, said);
+
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    ServiceRun run(sim.port(), broker, AllCommands);
+    QVERIFY(run.startListening());
+
+    const QString topic = QStringLiteral("kelvor/tank/command/") + command;
+    QVERIFY(commander.client().publish(topic, payload, retained));
+    // Delivered in order after it: once this one is answered, the first was dealt with.
+    QVERIFY(commander.ask(QStringLiteral("reset"), R"({"id":"after"})"));
+    const QJsonObject after = objectOf(commander.waitForResult(QStringLiteral("after")));
+    QCOMPARE(after.value("result").toString(), QStringLiteral("refused"));
+
+    // The first result is the one after: none came for what was ignored.
+    QCOMPARE(objectOf(commander.resultOn(QStringLiteral("kelvor/tank/result"))).value("id"),
+             QJsonValue("after"));
+    QCOMPARE(run.results->size(), 1);
+    int lines = 0;
+    for (const QList<QVariant>& call : std::as_const(*run.messages))
+        lines += call.at(0).toString().contains(topic) ? 1 : 0;
+    QCOMPARE(lines, 1);
+    QVERIFY(run.said(said));
+    QVERIFY(!run.monitor->isCommandRunning());
+    const qsizetype frames = run.frames->size();
+    QVERIFY(run.waitForFrames(frames + 1));
+    QCOMPARE(sim.received(), QByteArray());
+}
 
 void TestCommands::sameOnTheLineAsLocally_data()
 {
@@ -274,6 +423,11 @@ void TestCommands::refusedWithNothingOnTheLine_data()
                                      << "clock" << QByteArray(R"({"time":"00:00:00"})") << "00:00:00";
     QTest::newRow("a key that means nothing") << "read"
                                               << "read" << QByteArray(R"({"od":1})") << "means nothing";
+    QTest::newRow("clock, a mark before the object")
+        << "clock"
+        << "clock" << QByteArray("\xef\xbb\xbf{\"time\":\"12:00:00\"}") << "byte order mark";
+    QTest::newRow("clock, JSON but not an object") << "clock"
+                                                   << "clock" << QByteArray("null") << "not an object";
     QTest::newRow("broken JSON") << "read"
                                  << "read" << QByteArray("{\"id\":") << "not a JSON object";
     QTest::newRow("too large") << "send"

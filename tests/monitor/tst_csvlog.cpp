@@ -336,8 +336,15 @@ void TestCsvLog::fullDiskKeepsRowsWhole()
     {
         FileSizeLimit limit(rlim_t(before.size() + spareBytes));
         QVERIFY(limit.isActive());
-        QVERIFY_THROWS_EXCEPTION(FileError, log.logStep(true, state(QStringLiteral("09:%1").arg(minute + 1),
-                                                                    QStringLiteral("09:%1").arg(minute))));
+        QString error;
+        try {
+            log.logStep(true,
+                        state(QStringLiteral("09:%1").arg(minute + 1), QStringLiteral("09:%1").arg(minute)));
+        } catch (const FileError& e) {
+            error = e.text();
+        }
+        // Named as a full disk is, not by its number.
+        QCOMPARE(error, QStringLiteral("File too large"));
     }
     if (rowsBefore == 0) {
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());

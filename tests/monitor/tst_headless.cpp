@@ -729,7 +729,7 @@ void TestHeadless::fileSizeLimitKeepsRowsWhole()
     // The row reaches the file before its resumption reaches standard error.
     QTRY_COMPARE(service.count("CSV logging resumed"), 2);
     QCOMPARE(service.count("CSV log:"), 2);
-    QVERIFY(service.said.contains("CSV log: I/O error 27") || service.said.contains("File too large"));
+    QVERIFY2(service.said.contains("CSV log: File too large"), service.said.constData());
     QTest::qWait(1100); // the last log's end gets a second of its own
     ::kill(pid_t(service.process.processId()), SIGTERM);
     QVERIFY(service.finishes());

@@ -160,8 +160,17 @@ void TestHistoryCommand::parsesRequest_data()
         << true << nine << ten << 800 << "";
     QTest::newRow("everything") << QByteArray("{}") << true << qint64(-1) << qint64(-1)
                                 << DefaultHistoryIntervals << "";
-    QTest::newRow("empty payload") << QByteArray(" ") << true << qint64(-1) << qint64(-1)
-                                   << DefaultHistoryIntervals << "";
+    QTest::newRow("empty payload") << QByteArray() << false << qint64(-1) << qint64(-1) << 0
+                                   << "the payload is empty";
+    QTest::newRow("blanks only") << QByteArray(" \n") << false << qint64(-1) << qint64(-1) << 0
+                                 << "a history needs a JSON object";
+    QTest::newRow("a mark before the object")
+        << QByteArray("\xef\xbb\xbf{\"points\":10}") << false << qint64(-1) << qint64(-1) << 0
+        << "the payload begins with a byte order mark";
+    QTest::newRow("null") << QByteArray("null") << false << qint64(-1) << qint64(-1) << 0
+                          << "the payload is JSON but not an object: null";
+    QTest::newRow("an array") << QByteArray(R"([{"points":10}])") << false << qint64(-1) << qint64(-1) << 0
+                              << "the payload is JSON but not an object: an array";
     QTest::newRow("most points") << QByteArray(R"({"points":2000})") << true << qint64(-1) << qint64(-1)
                                  << 2000 << "";
     QTest::newRow("from after to") << QByteArray(

@@ -313,7 +313,7 @@ void TestMonitorSession::logRetryPausesLogging()
         QVERIFY(s.receive(frame({{0, "25.5"}, {15, "132"}}), "25.5"));
     }
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed[0][0].toString(), FileError::fromErrno(EFBIG).text());
+    QCOMPARE(failed[0][0].toString(), QStringLiteral("File too large"));
     QVERIFY(s.session.isLogging());
     QVERIFY(s.session.log().isFinished());
     QVERIFY(!QFile::exists(first));

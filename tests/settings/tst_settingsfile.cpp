@@ -328,7 +328,7 @@ void TestSettingsFile::failedSaveKeepsOldFile_data()
     QTest::addColumn<bool>("lockFolder");
     QTest::addColumn<QString>("text");
     QTest::newRow("read-only folder") << true << "File access denied";
-    QTest::newRow("write fails midway") << false << "I/O error 27"; // EFBIG
+    QTest::newRow("write fails midway") << false << "File too large"; // a file size limit
 }
 
 void TestSettingsFile::failedSaveKeepsOldFile()
