@@ -138,6 +138,7 @@ private:
     void connectPort();
     void disconnectPort();
     void holdLogBox();
+    void enableControls();
     void openLogFolder();
 
     bool blinkIdle() const;

@@ -468,9 +468,10 @@ void TestMonitorWindow::connectFailure()
     QElapsedTimer pause;
     pause.start();
     monitor.connectSwitch()->setOn(false);
+    QVERIFY(!monitor.child<QLineEdit>("Edit1")->isEnabled()); // held
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 600);
     QCOMPARE(monitor.messages.size(), 1);
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
 }
 
 void TestMonitorWindow::placement_data()
@@ -710,11 +711,11 @@ void TestMonitorWindow::switchOffWhileLogging()
     QElapsedTimer pause;
     pause.start();
     monitor.connectSwitch()->setOn(false);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 600);
     QVERIFY(!box->isChecked());
     QVERIFY(!box->isEnabled());
     QVERIFY(!monitor.port.isConnected());
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
     QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
     QVERIFY(monitor.window->log().isFinished());
     QVERIFY(!QFile::exists(created));
@@ -757,9 +758,11 @@ void TestMonitorWindow::checkBoxPauses()
     QElapsedTimer pause;
     pause.start();
     QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QVERIFY(!box->isEnabled()); // held
+    QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 900);
     QVERIFY(box->isChecked());
-    QVERIFY(box->isEnabled());
 }
 
 void TestMonitorWindow::holdsKeepWindowLive_data()
@@ -794,6 +797,11 @@ void TestMonitorWindow::holdsKeepWindowLive()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
     else
         monitor.connectSwitch()->setOn(false);
+    // Frames keep coming through the hold.
+    if (hold == u"log")
+        QVERIFY(link.receive(frame({{0, "22.2"}}), "22.2"));
+    QVERIFY(!control->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), 3000);
 
     const qint64 elapsed = held.elapsed();
     const int ticksHeld = ticks;
