@@ -656,7 +656,8 @@ void TestMonitorWindow::deviceLostDisconnects()
     QVERIFY(!monitor.connectSwitch()->isOn());
     QVERIFY(!box->isChecked());
     QVERIFY(!box->isEnabled());
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+    // Once the switch-off's hold is over.
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
     QVERIFY(monitor.window->log().isFinished());
     monitor.ticks(1);
