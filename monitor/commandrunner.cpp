@@ -1,12 +1,8 @@
 #include "monitor/commandrunner.h"
 
-#include "link/controllersession.h"
+#include "controller/localcontroller.h"
 #include "link/serialport.h"
 #include "monitor/monitorsession.h"
-#include "settings/settingscodec.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsreport.h"
-#include "settings/settingsrules.h"
 
 namespace {
 
@@ -28,12 +24,6 @@ CommandRunner::CommandRunner(SerialPort& port, Line& line, MonitorSession& monit
     : QObject(parent), m_port(port), m_line(line), m_monitor(monitor), m_clock(clock),
       m_history(historyFolder)
 {
-    m_readTimer.setSingleShot(true);
-    m_readTimer.setInterval(ReadTimeout);
-    connect(&m_readTimer, &QTimer::timeout, this, [this] {
-        finishRead(
-            QStringLiteral("no whole settings dump from the controller within %1 s").arg(ReadTimeout / 1000));
-    });
 }
 
 CommandRunner::~CommandRunner()
@@ -43,159 +33,80 @@ CommandRunner::~CommandRunner()
 
 void CommandRunner::run(const CommandRequest& request, const QString& trigger)
 {
-    Q_ASSERT(!isBusy());
-    m_result = {};
-    m_result.command = request.command;
-    m_result.id = request.id;
-    m_result.trigger = trigger;
-    QString reason;
+    CommandResult result;
+    result.command = request.command;
+    result.id = request.id;
+    if (isBusy()) {
+        result.status = CommandStatus::Busy;
+        result.reason = QStringLiteral("another command holds the line");
+        finishLater(result, trigger);
+        return;
+    }
     if (!m_port.isConnected() || !m_monitor.isConnected()) {
-        m_result.status = CommandStatus::Error;
-        m_result.reason = QStringLiteral("the controller's port is not open");
-        m_result.time = m_clock.now();
-        Q_EMIT finished(m_result);
+        result.status = CommandStatus::Error;
+        result.reason = QStringLiteral("the controller's port is not open");
+        finishLater(result, trigger);
         return;
     }
-    if (refusedBeforeLine(request, &reason)) {
-        m_result.status = CommandStatus::Refused;
-        m_result.reason = reason;
-        m_result.time = m_clock.now();
-        Q_EMIT finished(m_result);
+    // Judged before the monitor stops reading frames.
+    const QString refused = LocalController::refusal(request);
+    if (!refused.isEmpty()) {
+        result.status = CommandStatus::Refused;
+        result.reason = refused;
+        finishLater(result, trigger);
         return;
     }
-    startOnLine(request);
+    startOnLine(request, trigger);
 }
 
-// Everything that can be judged without the controller is judged before the first byte.
-bool CommandRunner::refusedBeforeLine(const CommandRequest& request, QString* reason)
+// Its own result, whatever runs before it is delivered.
+void CommandRunner::finishLater(CommandResult result, const QString& trigger)
 {
-    switch (request.command) {
-    case ControllerCommand::Clock:
-        if (!request.clockEntry.isEmpty()) {
-            try {
-                ControllerSession::checkClockEntry(request.clockEntry);
-            } catch (const ClockEntryError&) {
-                *reason = QStringLiteral("the time %1 is no time of day").arg(request.clockEntry);
-                return true;
-            }
-        }
-        return false;
-    case ControllerCommand::Read:
-        return false;
-    case ControllerCommand::Send: {
-        SettingsImage image;
-        try {
-            readWholeSettingsText(request.settings, image);
-            // What the configurator would send after loading the file: its rules applied.
-            m_values = SettingsRules::loadedSettings(image);
-        } catch (const KelvorError& e) {
-            *reason = e.text();
-            return true;
-        }
-        m_image = image;
-        return false;
-    }
-    case ControllerCommand::Reset:
-        if (!request.confirmed) {
-            *reason = QStringLiteral("a reset needs {\"confirm\": \"default\"}");
-            return true;
-        }
-        return false;
-    }
-    return false;
+    result.trigger = trigger;
+    result.time = m_clock.now();
+    QMetaObject::invokeMethod(
+        this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
 }
 
-void CommandRunner::startOnLine(const CommandRequest& request)
+void CommandRunner::startOnLine(const CommandRequest& request, const QString& trigger)
 {
+    // A session of its own for each command: between commands the port's characters are
+    // the monitor's.
+    m_controller = std::make_unique<LocalController>(m_port, m_line, m_image, m_values);
+    m_controller->setReadTimeout(ReadTimeout);
+    ControllerSession& session = m_controller->session();
+    session.setKeepsPortOpen(true);
+    session.setClock(std::make_unique<BorrowedClock>(m_clock));
+    LocalController* controller = m_controller.get();
+    connect(controller, &Controller::progress, this,
+            [this, request](int percent) { reportProgress(request, percent); });
+    connect(controller, &Controller::uploaded, this,
+            [this](const SettingsImage& sent) { keep(sent, SettingsHistory::Operation::Upload); });
+    connect(controller, &Controller::finished, this,
+            [this, trigger](const CommandResult& result) { ended(result, trigger); });
+    // The monitor may take the lost device first and close the port itself.
+    connect(&m_monitor, &MonitorSession::connectedChanged, controller, [controller](bool connected) {
+        if (!connected)
+            controller->abort(QStringLiteral("the controller's port went away"));
+    });
     m_monitor.pauseForTransaction();
-    m_session = std::make_unique<ControllerSession>(m_port, m_line, m_image, m_values);
-    m_session->setKeepsPortOpen(true);
-    m_session->setClock(std::make_unique<BorrowedClock>(m_clock));
-    ControllerSession& session = *m_session;
-    connect(&session, &ControllerSession::uploadProgress, this, &CommandRunner::reportProgress);
-    connect(&session, &ControllerSession::dumpProgress, this, &CommandRunner::reportProgress);
-    try {
-        session.open();
-        switch (request.command) {
-        case ControllerCommand::Clock:
-            if (request.clockEntry.isEmpty())
-                session.setClockFromPc();
-            else
-                session.setClockByHand(request.clockEntry, request.clockDate.isValid()
-                                                               ? request.clockDate
-                                                               : m_clock.now().date());
-            session.close();
-            end(CommandStatus::Ok, {});
-            return;
-        case ControllerCommand::Send:
-            connect(&session, &ControllerSession::uploadFinished, this,
-                    [this](const SettingsImage& sent) { keep(sent, SettingsHistory::Operation::Upload); });
-            session.sendSettings();
-            end(CommandStatus::Ok, {});
-            return;
-        case ControllerCommand::Reset:
-            session.factoryReset();
-            end(CommandStatus::Ok, {});
-            return;
-        case ControllerCommand::Read:
-            connect(&session, &ControllerSession::dumpComplete, this, [this] { finishRead({}); });
-            connect(&session, &ControllerSession::dumpFailed, this, &CommandRunner::finishRead);
-            connect(&session, &ControllerSession::connectionLost, this,
-                    [this] { finishRead(QStringLiteral("the controller's port went away")); });
-            // The monitor may take the lost device first and close the port itself.
-            connect(&m_monitor, &MonitorSession::connectedChanged, &session, [this](bool connected) {
-                if (!connected)
-                    finishRead(QStringLiteral("the controller's port went away"));
-            });
-            session.readSettings();
-            m_readTimer.start();
-            return;
-        }
-    } catch (const KelvorError& e) {
-        // The controller is let out of its session whenever the line still takes it.
-        try {
-            if (m_session->isConnected())
-                m_session->close();
-        } catch (const KelvorError&) {
-        }
-        end(CommandStatus::Error, e.text());
-    }
+    controller->start(request);
 }
 
-void CommandRunner::reportProgress(int percent)
+void CommandRunner::reportProgress(const CommandRequest& request, int percent)
 {
     CommandProgress progress;
-    progress.command = m_result.command;
-    progress.id = m_result.id;
+    progress.command = request.command;
+    progress.id = request.id;
     progress.done = qBound(0, percent, 100);
     progress.total = 100;
     Q_EMIT this->progress(progress);
 }
 
-void CommandRunner::finishRead(const QString& failure)
-{
-    if (!m_session || m_result.command != ControllerCommand::Read)
-        return;
-    m_readTimer.stop();
-    QString problem = failure;
-    try {
-        m_session->close();
-    } catch (const KelvorError& e) {
-        if (problem.isEmpty())
-            problem = e.text();
-    }
-    if (!problem.isEmpty()) {
-        end(CommandStatus::Error, problem);
-        return;
-    }
-    keep(m_image, SettingsHistory::Operation::Download);
-    end(CommandStatus::Ok, {}, settingsFileText(m_image));
-}
-
 void CommandRunner::abort(const QString& why)
 {
-    if (m_session && m_result.command == ControllerCommand::Read)
-        finishRead(why);
+    if (m_controller)
+        m_controller->abort(why);
 }
 
 QString CommandRunner::keep(const SettingsImage& image, SettingsHistory::Operation operation)
@@ -209,22 +120,21 @@ QString CommandRunner::keep(const SettingsImage& image, SettingsHistory::Operati
     }
 }
 
-void CommandRunner::end(CommandStatus status, const QString& reason, const QByteArray& settings)
+void CommandRunner::ended(const CommandResult& result, const QString& trigger)
 {
-    // Called from inside the session's own signals: it goes once they have returned, and
-    // reads nothing of the port meanwhile.
-    if (m_session) {
-        disconnect(&m_port, nullptr, m_session.get(), nullptr);
-        m_session.release()->deleteLater();
-    }
-    m_result.status = status;
-    if (status != CommandStatus::Ok)
-        m_result.reason = reason;
-    m_result.settings = settings;
-    m_result.time = m_clock.now();
+    // From inside the controller's own signal: it goes once that has returned, and reads
+    // nothing of the port meanwhile.
+    disconnect(&m_port, nullptr, &m_controller->session(), nullptr);
+    disconnect(&m_monitor, nullptr, m_controller.get(), nullptr);
+    m_controller.release()->deleteLater();
+    if (result.status == CommandStatus::Ok && result.command == ControllerCommand::Read)
+        keep(m_image, SettingsHistory::Operation::Download);
+    CommandResult own = result;
+    own.trigger = trigger;
+    own.time = m_clock.now();
     m_monitor.resumeAfterTransaction();
     // A line that failed under the session was closed by it: the monitor then sees the port gone.
     if (!m_port.isConnected() && m_monitor.isConnected())
         m_monitor.disconnectPort();
-    Q_EMIT finished(m_result);
+    Q_EMIT finished(own);
 }

@@ -7,19 +7,17 @@
 #include "settings/settingsvalues.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
-class ControllerSession;
 class Line;
+class LocalController;
 class MonitorSession;
 class SerialPort;
 
-// Carries out one controller command at a time as the configurator does it: the connect
-// signal, the operation's schedule and the goodbye through ControllerSession, while the
-// monitor session stops judging frames. The port stays open all along. What was read or
-// sent is kept in a settings history.
+// Carries out one controller command at a time as the configurator does it, through a
+// LocalController of its own for each command, while the monitor session stops judging
+// frames. The port stays open all along. What was read or sent is kept in a settings history.
 class CommandRunner : public QObject
 {
     Q_OBJECT
@@ -29,11 +27,12 @@ public:
                   const QString& historyFolder, QObject* parent = nullptr);
     ~CommandRunner() override;
 
-    bool isBusy() const { return m_session != nullptr; }
-    // Starts the command; finished() follows, at once for one refused before the line. Must
-    // not be called while busy.
+    bool isBusy() const { return m_controller != nullptr; }
+    // Starts the command; exactly one finished() follows, never before run() has returned.
+    // While busy, that result says so and nothing goes on the line.
     void run(const CommandRequest& request, const QString& trigger = {});
-    // Ends a transaction now: a read still waiting gives up, the goodbye goes out.
+    // Ends a transaction as soon as the line allows: a read still waiting gives up, the
+    // goodbye goes out.
     void abort(const QString& why);
 
     const SettingsHistory& history() const { return m_history; }
@@ -48,11 +47,10 @@ Q_SIGNALS:
     void message(const QString& text);
 
 private:
-    bool refusedBeforeLine(const CommandRequest& request, QString* reason);
-    void startOnLine(const CommandRequest& request);
-    void finishRead(const QString& failure);
-    void reportProgress(int percent);
-    void end(CommandStatus status, const QString& reason, const QByteArray& settings = {});
+    void startOnLine(const CommandRequest& request, const QString& trigger);
+    void reportProgress(const CommandRequest& request, int percent);
+    void ended(const CommandResult& result, const QString& trigger);
+    void finishLater(CommandResult result, const QString& trigger);
     QString keep(const SettingsImage& image, SettingsHistory::Operation operation);
 
     SerialPort& m_port;
@@ -62,7 +60,5 @@ private:
     SettingsHistory m_history;
     SettingsImage m_image;
     SettingsValues m_values;
-    std::unique_ptr<ControllerSession> m_session;
-    CommandResult m_result;
-    QTimer m_readTimer;
+    std::unique_ptr<LocalController> m_controller;
 };

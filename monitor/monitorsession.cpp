@@ -1,6 +1,5 @@
 #include "monitor/monitorsession.h"
 
-#include "core/eventwait.h"
 #include "link/serialport.h"
 #include "remote/remotecontroller.h"
 
@@ -22,6 +21,9 @@ MonitorSession::MonitorSession(SerialPort& port, const QString& logDirectory, co
     m_frameWatch.setSingleShot(true);
     m_frameWatch.setInterval(DefaultFrameTimeout);
     connect(&m_frameWatch, &QTimer::timeout, this, [this] { setFrameSilent(true); });
+    m_hold.setSingleShot(true);
+    m_hold.setTimerType(Qt::PreciseTimer);
+    connect(&m_hold, &QTimer::timeout, this, [this] { Q_EMIT holdingChanged(false); });
 }
 
 MonitorSession::~MonitorSession() = default;
@@ -144,7 +146,17 @@ void MonitorSession::disconnectPort()
     m_logging = false;
     Q_EMIT connectedChanged(false);
     setFrameSilent(false);
-    EventWait::elapse(DisconnectPause);
+    hold(DisconnectPause);
+}
+
+void MonitorSession::hold(int milliseconds)
+{
+    const bool was = m_hold.isActive();
+    // A hold never ends earlier than one already running.
+    if (!was || m_hold.remainingTime() < milliseconds)
+        m_hold.start(milliseconds);
+    if (!was)
+        Q_EMIT holdingChanged(true);
 }
 
 void MonitorSession::setLogging(bool on)
@@ -154,7 +166,7 @@ void MonitorSession::setLogging(bool on)
 
 void MonitorSession::holdAfterLogClick()
 {
-    EventWait::elapse(LogTogglePause);
+    hold(LogTogglePause);
 }
 
 void MonitorSession::finish()

@@ -46,18 +46,19 @@ public:
     void setBrokerSettings(const BrokerSettings& settings) { m_broker = settings; }
     bool isRemote() const;
     RemoteController* remoteController() const { return m_remote.get(); }
-    // Closes the port, finishes an unfinished log, switches logging off, then holds the
-    // caller for 600 ms as the controller's monitor always has; events are handled meanwhile
-    // (EventWait), so a window keeps repainting and a service keeps running.
+    // Closes the port, finishes an unfinished log, switches logging off, then holds for
+    // 600 ms as the controller's monitor always has: returns at once, and isHolding() says
+    // when a front end takes the user's switch and log box again.
     void disconnectPort();
     bool isConnected() const { return m_connected; }
 
     // The log box, read by the log step at each valid frame.
     void setLogging(bool on);
     bool isLogging() const { return m_logging; }
-    // A click on the log box holds the caller 900 ms, as the controller's monitor always has;
-    // frames keep arriving meanwhile.
+    // A click on the log box holds 900 ms, as the controller's monitor always has; frames
+    // keep arriving meanwhile.
     void holdAfterLogClick();
+    bool isHolding() const { return m_hold.isActive(); }
     // What a failed log write does. Off (the window): logging switches off and the error is
     // reported. On (the service, where nobody checks the box again): the failed file is
     // finished, logging stays on and the next row starts a new file; logWriteFailed() and
@@ -107,6 +108,8 @@ Q_SIGNALS:
     // The open port went silent, or a valid frame came again (emitted before that frame's
     // frameDecoded), or a silent port was closed.
     void frameSilenceChanged(bool silent);
+    // A hold began or ended.
+    void holdingChanged(bool holding);
 
 private:
     void receive(int count);
@@ -120,6 +123,7 @@ private:
     void stopLog(bool reportLater);
     void reportLater(const QString& text);
     void setFrameSilent(bool silent);
+    void hold(int milliseconds);
 
     SerialPort& m_port;
     StatusFrameParser m_parser;
@@ -134,6 +138,7 @@ private:
     QTimer m_frameWatch;
     bool m_frameSilent = false;
     bool m_paused = false;
+    QTimer m_hold;
     BrokerSettings m_broker;
     std::unique_ptr<RemoteController> m_remote;
 };

@@ -1,6 +1,5 @@
 #include "monitor/monitorwindow.h"
 
-#include "controls/inputlock.h"
 #include "controls/messages.h"
 #include "controls/picturebutton.h"
 #include "controls/switch.h"
@@ -239,6 +238,7 @@ void MonitorWindow::bindSession()
     connect(&m_session, &MonitorSession::frameDecoded, this, &MonitorWindow::feedNotifierAndChart);
     connect(&m_session, &MonitorSession::deviceLost, this, [this] { m_deviceLost = true; });
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::showConnected);
+    connect(&m_session, &MonitorSession::holdingChanged, this, &MonitorWindow::enableControls);
     connect(&m_session, &MonitorSession::connectedChanged, this, &MonitorWindow::chartFollowsPort);
     connect(&m_remoteHistory, &RemoteHistory::answered, this, [this](const HistorySummary& summary) {
         if (m_chartWindow)
@@ -719,21 +719,29 @@ void MonitorWindow::connectPort()
 
 void MonitorWindow::disconnectPort()
 {
-    // The window keeps blinking through the hold, but takes no input until it ends.
-    const InputLock lock(this);
     wakeBlink();
     m_session.disconnectPort();
+}
+
+// Enabled by state, as the connection and the session's hold allow: what a hold refuses is
+// refused by a disabled control, while the window keeps blinking and taking frames.
+void MonitorWindow::enableControls()
+{
+    const bool connected = m_session.isConnected();
+    const bool held = m_session.isHolding();
+    for (Control portSelection : {Control::PortNameEdit, Control::PortDownButton, Control::PortUpButton})
+        control(portSelection)->setEnabled(!connected && !held);
+    control(Control::LogBox)->setEnabled(connected && !held);
+    control(Control::ConnectSwitch)->setEnabled(!held);
 }
 
 void MonitorWindow::showConnected(bool connected)
 {
     wakeBlink();
-    for (Control portSelection : {Control::PortNameEdit, Control::PortDownButton, Control::PortUpButton})
-        control(portSelection)->setEnabled(!connected);
+    enableControls();
     control(Control::LogFolderIcon)->setVisible(connected);
     control(Control::GreyLogFolderIcon)->setVisible(!connected);
     auto* logBox = control<QCheckBox>(Control::LogBox);
-    logBox->setEnabled(connected);
     updateTray();
     if (connected) {
         control(Control::BellPicture)->show();
@@ -786,11 +794,7 @@ void MonitorWindow::uncheckLogBox()
 
 void MonitorWindow::holdLogBox()
 {
-    QWidget* logBox = control(Control::LogBox);
-    const InputLock lock(this);
-    logBox->setEnabled(false);
     m_session.holdAfterLogClick();
-    logBox->setEnabled(true);
 }
 
 void MonitorWindow::openLogFolder()

@@ -141,6 +141,7 @@ private:
     void connectPort();
     void disconnectPort();
     void holdLogBox();
+    void enableControls();
     void openLogFolder();
 
     bool blinkIdle() const;

@@ -1,8 +1,9 @@
 #include "tools/controllercommand.h"
 
+#include "controller/localcontroller.h"
+#include "controller/servicecontroller.h"
 #include "core/errors.h"
 #include "core/printabletext.h"
-#include "link/controllersession.h"
 #include "link/serialport.h"
 #include "monitor/mqttclient.h"
 #include "remote/remotecommand.h"
@@ -15,12 +16,11 @@
 #include "settings/settingsvalues.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -55,59 +55,46 @@ int writeReadSettings(const QString& path, const QByteArray& text)
     return 0;
 }
 
+// Starts `request` on `controller` from the program's event loop and returns the exit status
+// its one result gives; `said` puts the result's reason into words.
+int carryOut(Controller& controller, const CommandRequest& request, const ControllerCommandOptions& options,
+             const std::function<QString(const CommandResult&)>& said)
+{
+    int exitCode = Failed;
+    QObject::connect(&controller, &Controller::finished, &controller, [&](const CommandResult& result) {
+        exitCode = exitCodeOf(result.status);
+        if (result.status != CommandStatus::Ok) {
+            say(said(result));
+        } else if (options.command == ControllerCommand::Read) {
+            try {
+                exitCode = writeReadSettings(options.file, result.settings);
+            } catch (const KelvorError& e) {
+                exitCode = fail(e.text());
+            }
+        }
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, &controller, [&] { controller.start(request); });
+    QCoreApplication::exec();
+    return exitCode;
+}
+
 int runOnPort(const ControllerCommandOptions& options)
 {
     SettingsImage image;
     SettingsValues values;
     if (options.command == ControllerCommand::Send) {
         loadForSending(options.file, image);
+        // Sent from the values as the configurator sends them: the request carries no file.
         values = SettingsRules::loadedSettings(image);
     }
     SerialPort port;
     port.setPort(options.port);
-    ControllerSession session(port, port, image, values);
-    QEventLoop loop;
-    QString readFailure;
-    bool readDone = false;
-    QObject::connect(&session, &ControllerSession::dumpComplete, &loop, [&] {
-        readDone = true;
-        loop.quit();
-    });
-    QObject::connect(&session, &ControllerSession::dumpFailed, &loop, [&](const QString& why) {
-        readFailure = why;
-        loop.quit();
-    });
-    QObject::connect(&session, &ControllerSession::connectionLost, &loop, [&] {
-        readFailure = QStringLiteral("the port went away");
-        loop.quit();
-    });
-    session.open();
-    switch (options.command) {
-    case ControllerCommand::Clock:
-        session.setClockFromPc();
-        session.close();
-        return 0;
-    case ControllerCommand::Send:
-        session.sendSettings();
-        return 0;
-    case ControllerCommand::Read: {
-        session.readSettings();
-        QTimer::singleShot(ReadTimeout, &loop, [&] {
-            readFailure = QStringLiteral("no whole settings dump from the controller within %1 s")
-                              .arg(ReadTimeout / 1000);
-            loop.quit();
-        });
-        if (!readDone && readFailure.isEmpty())
-            loop.exec();
-        session.close();
-        if (!readDone)
-            return fail(readFailure);
-        return writeReadSettings(options.file, settingsFileText(image));
-    }
-    case ControllerCommand::Reset:
-        break;
-    }
-    return fail(QStringLiteral("no such command"));
+    LocalController controller(port, port, image, values);
+    controller.setReadTimeout(ReadTimeout);
+    CommandRequest request;
+    request.command = options.command;
+    return carryOut(controller, request, options, [](const CommandResult& result) { return result.reason; });
 }
 
 // mqtt://HOST[:PORT]/NAME into the broker and the controller's name.
@@ -141,11 +128,11 @@ int runVia(const ControllerCommandOptions& options)
         endpoint.password = qgetenv(PasswordVariable);
     }
 
-    QJsonObject arguments;
+    QByteArray settings;
     if (options.command == ControllerCommand::Send) {
         SettingsImage image;
         loadForSending(options.file, image);
-        arguments.insert(QStringLiteral("settings"), QString::fromLatin1(settingsFileText(image)));
+        settings = settingsFileText(image);
     }
 
     const QString clientId = uniqueClientId(QStringLiteral("kelvor-settings"));
@@ -153,25 +140,34 @@ int runVia(const ControllerCommandOptions& options)
     if (!client.isValid())
         return fail(QStringLiteral("cannot create the MQTT client: %1").arg(client.creationError()));
     client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
-    RemoteCommand command(client, name);
+    ServiceController controller(client, name);
+    controller.setTimeout(options.timeoutSeconds * 1000);
+    CommandRequest request;
+    request.command = options.command;
+    request.settings = settings;
 
-    QEventLoop loop;
     int exitCode = Failed;
     bool asked = false;
-    QObject::connect(&client, &MqttClient::message, &loop, [&](const QString& text) {
+    QTimer brokerLimit;
+    brokerLimit.setSingleShot(true);
+    const auto giveUp = [&](const QString& why) {
+        say(why);
+        QCoreApplication::quit();
+    };
+    QObject::connect(&client, &MqttClient::message, &controller, [&](const QString& text) {
         // Before the command went out nothing is lost by giving up; after it, the result may
         // still come once the broker is back.
-        if (!asked) {
-            say(QString(text).remove(QStringLiteral("; trying again")));
-            loop.quit();
-        }
+        if (!asked)
+            giveUp(QString(text).remove(QStringLiteral("; trying again")));
     });
-    QObject::connect(&client, &MqttClient::subscribed, &loop, [&] {
+    QObject::connect(&client, &MqttClient::subscribed, &controller, [&] {
         if (asked)
             return;
-        asked = command.send(options.command, arguments, options.timeoutSeconds * 1000);
+        asked = true;
+        brokerLimit.stop();
+        controller.start(request);
     });
-    QObject::connect(&command, &RemoteCommand::finished, &loop, [&](const CommandResult& result) {
+    QObject::connect(&controller, &Controller::finished, &controller, [&](const CommandResult& result) {
         exitCode = exitCodeOf(result.status);
         if (result.status != CommandStatus::Ok) {
             say(QStringLiteral("%1: %2").arg(statusName(result.status), result.reason));
@@ -182,23 +178,15 @@ int runVia(const ControllerCommandOptions& options)
                 exitCode = fail(e.text());
             }
         }
-        loop.quit();
+        QCoreApplication::quit();
     });
-    QObject::connect(&command, &RemoteCommand::timedOut, &loop, [&] {
-        say(QStringLiteral("no result from the service \"%1\" within %2 s")
-                .arg(name)
-                .arg(options.timeoutSeconds));
-        loop.quit();
+    QObject::connect(&brokerLimit, &QTimer::timeout, &controller, [&] {
+        giveUp(QStringLiteral("the broker did not take the command within %1 s").arg(options.timeoutSeconds));
     });
-    QTimer::singleShot(options.timeoutSeconds * 1000, &loop, [&] {
-        if (asked)
-            return;
-        say(QStringLiteral("the broker did not take the command within %1 s").arg(options.timeoutSeconds));
-        loop.quit();
-    });
-    // From inside the loop: a broker refusing at once is said before exec() would start.
-    QTimer::singleShot(0, &loop, [&] { client.start(); });
-    loop.exec();
+    brokerLimit.start(options.timeoutSeconds * 1000);
+    // From inside the loop: a broker refusing at once is said once the loop runs.
+    QTimer::singleShot(0, &controller, [&] { client.start(); });
+    QCoreApplication::exec();
     client.stop();
     return exitCode;
 }

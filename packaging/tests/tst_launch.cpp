@@ -458,7 +458,8 @@ private Q_SLOTS:
         // Only whether there is one: the pictures' data would run to megabytes of text. The
         // icon follows the window's first frame.
         QString icon;
-        QTest::qWaitFor(
+        // Judged below, on the text itself, so that a failure shows what xprop said.
+        (void)QTest::qWaitFor(
             [&] {
                 icon = output(QStringLiteral("xprop"),
                               {QStringLiteral("-id"), window, QStringLiteral("-len"), QStringLiteral("16"),

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QList<PortList::Port>)
+
 class StartupTest : public QObject
 {
     Q_OBJECT
@@ -348,5 +350,3 @@ private:
 
 QTEST_MAIN(StartupTest)
 #include "tst_startup.moc"
-
-Q_DECLARE_METATYPE(QList<PortList::Port>)

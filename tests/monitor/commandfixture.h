@@ -164,6 +164,15 @@ public:
         }
         return std::nullopt;
     }
+    // How many messages on the result topic carry `id`.
+    qsizetype resultCount(const QJsonValue& id) const
+    {
+        const QString topic = QStringLiteral("kelvor/%1/result").arg(m_name);
+        qsizetype n = 0;
+        for (const MqttIncoming& m : m_received)
+            n += m.topic == topic && QJsonDocument::fromJson(m.payload).object().value("id") == id;
+        return n;
+    }
     std::optional<MqttIncoming> waitForResult(const QJsonValue& id = QJsonValue(QJsonValue::Undefined),
                                               int timeoutMs = 20000, const QString& topic = {}) const
     {

@@ -9,6 +9,7 @@
 #include "tests/monitor/commandfixture.h"
 #include "tests/monitor/headlessfixture.h"
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -104,6 +105,24 @@ int pausesBetweenWrites(const Schedule& schedule)
     return total;
 }
 
+// Plays on the port until told to fail: then every write fails as an unplugged adapter's does.
+class BreakableLine : public Line
+{
+public:
+    explicit BreakableLine(Line& line) : m_line(line) {}
+    void write(const QByteArray& data) override
+    {
+        if (broken)
+            throw SerialError(QStringLiteral("the line broke"));
+        m_line.write(data);
+    }
+    void pause(int milliseconds) override { m_line.pause(milliseconds); }
+    std::atomic<bool> broken = false;
+
+private:
+    Line& m_line;
+};
+
 } // namespace
 
 class TestCommands : public QObject
@@ -124,6 +143,8 @@ private Q_SLOTS:
     void logStaysOpenAcrossCommand();
     void brokerGoneDuringCommand();
     void terminationFinishesTheGoodbye();
+    void terminationAsReadEnds();
+    void secondCommandInsideFirstOnesEnd();
 };
 
 // A payload is taken whole or refused with why: no pattern that matches a part, no text
@@ -690,6 +711,78 @@ void TestCommands::terminationFinishesTheGoodbye()
     QVERIFY2(err.contains("command send (id up): ok"), err.constData());
     QCOMPARE(objectOf(commander.waitForResult(QStringLiteral("up"))).value("result").toString(),
              QStringLiteral("ok"));
+}
+
+// SIGTERM while a read says its goodbye, its dump complete: one goodbye on the line, and one
+// result, the read's own, published before the service ends.
+void TestCommands::terminationAsReadEnds()
+{
+    RecordedSimulator sim({QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    QTemporaryDir dir;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::SeparateChannels);
+    service.start(QStringLiteral(HEADLESS_PROGRAM), {"--port", sim.port(), "--log-dir", dir.path(), "--name",
+                                                     "tank", "--mqtt", broker.url(), "--commands", "read"});
+    QVERIFY(service.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            commander.ask(QStringLiteral("clock"), R"({"id":"probe"})");
+            return commander.waitForResult(QStringLiteral("probe"), 500).has_value();
+        },
+        10000));
+
+    QVERIFY(commander.ask(QStringLiteral("read"), R"({"id":"last"})"));
+    QVERIFY(sim.waitFor("*getfrom#*", 30000));
+    ::kill(pid_t(service.processId()), SIGTERM);
+    QVERIFY(service.waitForFinished(20000));
+    const QByteArray err = service.readAllStandardError();
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+
+    QCOMPARE(sim.received(), QByteArray(20, '!') + "*ccccccc#*getfrom#*endwork#*endwork#");
+    QVERIFY2(err.count("command read (id last): ") == 1, err.constData());
+    QVERIFY2(err.contains("command read (id last): ok"), err.constData());
+    QCOMPARE(objectOf(commander.waitForResult(QStringLiteral("last"))).value("result").toString(),
+             QStringLiteral("ok"));
+    QTest::qWait(200);
+    QCOMPARE(commander.resultCount(QStringLiteral("last")), 1);
+}
+
+// A command that arrives while the one before ends (its line failed, the port is closing)
+// gets a result of its own, and the first keeps its own.
+void TestCommands::secondCommandInsideFirstOnesEnd()
+{
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    HeadlessRun run({QStringLiteral("--name"), QStringLiteral("tank"), QStringLiteral("--mqtt"), broker.url(),
+                     QStringLiteral("--commands"), QStringLiteral("clock")});
+    BreakableLine line(run.monitor->port());
+    run.monitor->setCommandLine(line);
+    QVERIFY(run.start());
+    QVERIFY(run.receive(frame(), "25.3"));
+    QVERIFY(QTest::qWaitFor([&] { return run.monitor->isListeningForCommands(); }, 10000));
+
+    line.broken = true;
+    // The second is asked as the port closes under the first.
+    QObject::connect(&run.monitor->session(), &MonitorSession::connectedChanged, &run.monitor->session(),
+                     [&](bool connected) {
+                         if (!connected)
+                             commander.ask(QStringLiteral("clock"), R"({"id":"second"})");
+                     });
+    QVERIFY(commander.ask(QStringLiteral("clock"), R"({"id":"first"})"));
+    const QJsonObject first = objectOf(commander.waitForResult(QStringLiteral("first")));
+    const QJsonObject second = objectOf(commander.waitForResult(QStringLiteral("second")));
+    QCOMPARE(first.value("result").toString(), QStringLiteral("error"));
+    QVERIFY2(first.value("reason").toString().contains(QStringLiteral("the line broke")),
+             qPrintable(first.value("reason").toString()));
+    QCOMPARE(second.value("id").toString(), QStringLiteral("second"));
+    QVERIFY(second.value("result").toString() != QStringLiteral("ok"));
+    QTest::qWait(700);
+    QCOMPARE(commander.resultCount(QStringLiteral("first")), 1);
+    QCOMPARE(commander.resultCount(QStringLiteral("second")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

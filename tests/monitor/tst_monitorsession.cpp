@@ -232,8 +232,15 @@ void TestMonitorSession::disconnectWhileLogging()
 
     QElapsedTimer pause;
     pause.start();
+    QSignalSpy holding(&s.session, &MonitorSession::holdingChanged);
     s.session.disconnectPort();
+    // The hold is a state: the call returns at once, the hold ends 600 ms later.
+    QVERIFY(s.session.isHolding());
+    QCOMPARE(holding.size(), 1);
+    QVERIFY(holding.wait(3000));
     QVERIFY(pause.elapsed() >= 600);
+    QVERIFY(!s.session.isHolding());
+    QCOMPARE(holding.last().at(0).toBool(), false);
     QVERIFY(!s.session.isLogging());
     QVERIFY(!s.session.isConnected());
     QVERIFY(!s.port.isConnected());

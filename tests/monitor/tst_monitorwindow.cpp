@@ -22,6 +22,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(QList<PortList::Port>)
+
 namespace {
 
 // A pseudo-terminal standing in for the controller: the test writes to the master.
@@ -471,9 +473,10 @@ void TestMonitorWindow::connectFailure()
     QElapsedTimer pause;
     pause.start();
     monitor.connectSwitch()->setOn(false);
+    QVERIFY(!monitor.child<QLineEdit>("Edit1")->isEnabled()); // held
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 600);
     QCOMPARE(monitor.messages.size(), 1);
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
 }
 
 void TestMonitorWindow::placement_data()
@@ -674,7 +677,8 @@ void TestMonitorWindow::deviceLostDisconnects()
     QVERIFY(!monitor.connectSwitch()->isOn());
     QVERIFY(!box->isChecked());
     QVERIFY(!box->isEnabled());
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
+    // Once the switch-off's hold is over.
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
     QVERIFY(monitor.window->log().isFinished());
     monitor.ticks(1);
@@ -729,11 +733,11 @@ void TestMonitorWindow::switchOffWhileLogging()
     QElapsedTimer pause;
     pause.start();
     monitor.connectSwitch()->setOn(false);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.child<QLineEdit>("Edit1")->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 600);
     QVERIFY(!box->isChecked());
     QVERIFY(!box->isEnabled());
     QVERIFY(!monitor.port.isConnected());
-    QVERIFY(monitor.child<QLineEdit>("Edit1")->isEnabled());
     QVERIFY(monitor.shown("Image10") && !monitor.shown("Image9"));
     QVERIFY(monitor.window->log().isFinished());
     QVERIFY(!QFile::exists(created));
@@ -776,9 +780,11 @@ void TestMonitorWindow::checkBoxPauses()
     QElapsedTimer pause;
     pause.start();
     QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QVERIFY(!box->isEnabled()); // held
+    QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 3000);
     QVERIFY(pause.elapsed() >= 900);
     QVERIFY(box->isChecked());
-    QVERIFY(box->isEnabled());
 }
 
 void TestMonitorWindow::holdsKeepWindowLive_data()
@@ -813,6 +819,11 @@ void TestMonitorWindow::holdsKeepWindowLive()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
     else
         monitor.connectSwitch()->setOn(false);
+    // Frames keep coming through the hold.
+    if (hold == u"log")
+        QVERIFY(link.receive(frame({{0, "22.2"}}), "22.2"));
+    QVERIFY(!control->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), 3000);
 
     const qint64 elapsed = held.elapsed();
     const int ticksHeld = ticks;
@@ -860,5 +871,3 @@ void TestMonitorWindow::folderIcon()
 
 QTEST_MAIN(TestMonitorWindow)
 #include "tst_monitorwindow.moc"
-
-Q_DECLARE_METATYPE(QList<PortList::Port>)

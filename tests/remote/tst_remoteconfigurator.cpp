@@ -60,6 +60,7 @@ struct WindowState
     bool operator==(const WindowState&) const = default;
 };
 
+// The history of the window's own controller: each controller's is kept apart.
 WindowState stateOf(LinkWindow& w)
 {
     WindowState s;
@@ -70,8 +71,10 @@ WindowState stateOf(LinkWindow& w)
     s.connected = w.form.isConnectedState();
     s.switchOn = w.rxSwitch()->isOn();
     s.messages = w.messages.texts();
-    for (const SettingsHistory::Entry& e : w.link->history().history().entries())
-        s.history << e.operation;
+    for (const SettingsHistory::Entry& e : w.link->history().history().entries()) {
+        if (e.controller == SettingsHistory::controllerKey(w.form.port()))
+            s.history << e.operation;
+    }
     return s;
 }
 

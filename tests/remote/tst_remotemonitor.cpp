@@ -223,7 +223,8 @@ void TestRemoteMonitor::serviceVanishes()
     QVERIFY2(boxes.texts.first().startsWith("Utracono połączenie z KELVOR 2: "),
              qPrintable(boxes.texts.first()));
     QVERIFY(!remote.connectSwitch()->isOn());
-    QVERIFY(remote.child("Edit1")->isEnabled());
+    // Once the switch-off's hold is over.
+    QTRY_VERIFY_WITH_TIMEOUT(remote.child("Edit1")->isEnabled(), 3000);
     QVERIFY(!remote.child<QCheckBox>("CheckBox1")->isChecked());
     // The log was finished as a disconnection finishes it: its name holds its end.
     QVERIFY(remote.logs().firstKey().contains("    "));

@@ -1,0 +1,19 @@
+#include "controller/controller.h"
+
+void Controller::finishLater(const CommandResult& result)
+{
+    QMetaObject::invokeMethod(
+        this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
+}
+
+CommandResult Controller::resultFor(const CommandRequest& request, CommandStatus status,
+                                    const QString& reason)
+{
+    CommandResult result;
+    result.command = request.command;
+    result.id = request.id;
+    result.status = status;
+    if (status != CommandStatus::Ok)
+        result.reason = reason;
+    return result;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "controller/controller.h"
+#include "link/controllersession.h"
+
+#include <QTimer>
+
+class Line;
+class SerialPort;
+class SettingsValues;
+class SettingsImage;
+
+// The controller on a local port, through a ControllerSession of its own: the connect
+// signal, the operation's schedule and the goodbye, one step after the other as the session
+// reports each one over. A failure on the line still lets the controller out of its session
+// whenever the line takes the goodbye.
+//
+// A send sends the request's settings file, decoded into `settings` first, or what
+// `settings` hold when the request carries none. A read decodes into `settings` and `image`
+// as the dump arrives, and its result carries the settings file read.
+class LocalController : public Controller
+{
+    Q_OBJECT
+public:
+    LocalController(SerialPort& port, Line& line, SettingsImage& image, SettingsValues& settings,
+                    QObject* parent = nullptr);
+    ~LocalController() override;
+
+    // For what a window shows as the operation goes (the dump decoded piece by piece, the
+    // connection's end) and the session's options.
+    ControllerSession& session() { return m_session; }
+
+    void start(const CommandRequest& request) override;
+    bool isBusy() const override { return m_step != Step::Idle; }
+    void abort(const QString& why) override;
+
+    // How long a read waits for the whole dump once its request is out.
+    void setReadTimeout(int milliseconds) { m_readTimer.setInterval(milliseconds); }
+    static constexpr int DefaultReadTimeout = 30000;
+
+    // Why `request` cannot be carried out, judged before anything goes on the line; empty
+    // when it can.
+    static QString refusal(const CommandRequest& request);
+
+private:
+    enum class Step
+    {
+        Idle,
+        Opening,
+        Operating,
+        Reading,
+        Closing,
+        Ending,
+    };
+
+    void sessionFinished(ControllerSession::Operation operation, const QString& error);
+    void operate();
+    void readEnded(const QString& failure);
+    void closeThen(const QString& failure);
+    void end(const QString& failure);
+
+    SettingsImage& m_image;
+    SettingsValues& m_settings;
+    ControllerSession m_session;
+    QTimer m_readTimer;
+    Step m_step = Step::Idle;
+    CommandRequest m_request;
+    // The first failure of the running operation; its result says it.
+    QString m_failure;
+    QString m_abortedBecause;
+};
