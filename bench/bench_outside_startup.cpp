@@ -301,10 +301,11 @@ int main(int argc, char** argv)
     const std::string runtime = homePath + "/runtime";
     mkdir(runtime.c_str(), 0700);
     environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    // Before the change of folder, so that a relative argv[0] still names this program.
+    const std::string self = QDir(QString::fromLocal8Bit(argv[0])).absolutePath().toStdString();
     if (chdir(homePath.c_str()) != 0)
         return 1;
 
-    const std::string self = QDir(QString::fromLocal8Bit(argv[0])).absolutePath().toStdString();
     // Other builds of the programs may be named, to compare them in the same session.
     const auto program = [](const char* variable, const char* built) {
         const char* named = getenv(variable);
