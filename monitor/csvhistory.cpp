@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -393,29 +394,47 @@ bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> fr
         return !stopped;
     };
 
+    // The one row outside the range nearest to it, by time and then by order, from `logs` in
+    // the order given until `enough` says no log still to come can hold a nearer one; handed
+    // to the sink. False when the read was stopped.
+    using Nearest = std::optional<std::pair<HistorySample, quint64>>;
+    const auto sinkNearest = [&](const std::vector<LogFile>& logs, const auto& enough, const auto& outside,
+                                 const auto& nearer) {
+        Nearest nearest;
+        for (const LogFile& log : logs) {
+            if ((stop && stop()) || enough(log, nearest))
+                break;
+            if (!read(log))
+                continue;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const quint64 order = orderOf(log, i);
+                if (outside(rows[i].msecs) &&
+                    (!nearest || nearer(std::pair(rows[i].msecs, order),
+                                        std::pair(nearest->first.msecs, nearest->second))))
+                    nearest = {rows[i], order};
+            }
+        }
+        if (stopped || (stop && stop())) {
+            stopped = true;
+            return false;
+        }
+        if (nearest)
+            sink(nearest->first, nearest->second);
+        return true;
+    };
+
     // The nearest row before the range: the latest of the logs that end closest before it.
     std::sort(before.begin(), before.end(), [](const LogFile& a, const LogFile& b) {
         return std::tie(a.latest, a.rank) > std::tie(b.latest, b.rank);
     });
-    std::optional<std::pair<HistorySample, quint64>> nearest;
-    for (const LogFile& log : before) {
-        if ((stop && stop()) || (nearest && log.latest < nearest->first.msecs))
-            break;
-        if (!read(log))
-            continue;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const quint64 order = orderOf(log, i);
-            if (rows[i].msecs < lowest && (!nearest || std::pair(rows[i].msecs, order) >
-                                                           std::pair(nearest->first.msecs, nearest->second)))
-                nearest = {rows[i], order};
-        }
-    }
-    if (stopped || (stop && stop())) {
-        stopped = true;
+    const bool beforeRead = sinkNearest(
+        before,
+        [](const LogFile& log, const Nearest& nearest) {
+            return nearest && log.latest < nearest->first.msecs;
+        },
+        [lowest](qint64 msecs) { return msecs < lowest; }, std::greater<>());
+    if (!beforeRead)
         return finish();
-    }
-    if (nearest)
-        sink(nearest->first, nearest->second);
 
     // The range: each log's rows in time order, merged with those of the logs begun before
     // them, and passed on once no log still to come can hold an earlier row.
@@ -470,24 +489,11 @@ bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> fr
     std::sort(after.begin(), after.end(), [](const LogFile& a, const LogFile& b) {
         return std::tie(a.earliest, a.rank) < std::tie(b.earliest, b.rank);
     });
-    nearest.reset();
-    for (const LogFile& log : after) {
-        if ((stop && stop()) || log.earliest > std::min(nearest ? nearest->first.msecs : Latest, firstAfter))
-            break;
-        if (!read(log))
-            continue;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const quint64 order = orderOf(log, i);
-            if (rows[i].msecs > to && (!nearest || std::pair(rows[i].msecs, order) <
-                                                       std::pair(nearest->first.msecs, nearest->second)))
-                nearest = {rows[i], order};
-        }
-    }
-    if (stopped || (stop && stop())) {
-        stopped = true;
-        return finish();
-    }
-    if (nearest)
-        sink(nearest->first, nearest->second);
+    sinkNearest(
+        after,
+        [firstAfter](const LogFile& log, const Nearest& nearest) {
+            return log.earliest > std::min(nearest ? nearest->first.msecs : Latest, firstAfter);
+        },
+        [to](qint64 msecs) { return msecs > to; }, std::less<>());
     return finish();
 }

@@ -55,6 +55,24 @@ int writeReadSettings(const QString& path, const QByteArray& text)
     return 0;
 }
 
+// The exit status a command's one result gives: a failure said in the words `said` puts it in,
+// a read's settings written to its file.
+int resultExitCode(const CommandResult& result, const ControllerCommandOptions& options,
+                   const std::function<QString(const CommandResult&)>& said)
+{
+    if (result.status != CommandStatus::Ok) {
+        say(said(result));
+        return exitCodeOf(result.status);
+    }
+    if (options.command != ControllerCommand::Read)
+        return exitCodeOf(result.status);
+    try {
+        return writeReadSettings(options.file, result.settings);
+    } catch (const KelvorError& e) {
+        return fail(e.text());
+    }
+}
+
 // Starts `request` on `controller` from the program's event loop and returns the exit status
 // its one result gives; `said` puts the result's reason into words.
 int carryOut(Controller& controller, const CommandRequest& request, const ControllerCommandOptions& options,
@@ -62,16 +80,7 @@ int carryOut(Controller& controller, const CommandRequest& request, const Contro
 {
     int exitCode = Failed;
     QObject::connect(&controller, &Controller::finished, &controller, [&](const CommandResult& result) {
-        exitCode = exitCodeOf(result.status);
-        if (result.status != CommandStatus::Ok) {
-            say(said(result));
-        } else if (options.command == ControllerCommand::Read) {
-            try {
-                exitCode = writeReadSettings(options.file, result.settings);
-            } catch (const KelvorError& e) {
-                exitCode = fail(e.text());
-            }
-        }
+        exitCode = resultExitCode(result, options, said);
         QCoreApplication::quit();
     });
     QTimer::singleShot(0, &controller, [&] { controller.start(request); });
@@ -168,16 +177,9 @@ int runVia(const ControllerCommandOptions& options)
         controller.start(request);
     });
     QObject::connect(&controller, &Controller::finished, &controller, [&](const CommandResult& result) {
-        exitCode = exitCodeOf(result.status);
-        if (result.status != CommandStatus::Ok) {
-            say(QStringLiteral("%1: %2").arg(statusName(result.status), result.reason));
-        } else if (options.command == ControllerCommand::Read) {
-            try {
-                exitCode = writeReadSettings(options.file, result.settings);
-            } catch (const KelvorError& e) {
-                exitCode = fail(e.text());
-            }
-        }
+        exitCode = resultExitCode(result, options, [](const CommandResult& failed) {
+            return QStringLiteral("%1: %2").arg(statusName(failed.status), failed.reason);
+        });
         QCoreApplication::quit();
     });
     QObject::connect(&brokerLimit, &QTimer::timeout, &controller, [&] {
