@@ -1,7 +1,7 @@
 #pragma once
 
 #include "configurator/controlnames.h"
-#include "monitor/commandprotocol.h"
+#include "mqtt/commandprotocol.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/printabletext.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "remote/brokersettings.h"
 #include "remote/remotecommand.h"
 #include "remote/remotecontroller.h"

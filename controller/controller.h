@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/commandprotocol.h"
+#include "mqtt/commandprotocol.h"
 
 #include <QObject>
 

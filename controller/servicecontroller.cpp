@@ -1,7 +1,7 @@
 #include "controller/servicecontroller.h"
 
 #include "core/errors.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "remote/remotecommand.h"
 #include "remote/remotemessages.h"
 #include "settings/settingsimage.h"

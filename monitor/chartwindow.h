@@ -1,8 +1,8 @@
 #pragma once
 
-#include "monitor/csvhistory.h"
-#include "monitor/historycommand.h"
-#include "monitor/seriesreduction.h"
+#include "status/csvhistory.h"
+#include "status/historycommand.h"
+#include "status/seriesreduction.h"
 
 #include <QChartView>
 #include <QWidget>

@@ -2,9 +2,9 @@
 #include "controls/fontwarmup.h"
 #include "core/commandline.h"
 #include "link/serialport.h"
-#include "monitor/headless.h"
-#include "monitor/monitorprogram.h"
 #include "monitor/monitorwindow.h"
+#include "service/headless.h"
+#include "service/monitorprogram.h"
 #include "translations/translator.h"
 
 #include <QApplication>

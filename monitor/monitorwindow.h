@@ -1,12 +1,12 @@
 #pragma once
 
 #include "controls/windowstartup.h"
-#include "monitor/csvlog.h"
 #include "monitor/monitorlayout.h"
-#include "monitor/monitorsession.h"
-#include "monitor/remotehistory.h"
-#include "monitor/statusframe.h"
 #include "remote/remotedirectory.h"
+#include "status/csvlog.h"
+#include "status/monitorsession.h"
+#include "status/remotehistory.h"
+#include "status/statusframe.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/statusframe.h"
+#include "status/statusframe.h"
 
 #include <QDBusConnection>
 #include <QObject>

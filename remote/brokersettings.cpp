@@ -4,7 +4,7 @@
 #include "core/printabletext.h"
 #include "core/regularfile.h"
 #include "core/usersettings.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 
 #include <QCoreApplication>
 #include <QDir>

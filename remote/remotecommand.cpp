@@ -1,6 +1,6 @@
 #include "remote/remotecommand.h"
 
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "remote/remotecontroller.h"
 
 #include "core/printabletext.h"
-#include "monitor/commandprotocol.h"
+#include "mqtt/commandprotocol.h"
 #include "remote/remotemessages.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "remote/remoteaddress.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/portlist.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "remote/brokersettings.h"
 
 #include <QMap>

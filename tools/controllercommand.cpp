@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "remote/remotecommand.h"
 #include "remote/remotecontroller.h"
 #include "settings/settingscodec.h"

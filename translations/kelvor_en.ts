@@ -1045,7 +1045,7 @@ of at least SVGA 800x600 to work properly</translation>
     </message>
     <message>
         <source>odpowiedź usługi jest dłuższa niż %1 KiB.</source>
-        <translation>the service's answer is longer than %1 KiB.</translation>
+        <translation>the service&apos;s answer is longer than %1 KiB.</translation>
     </message>
     <message>
         <source>usługa przysłała historię, której nie można odczytać.</source>

@@ -4,7 +4,7 @@
 // which to keep the logs (and, as a second argument, a screenshot path).
 #include "bench/benchutil.h"
 #include "monitor/chartwindow.h"
-#include "monitor/csvlog.h"
+#include "status/csvlog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // the next frame decoded (the controller's frame written as soon as that "#" arrives).
 // Medians of 20 rounds by default.
 // Usage: bench_commands [rounds]
-#include "monitor/headless.h"
+#include "service/headless.h"
 #include "tests/monitor/commandfixture.h"
 #include "tests/support/ptyfixture.h"
 

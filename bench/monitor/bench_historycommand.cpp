@@ -10,7 +10,7 @@
 //   bench_historycommand ask FOLDER DAYS day|all [LIMIT_MS]
 //                                            one case on a folder written before
 #include "bench/benchutil.h"
-#include "monitor/historycommand.h"
+#include "status/historycommand.h"
 #include "tests/monitor/historylogs.h"
 
 #include <QCoreApplication>

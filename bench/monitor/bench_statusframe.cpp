@@ -1,6 +1,6 @@
 // Frames per second through the status frame parser, whole and in small pieces.
 #include "bench/monitor/benchframes.h"
-#include "monitor/statusframe.h"
+#include "status/statusframe.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

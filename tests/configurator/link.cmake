@@ -17,6 +17,6 @@ kelvor_add_test(tst_linksession SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksessio
 kelvor_add_test(tst_sentbytes SIMULATOR
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sentbytes.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
   ${PROJECT_SOURCE_DIR}/tests/monitor/commandfixture.h ${PROJECT_SOURCE_DIR}/tests/monitor/brokerfixture.h
-  LIBS kelvor_configurator kelvor_monitor_headless kelvor_test_pty)
+  LIBS kelvor_configurator kelvor_service kelvor_test_pty)
 target_compile_definitions(tst_sentbytes PRIVATE KELVOR_SETTINGS_TOOL="$<TARGET_FILE:kelvor-settings>")
 add_dependencies(tst_sentbytes kelvor-settings)

@@ -2,7 +2,7 @@
 
 // A real Mosquitto started by a test on a free loopback port, and mosquitto_sub on it.
 
-#include "monitor/mqttclient.h"
+#include "mqtt/mqttclient.h"
 #include "tests/support/loopbackport.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 
 #include "link/recordingline.h"
 #include "link/serialport.h"
-#include "monitor/commandprotocol.h"
-#include "monitor/headless.h"
-#include "monitor/mqttclient.h"
+#include "mqtt/commandprotocol.h"
+#include "mqtt/mqttclient.h"
+#include "service/headless.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"

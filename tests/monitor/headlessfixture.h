@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/headless.h"
+#include "service/headless.h"
 #include "tests/monitor/monitortestdata.h"
 #include "tests/support/ptyfixture.h"
 

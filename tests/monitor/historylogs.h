@@ -3,7 +3,7 @@
 // Monitor logs written into a folder under the names the monitor gives them, for the
 // chart's history read locally and through the service.
 
-#include "monitor/csvlog.h"
+#include "status/csvlog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/csvlog.h"
+#include "status/csvlog.h"
 #include "tests/support/fixedclock.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "monitor/chartwindow.h"
-#include "monitor/csvlog.h"
+#include "status/csvlog.h"
 
 #include <QApplication>
 #include <QDateTimeAxis>

@@ -1,7 +1,7 @@
 // The controller's clock kept right by the service: when it sets the clock by itself. Runs with
 // TZ=Europe/Warsaw (see CMakeLists.txt).
 
-#include "monitor/clockdrift.h"
+#include "status/clockdrift.h"
 #include "tests/monitor/commandfixture.h"
 #include "tests/monitor/headlessfixture.h"
 

@@ -1,6 +1,6 @@
-#include "monitor/csvhistory.h"
-#include "monitor/csvlog.h"
-#include "monitor/seriesreduction.h"
+#include "status/csvhistory.h"
+#include "status/csvlog.h"
+#include "status/seriesreduction.h"
 #include "tests/monitor/monitortestdata.h"
 
 #include <QDir>

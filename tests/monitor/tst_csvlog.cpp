@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "monitor/csvlog.h"
+#include "status/csvlog.h"
 #include "tests/monitor/monitortestdata.h"
 #include "tests/support/writelimits.h"
 

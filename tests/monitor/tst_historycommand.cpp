@@ -1,7 +1,7 @@
-#include "monitor/csvhistory.h"
-#include "monitor/historycommand.h"
-#include "monitor/mqttclient.h"
-#include "monitor/seriesreduction.h"
+#include "mqtt/mqttclient.h"
+#include "status/csvhistory.h"
+#include "status/historycommand.h"
+#include "status/seriesreduction.h"
 #include "tests/monitor/historylogs.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "link/serialport.h"
-#include "monitor/monitorsession.h"
+#include "status/monitorsession.h"
 #include "tests/monitor/monitortestdata.h"
 #include "tests/support/writelimits.h"
 

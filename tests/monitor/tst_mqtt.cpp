@@ -1,5 +1,5 @@
-#include "monitor/mqttclient.h"
-#include "monitor/mqttpublisher.h"
+#include "mqtt/mqttclient.h"
+#include "service/mqttpublisher.h"
 #include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/headlessfixture.h"
 

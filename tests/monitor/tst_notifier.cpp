@@ -1,5 +1,5 @@
 #include "monitor/notifier.h"
-#include "monitor/statusframe.h"
+#include "status/statusframe.h"
 #include "tests/monitor/monitortestdata.h"
 
 #include <QDBusConnection>

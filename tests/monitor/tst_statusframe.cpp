@@ -1,4 +1,4 @@
-#include "monitor/statusframe.h"
+#include "status/statusframe.h"
 #include "tests/monitor/monitortestdata.h"
 
 #include <QTest>

@@ -7,10 +7,10 @@
 #include "configurator/historywindow.h"
 #include "configurator/panelmenu.h"
 #include "monitor/chartwindow.h"
-#include "monitor/headless.h"
 #include "monitor/monitortray.h"
 #include "monitor/monitorwindow.h"
-#include "monitor/mqttpublisher.h"
+#include "service/headless.h"
+#include "service/mqttpublisher.h"
 #include "settings/history.h"
 #include "translations/translator.h"
 

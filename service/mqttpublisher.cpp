@@ -1,0 +1,324 @@
+#include "service/mqttpublisher.h"
+
+#include "mqtt/commandprotocol.h"
+#include "mqtt/mqttclient.h"
+#include "remote/remotemessages.h"
+#include "status/csvlog.h"
+#include "status/monitorsession.h"
+#include "translations/translator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <optional>
+
+namespace {
+
+// The state's keys of the ten outputs, in strip order; their names come from the log's header.
+const char* const OutputKeys[OutputCount] = {"heater",     "fan",        "co2",     "pump",    "led",
+                                             "lighting_a", "lighting_b", "timer_1", "timer_2", "timer_3"};
+
+const QString Sensor = QStringLiteral("sensor");
+const QString BinarySensor = QStringLiteral("binary_sensor");
+const QString Button = QStringLiteral("button");
+
+enum Trait : unsigned
+{
+    Measured = 1,        // from the frame: stale once frames stop
+    Diagnostic = 2,      // about the link, not the aquarium
+    ClockAttributes = 4, // weekday and times as attributes
+    Always = 8,          // shown while the controller is offline too
+};
+
+struct Entity
+{
+    const QString& component;
+    const char* key;      // unique_id, entity id and, unless stateKey, the state's key
+    const char* stateKey; // nullptr: key
+    const char* name;
+    const char* deviceClass;
+    const char* unit;
+    const char* stateClass;
+    unsigned traits;
+};
+
+// The ten outputs follow these, from OutputKeys.
+const Entity Entities[] = {
+    {Sensor, "temperature", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Temperatura"), "temperature", "°C",
+     "measurement", Measured},
+    // Home Assistant's pH has no unit.
+    {Sensor, "ph", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "pH"), "ph", nullptr, "measurement", Measured},
+    {BinarySensor, "temperature_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm temperatury"),
+     "problem", nullptr, nullptr, Measured},
+    {BinarySensor, "ph_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm pH"), "problem", nullptr,
+     nullptr, Measured},
+    {Sensor, "clock_drift", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Odchyłka zegara"), "duration", "s",
+     "measurement", Measured | Diagnostic | ClockAttributes},
+    // When the last frame came is what one wants to see while none come.
+    {Sensor, "last_frame", "pc_time", QT_TRANSLATE_NOOP("MqttPublisher", "Ostatnia ramka"), "timestamp",
+     nullptr, nullptr, Diagnostic | ClockAttributes | Always},
+};
+
+struct CommandButton
+{
+    const char* command; // as the service allows it, and the last part of its topic
+    const char* key;
+    const char* name;
+};
+
+const CommandButton CommandButtons[] = {
+    {"clock", "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
+    {"read", "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
+};
+
+// Home Assistant's buttons publish this fixed text, not JSON.
+const QString ButtonPayload = QStringLiteral("PRESS");
+
+const QString Manufacturer = QStringLiteral("KELVOR");
+const QString Model = QStringLiteral("KELVOR II");
+const QString Version = QStringLiteral(KELVOR_VERSION);
+const QString OriginName = QStringLiteral("kelvor-monitor");
+const QString SupportUrl = QStringLiteral("https://github.com/kelvor/kelvor");
+
+const QString ClockAttributesTemplate =
+    QStringLiteral("{{ {'weekday': value_json.weekday, 'controller_time': value_json.controller_time, "
+                   "'pc_time': value_json.pc_time} | tojson }}");
+
+QJsonValue onOff(const QString& letter)
+{
+    if (letter.isEmpty())
+        return QJsonValue::Null; // no frame has said yet
+    return letter == u"-" ? QStringLiteral("off") : QStringLiteral("on");
+}
+
+QJsonValue number(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QString topicRoot(const QString& name)
+{
+    return QStringLiteral("kelvor/") + name;
+}
+
+// What every config of the device carries: who it belongs to and who said it.
+QJsonObject commonConfig(const QString& component, const QString& name, const QString& key,
+                         const QString& title)
+{
+    return {
+        {QStringLiteral("name"), title},
+        {QStringLiteral("unique_id"), QStringLiteral("kelvor_%1_%2").arg(name, key)},
+        {QStringLiteral("default_entity_id"), MqttPublisher::entityId(component, name, key)},
+        {QStringLiteral("device"),
+         QJsonObject{{QStringLiteral("identifiers"),
+                      QJsonArray{QJsonValue(QString(QStringLiteral("kelvor_") + name))}},
+                     {QStringLiteral("name"), QString(QStringLiteral("KELVOR II ") + name)},
+                     {QStringLiteral("manufacturer"), Manufacturer},
+                     {QStringLiteral("model"), Model},
+                     {QStringLiteral("sw_version"), Version}}},
+        {QStringLiteral("origin"), QJsonObject{{QStringLiteral("name"), OriginName},
+                                               {QStringLiteral("sw_version"), Version},
+                                               {QStringLiteral("support_url"), SupportUrl}}},
+    };
+}
+
+QJsonObject entityConfig(const QString& name, const Entity& entity, const QString& title)
+{
+    const QString root = topicRoot(name);
+    const QString key = QLatin1String(entity.key);
+    const QString stateTopic = root + QStringLiteral("/state");
+    QJsonObject config = commonConfig(entity.component, name, key, title);
+    config.insert(QStringLiteral("state_topic"), stateTopic);
+    config.insert(QStringLiteral("value_template"),
+                  QStringLiteral("{{ value_json.%1 }}")
+                      .arg(QLatin1String(entity.stateKey ? entity.stateKey : entity.key)));
+    if (!(entity.traits & Always))
+        config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    if (entity.component == BinarySensor) {
+        config.insert(QStringLiteral("payload_on"), QStringLiteral("on"));
+        config.insert(QStringLiteral("payload_off"), QStringLiteral("off"));
+    }
+    if (entity.deviceClass)
+        config.insert(QStringLiteral("device_class"), QLatin1String(entity.deviceClass));
+    if (entity.unit)
+        config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(entity.unit));
+    if (entity.stateClass)
+        config.insert(QStringLiteral("state_class"), QLatin1String(entity.stateClass));
+    if (entity.traits & Measured)
+        config.insert(QStringLiteral("expire_after"), MqttPublisher::ExpireAfterSeconds);
+    if (entity.traits & Diagnostic)
+        config.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+    if (entity.traits & ClockAttributes) {
+        config.insert(QStringLiteral("json_attributes_topic"), stateTopic);
+        config.insert(QStringLiteral("json_attributes_template"), ClockAttributesTemplate);
+    }
+    return config;
+}
+
+QJsonObject buttonConfig(const QString& name, const CommandButton& button, const QString& title)
+{
+    const QString root = topicRoot(name);
+    QJsonObject config = commonConfig(Button, name, QLatin1String(button.key), title);
+    config.insert(QStringLiteral("command_topic"),
+                  QString(root + QStringLiteral("/command/") + QLatin1String(button.command)));
+    config.insert(QStringLiteral("payload_press"), ButtonPayload);
+    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+    return config;
+}
+
+QString configTopic(const QString& component, const QString& name, const QString& key)
+{
+    return QStringLiteral("homeassistant/%1/kelvor_%2/%3/config").arg(component, name, key);
+}
+
+QByteArray compact(const QJsonObject& config)
+{
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
+                             const Clock& clock, QObject* parent)
+    : QObject(parent), m_client(client), m_session(session), m_options(options), m_clock(clock)
+{
+    m_client.setWill(availabilityTopic(), Offline);
+    m_client.subscribe(HomeAssistantStatusTopic);
+    m_rediscovery.setSingleShot(true);
+    m_rediscovery.setInterval(RediscoveryDelay);
+    connect(&m_rediscovery, &QTimer::timeout, this, &MqttPublisher::publishDiscovery);
+    connect(&m_client, &MqttClient::connected, this, &MqttPublisher::publishAll);
+    connect(&m_client, &MqttClient::received, this,
+            [this](const MqttIncoming& message) { homeAssistantStatus(message.topic, message.payload); });
+    connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
+    connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
+    connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);
+}
+
+QString MqttPublisher::stateTopic() const
+{
+    return topicRoot(m_options.name) + QStringLiteral("/state");
+}
+
+QString MqttPublisher::availabilityTopic() const
+{
+    return topicRoot(m_options.name) + QStringLiteral("/availability");
+}
+
+bool MqttPublisher::isValidName(const QString& name)
+{
+    return isValidControllerName(name);
+}
+
+QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDisplay& display,
+                                    const QDateTime& pcTime)
+{
+    QJsonObject json{
+        {QStringLiteral("temperature"), number(state.temperatureText)},
+        {QStringLiteral("ph"), number(state.phText)},
+        {QStringLiteral("temperature_alarm"),
+         state.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")},
+        {QStringLiteral("ph_alarm"), state.phAlarm ? QStringLiteral("on") : QStringLiteral("off")},
+        {QStringLiteral("weekday"), display.clock.section(u' ', 0, 0)},
+        {QStringLiteral("controller_time"), display.clock.section(u' ', 1)},
+        {QStringLiteral("pc_time"), pcTime.toOffsetFromUtc(pcTime.offsetFromUtc()).toString(Qt::ISODate)},
+    };
+    const std::optional<qint64> drift = clockDrift(display.controllerClock, pcTime);
+    json.insert(QStringLiteral("clock_drift"), drift ? QJsonValue(*drift) : QJsonValue(QJsonValue::Null));
+    for (int i = 0; i < OutputCount; ++i)
+        json.insert(QLatin1String(OutputKeys[i]), onOff(state.letters[std::size_t(i)]));
+    // Everything a frame carries, for the windows that show this controller from afar.
+    QJsonArray frame;
+    for (const QString& line : display.lines)
+        frame.append(line);
+    json.insert(QLatin1String(RemoteMessages::FrameKey), frame);
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+QString MqttPublisher::entityId(const QString& component, const QString& name, const QString& key)
+{
+    // Home Assistant takes lower-case letters, digits and single inner underscores only.
+    QString slug;
+    for (const QChar c : QString(QStringLiteral("kelvor_") + name + u'_' + key).toLower()) {
+        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (kept)
+            slug += c;
+        else if (!slug.isEmpty() && !slug.endsWith(u'_'))
+            slug += u'_';
+    }
+    if (slug.endsWith(u'_'))
+        slug.chop(1);
+    return component + u'.' + slug;
+}
+
+QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
+{
+    const QString& name = options.name;
+    QList<MqttMessage> messages;
+    for (const Entity& entity : Entities) {
+        messages << MqttMessage{
+            configTopic(entity.component, name, QLatin1String(entity.key)),
+            compact(
+                entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
+    }
+    const QStringList outputNames = CsvLog::outputNames();
+    for (int i = 0; i < OutputCount; ++i) {
+        const Entity output{BinarySensor, OutputKeys[i], nullptr, nullptr,
+                            nullptr,      nullptr,       nullptr, Measured};
+        messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
+                                compact(entityConfig(name, output,
+                                                     translatedIn(options.language, "OutputNames",
+                                                                  outputNames.at(i).toUtf8().constData())))};
+    }
+    for (const CommandButton& button : CommandButtons) {
+        // An empty retained config makes Home Assistant remove a button offered before.
+        const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
+        messages << MqttMessage{
+            configTopic(Button, name, QLatin1String(button.key)),
+            allowed ? compact(buttonConfig(name, button,
+                                           translatedIn(options.language, "MqttPublisher", button.name)))
+                    : QByteArray()};
+    }
+    return messages;
+}
+
+// The broker may have lost everything (restarted without persistence): say it all again.
+void MqttPublisher::publishAll()
+{
+    publishDiscovery();
+    publishAvailability();
+    if (!m_lastState.isEmpty() && m_client.publish(stateTopic(), m_lastState))
+        ++m_published;
+}
+
+void MqttPublisher::publishDiscovery()
+{
+    for (const MqttMessage& message : discovery(m_options))
+        m_client.publish(message.topic, message.payload);
+}
+
+// A Home Assistant that starts without a broker's retained configs (or whose user removed
+// the device) learns the device again; only its birth message counts.
+void MqttPublisher::homeAssistantStatus(const QString& topic, const QByteArray& payload)
+{
+    if (topic == HomeAssistantStatusTopic && payload == Online && !m_rediscovery.isActive())
+        m_rediscovery.start();
+}
+
+// A port that is open while no frame comes is no live controller: the retained state is stale.
+void MqttPublisher::publishAvailability()
+{
+    const bool live = m_session.isConnected() && !m_session.isFrameSilent();
+    m_client.publish(availabilityTopic(), live ? Online : Offline);
+}
+
+void MqttPublisher::publishState(const FrameDisplay& display)
+{
+    m_lastState = stateJson(m_session.state(), display, m_clock.now());
+    if (m_client.publish(stateTopic(), m_lastState))
+        ++m_published;
+}

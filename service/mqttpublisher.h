@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/language.h"
+#include "status/statusframe.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class MonitorSession;
+class MqttClient;
+
+struct MqttMessage
+{
+    QString topic;
+    QByteArray payload; // empty: removes what the broker kept on the topic
+};
+
+struct PublisherOptions
+{
+    QString name; // see MqttPublisher::isValidName()
+    // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
+    // for those that have one, and none for the others.
+    QStringList allowedCommands;
+    // The language of the names Home Assistant shows; topics, ids and states keep theirs.
+    Language language = Language::Polish;
+};
+
+// Puts the monitor session on MQTT: every valid frame as one retained JSON state, the
+// controller link as an availability topic (online while the port is open and frames
+// come; the client's last will says offline), and Home Assistant discovery so that the
+// controller shows up there as one device, said again whenever Home Assistant starts.
+class MqttPublisher : public QObject
+{
+    Q_OBJECT
+public:
+    // Sets the client's last will; start the client after this.
+    MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
+                  const Clock& clock, QObject* parent = nullptr);
+
+    QString stateTopic() const;
+    QString availabilityTopic() const;
+    // State messages handed to the broker, sent again ones included.
+    int published() const { return m_published; }
+
+    static QByteArray stateJson(const MonitorState& state, const FrameDisplay& display,
+                                const QDateTime& pcTime);
+    // Every config topic this service owns, those of buttons not allowed with an empty payload.
+    static QList<MqttMessage> discovery(const PublisherOptions& options);
+    // The Home Assistant entity id an entity's key gets ("sensor", "ph": sensor.kelvor_tank1_ph).
+    static QString entityId(const QString& component, const QString& name, const QString& key);
+    // Letters, digits, "_" and "-": the name goes into topics and entity ids.
+    static bool isValidName(const QString& name);
+
+    static inline const QByteArray Online = QByteArrayLiteral("online");
+    static inline const QByteArray Offline = QByteArrayLiteral("offline");
+    // Home Assistant's birth and last will.
+    static inline const QString HomeAssistantStatusTopic = QStringLiteral("homeassistant/status");
+    // Birth messages closer together than this get one discovery.
+    static constexpr int RediscoveryDelay = 1000;
+    // Longer than any silence of a working controller (a command's session included): a state
+    // this old means the link is dead, whatever the availability topic still says.
+    static constexpr int ExpireAfterSeconds = 60;
+
+private:
+    void publishAll();
+    void publishDiscovery();
+    void homeAssistantStatus(const QString& topic, const QByteArray& payload);
+    void publishAvailability();
+    void publishState(const FrameDisplay& display);
+
+    MqttClient& m_client;
+    MonitorSession& m_session;
+    PublisherOptions m_options;
+    const Clock& m_clock;
+    QTimer m_rediscovery;
+    QByteArray m_lastState; // sent again when the broker comes back
+    int m_published = 0;
+};

@@ -1,0 +1,499 @@
+#include "status/csvhistory.h"
+
+#include "core/regularfile.h"
+#include "status/csvlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+constexpr int FieldCount = 14;
+constexpr qint64 MinuteMsecs = qint64(60) * 1000;
+constexpr qint64 DayMsecs = qint64(24) * 60 * MinuteMsecs;
+constexpr qint64 JulianDayOfEpoch = 2440588; // 1970-01-01
+// Far more changes of a zone's offset than a day can hold: the searches below end long
+// before, and stop here whatever a zone's data says.
+constexpr int MostStretches = 32;
+// How often a long read asks whether to stop: a few milliseconds of rows.
+constexpr int StopCheckRows = 4096;
+constexpr qint64 Earliest = std::numeric_limits<qint64>::min();
+constexpr qint64 Latest = std::numeric_limits<qint64>::max();
+
+// "date {hhmmss}" at the start of a log's name, and after four blanks, that of its end.
+const QRegularExpression& creationStamp()
+{
+    static const QRegularExpression stamp(QStringLiteral("^(.+?) \\{([0-9]{6})\\}"));
+    return stamp;
+}
+const QRegularExpression& endStamp()
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^.+? \\{[0-9]{6}\\}    (.+?) \\{([0-9]{6})\\}(?: \\([0-9]+\\))?\\.csv$"));
+    return stamp;
+}
+
+qint64 floorMod(qint64 value, qint64 divisor)
+{
+    const qint64 rest = value % divisor;
+    return rest < 0 ? rest + divisor : rest;
+}
+
+// A clock reading as msecs since 1970-01-01 00:00 read as if it were UTC.
+qint64 readingOf(const QDate& date, const QTime& time)
+{
+    return (date.toJulianDay() - JulianDayOfEpoch) * DayMsecs + time.msecsSinceStartOfDay();
+}
+
+struct Field
+{
+    const char* begin;
+    const char* end;
+};
+
+// A number as the log writes it: a sign, digits and a decimal comma; never an exponent,
+// an infinity or "nan", which from_chars would take.
+bool readNumber(const Field& field, float& value)
+{
+    char text[16];
+    const auto length = field.end - field.begin;
+    if (length <= 0 || length >= qsizetype(sizeof text))
+        return false;
+    int digits = 0;
+    int separators = 0;
+    for (const char* p = field.begin; p < field.end; ++p) {
+        if (*p >= '0' && *p <= '9')
+            ++digits;
+        else if (*p == ',' || *p == '.')
+            ++separators;
+        else if (!(p == field.begin && (*p == '-' || *p == '+')))
+            return false;
+    }
+    if (digits == 0 || separators > 1)
+        return false;
+    // from_chars knows only the point, and no leading "+".
+    const char* begin = *field.begin == '+' ? field.begin + 1 : field.begin;
+    const auto size = field.end - begin;
+    std::copy(begin, field.end, text);
+    std::replace(text, text + size, ',', '.');
+    const auto [end, error] = std::from_chars(text, text + size, value);
+    return error == std::errc() && end == text + size;
+}
+
+// "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits.
+bool readTime(const Field& field, int& secondsOfDay, bool& withSeconds)
+{
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    const char* p = field.begin;
+    while (p < field.end) {
+        if (*p < '0' || *p > '9') {
+            ++p;
+            continue;
+        }
+        if (count == 3)
+            return false;
+        int n = 0;
+        int digits = 0;
+        while (p < field.end && *p >= '0' && *p <= '9') {
+            n = n * 10 + (*p++ - '0');
+            if (++digits > 2)
+                return false;
+        }
+        parts[count++] = n;
+    }
+    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return false;
+    secondsOfDay = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    withSeconds = count == 3;
+    return true;
+}
+
+// One row; false when it is not a whole row of the log.
+bool readRow(const char* begin, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
+{
+    Field fields[FieldCount];
+    int count = 0;
+    const char* start = begin;
+    for (const char* p = begin;; ++p) {
+        if (p == end || *p == ';') {
+            if (count == FieldCount)
+                return false;
+            fields[count++] = {start, p};
+            if (p == end)
+                break;
+            start = p + 1;
+        }
+    }
+    if (count != FieldCount || !readTime(fields[0], secondsOfDay, withSeconds) ||
+        !readNumber(fields[1], sample.temperature) || !readNumber(fields[2], sample.ph))
+        return false;
+    const QByteArrayView alarm(fields[3].begin, fields[3].end - fields[3].begin);
+    if (alarm != "ON" && alarm != "OFF")
+        return false;
+    sample.alarm = alarm == "ON";
+    for (int i = 4; i < FieldCount; ++i) {
+        const QByteArrayView output(fields[i].begin, fields[i].end - fields[i].begin);
+        if (output != "0" && output != "1")
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RowDating::RowDating(const QTimeZone& zone, const QDate& date, const QTime& time) : m_zone(zone)
+{
+    // The first moment at which the clock reads the name's time or later.
+    const qint64 reading = readingOf(date, time);
+    qint64 at = reading - DayMsecs; // before any zone's clock reads it
+    for (int i = 0; i < MostStretches; ++i) {
+        const Stretch& stretch = stretchAt(at);
+        m_created = std::max(at, reading - stretch.offset);
+        if (m_created < stretch.until)
+            break;
+        at = stretch.until;
+    }
+    m_last = m_created;
+}
+
+qint64 RowDating::next(int secondsOfDay, bool withSeconds)
+{
+    qint64 at = m_last;
+    // A row without seconds may have been written in the same minute as the row above.
+    if (!withSeconds)
+        at -= floorMod(m_last + stretchAt(m_last).offset, MinuteMsecs);
+    const qint64 wanted = qint64(secondsOfDay) * 1000;
+    for (int i = 0; i < MostStretches; ++i) {
+        const Stretch& stretch = stretchAt(at);
+        // While the offset holds, the clock runs with UTC.
+        m_last = at + floorMod(wanted - (at + stretch.offset), DayMsecs);
+        if (m_last < stretch.until)
+            break;
+        at = stretch.until;
+    }
+    return m_last;
+}
+
+const RowDating::Stretch& RowDating::stretchAt(qint64 msecs)
+{
+    if (m_haveStretch && msecs >= m_stretch.from && msecs < m_stretch.until)
+        return m_stretch;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    m_stretch = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                 qint64(m_zone.offsetFromUtc(at)) * 1000};
+    if (m_zone.hasTransitions()) {
+        const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        if (next.atUtc.isValid())
+            m_stretch.until = std::max(next.atUtc.toMSecsSinceEpoch(), msecs + 1);
+        const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
+        if (previous.atUtc.isValid())
+            m_stretch.from = std::min(previous.atUtc.toMSecsSinceEpoch(), msecs);
+    }
+    m_haveStretch = true;
+    return m_stretch;
+}
+
+CsvHistory::CsvHistory(const QLocale& locale, const QTimeZone& zone) : m_locale(locale), m_zone(zone)
+{
+    // The log's name holds the short date with what a file name cannot hold turned into
+    // "-"; the same change to the format reads it back.
+    m_fileDateFormat = CsvLog::fileSafe(m_locale.dateFormat(QLocale::ShortFormat));
+}
+
+QDateTime CsvHistory::creationTime(const QString& fileName) const
+{
+    const QRegularExpressionMatch match = creationStamp().match(fileName);
+    return match.hasMatch() ? stampTime(match.captured(1), match.captured(2)) : QDateTime();
+}
+
+QDateTime CsvHistory::endTime(const QString& fileName) const
+{
+    const QRegularExpressionMatch match = endStamp().match(fileName);
+    return match.hasMatch() ? stampTime(match.captured(1), match.captured(2)) : QDateTime();
+}
+
+QDateTime CsvHistory::stampTime(const QString& dateText, const QString& timeText) const
+{
+    QDate date = m_locale.toDate(dateText, m_fileDateFormat);
+    if (!date.isValid())
+        return {};
+    // A two-digit year reads as 19xx; the logs are younger than that.
+    if (!m_fileDateFormat.contains(QStringLiteral("yyyy")) && date.year() < 1970)
+        date = date.addYears(100);
+    if (date.year() < 1 || date.year() > 9999)
+        return {};
+    const QTime time = QTime::fromString(timeText, QStringLiteral("HHmmss"));
+    if (!time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool CsvHistory::readFile(const QString& path, std::vector<HistorySample>& into) const
+{
+    const QDateTime created = creationTime(QFileInfo(path).fileName());
+    if (!created.isValid())
+        return false;
+    // As far as it reached when it was opened: the monitor may be adding a row to it.
+    const RegularFileRead read = readRegularFile(path, MaxFileBytes, Oversize::Refuse);
+    return read.ok() && readLog(read.bytes, created, into);
+}
+
+bool CsvHistory::readLog(const QByteArray& bytes, const QDateTime& created,
+                         std::vector<HistorySample>& into) const
+{
+    bool stopped = false;
+    return parseLog(bytes, created, into, {}, &stopped);
+}
+
+bool CsvHistory::parseLog(const QByteArray& bytes, const QDateTime& created, std::vector<HistorySample>& into,
+                          const std::function<bool()>& stop, bool* stopped) const
+{
+    const QByteArray header = CsvLog::header();
+    if (!created.isValid() || !bytes.startsWith(header))
+        return false;
+    RowDating dating(m_zone, created.date(), created.time());
+    const char* p = bytes.constData() + header.size();
+    const char* const end = bytes.constData() + bytes.size();
+    for (int line = 1; p < end; ++line) {
+        if (stop && line % StopCheckRows == 0 && stop()) {
+            *stopped = true;
+            return false;
+        }
+        const char* lineEnd = std::find(p, end, '\n');
+        const char* rowEnd = lineEnd;
+        if (rowEnd > p && rowEnd[-1] == '\r')
+            --rowEnd;
+        // A row cut short (a copy that stopped early) fails to read and is left out.
+        HistorySample sample;
+        int secondsOfDay = 0;
+        bool withSeconds = false;
+        if (readRow(p, rowEnd, secondsOfDay, withSeconds, sample)) {
+            sample.msecs = dating.next(secondsOfDay, withSeconds);
+            into.push_back(sample);
+        }
+        p = lineEnd == end ? end : lineEnd + 1;
+    }
+    return true;
+}
+
+HistoryReading CsvHistory::readFolder(const QString& directory, const std::function<bool()>& stop) const
+{
+    HistoryReading reading;
+    const QDir folder(directory);
+    // Not files alone: a folder, a FIFO or a device named like a log is named as skipped.
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.csv")},
+                         QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (stop && stop())
+            break;
+        if (!readFile(folder.filePath(name), reading.samples))
+            reading.skipped << name;
+    }
+    const auto earlier = [](const HistorySample& a, const HistorySample& b) { return a.msecs < b.msecs; };
+    if (!std::is_sorted(reading.samples.begin(), reading.samples.end(), earlier))
+        std::stable_sort(reading.samples.begin(), reading.samples.end(), earlier);
+    return reading;
+}
+
+struct CsvHistory::LogFile
+{
+    QString path;
+    QString name;
+    int rank = 0; // its place by name
+    QDateTime created;
+    qint64 earliest = Earliest;
+    qint64 latest = Latest;
+};
+
+qint64 CsvHistory::earliestRow(const QDateTime& created) const
+{
+    // A first row without seconds is dated to the start of its minute.
+    return RowDating(m_zone, created.date(), created.time()).created() - MinuteMsecs;
+}
+
+qint64 CsvHistory::latestRow(const QDateTime& ended) const
+{
+    // The last moment the clock read the end: under the least offset in force about then,
+    // which takes an hour the clock read twice in autumn.
+    const qint64 reading = readingOf(ended.date(), ended.time());
+    qint64 latest = Earliest;
+    for (const qint64 at : {reading - DayMsecs, reading, reading + DayMsecs}) {
+        const qint64 offset =
+            qint64(m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC))) * 1000;
+        latest = std::max(latest, reading - offset);
+    }
+    return latest;
+}
+
+bool CsvHistory::readLogFile(const LogFile& file, std::vector<HistorySample>& into,
+                             const std::function<bool()>& stop, bool* stopped) const
+{
+    // As far as it reached when it was opened: the monitor may be adding a row to it.
+    const RegularFileRead read = readRegularFile(file.path, MaxFileBytes, Oversize::Refuse);
+    return read.ok() && parseLog(read.bytes, file.created, into, stop, stopped);
+}
+
+bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> from, qint64 to,
+                              const RowSink& sink, QStringList* skipped,
+                              const std::function<bool()>& stop) const
+{
+    const QDir folder(directory);
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.csv")},
+                         QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const qint64 lowest = from.value_or(Earliest);
+    std::vector<LogFile> before; // logs wholly before the range, after it, and the rest
+    std::vector<LogFile> after;
+    std::vector<LogFile> within;
+    std::vector<std::pair<int, QString>> passedOver;
+    for (int rank = 0; rank < names.size(); ++rank) {
+        LogFile log{folder.filePath(names[rank]), names[rank], rank, creationTime(names[rank])};
+        if (!log.created.isValid()) {
+            passedOver.emplace_back(rank, log.name);
+            continue;
+        }
+        log.earliest = earliestRow(log.created);
+        const QDateTime ended = endTime(log.name);
+        // An end before the start (the PC's clock put back) tells nothing.
+        if (ended.isValid())
+            log.latest = std::max(latestRow(ended), log.earliest);
+        if (log.earliest > to)
+            after.push_back(std::move(log));
+        else if (log.latest < lowest)
+            before.push_back(std::move(log));
+        else
+            within.push_back(std::move(log));
+    }
+    const auto orderOf = [](const LogFile& log, size_t row) {
+        return (quint64(log.rank) << 32) | quint64(row);
+    };
+    bool stopped = false;
+    std::vector<HistorySample> rows;
+    const auto read = [&](const LogFile& log) {
+        rows.clear();
+        if (readLogFile(log, rows, stop, &stopped))
+            return true;
+        if (!stopped)
+            passedOver.emplace_back(log.rank, log.name);
+        return false;
+    };
+    const auto finish = [&] {
+        std::sort(passedOver.begin(), passedOver.end());
+        for (const auto& [rank, name] : passedOver)
+            *skipped << name;
+        return !stopped;
+    };
+
+    // The one row outside the range nearest to it, by time and then by order, from `logs` in
+    // the order given until `enough` says no log still to come can hold a nearer one; handed
+    // to the sink. False when the read was stopped.
+    using Nearest = std::optional<std::pair<HistorySample, quint64>>;
+    const auto sinkNearest = [&](const std::vector<LogFile>& logs, const auto& enough, const auto& outside,
+                                 const auto& nearer) {
+        Nearest nearest;
+        for (const LogFile& log : logs) {
+            if ((stop && stop()) || enough(log, nearest))
+                break;
+            if (!read(log))
+                continue;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const quint64 order = orderOf(log, i);
+                if (outside(rows[i].msecs) &&
+                    (!nearest || nearer(std::pair(rows[i].msecs, order),
+                                        std::pair(nearest->first.msecs, nearest->second))))
+                    nearest = {rows[i], order};
+            }
+        }
+        if (stopped || (stop && stop())) {
+            stopped = true;
+            return false;
+        }
+        if (nearest)
+            sink(nearest->first, nearest->second);
+        return true;
+    };
+
+    // The nearest row before the range: the latest of the logs that end closest before it.
+    std::sort(before.begin(), before.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.latest, a.rank) > std::tie(b.latest, b.rank);
+    });
+    const bool beforeRead = sinkNearest(
+        before,
+        [](const LogFile& log, const Nearest& nearest) {
+            return nearest && log.latest < nearest->first.msecs;
+        },
+        [lowest](qint64 msecs) { return msecs < lowest; }, std::greater<>());
+    if (!beforeRead)
+        return finish();
+
+    // The range: each log's rows in time order, merged with those of the logs begun before
+    // them, and passed on once no log still to come can hold an earlier row.
+    std::sort(within.begin(), within.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.earliest, a.rank) < std::tie(b.earliest, b.rank);
+    });
+    struct Row
+    {
+        HistorySample sample;
+        quint64 order;
+    };
+    const auto earlier = [](const Row& a, const Row& b) {
+        return std::pair(a.sample.msecs, a.order) < std::pair(b.sample.msecs, b.order);
+    };
+    std::vector<Row> pending;
+    std::vector<Row> merged;
+    qint64 firstAfter = Latest; // the earliest row after the range the logs in it gave
+    for (size_t i = 0; i < within.size(); ++i) {
+        if (stop && stop()) {
+            stopped = true;
+            return finish();
+        }
+        if (read(within[i])) {
+            std::vector<Row> log;
+            log.reserve(rows.size());
+            for (size_t row = 0; row < rows.size(); ++row)
+                log.push_back({rows[row], orderOf(within[i], row)});
+            if (!std::is_sorted(log.begin(), log.end(), earlier))
+                std::sort(log.begin(), log.end(), earlier);
+            if (pending.empty()) {
+                std::swap(pending, log);
+            } else {
+                merged.clear();
+                std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
+                           earlier);
+                std::swap(pending, merged);
+            }
+        } else if (stopped) {
+            return finish();
+        }
+        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
+        auto ready = pending.begin();
+        for (; ready != pending.end() && ready->sample.msecs < next; ++ready) {
+            if (ready->sample.msecs > to)
+                firstAfter = std::min(firstAfter, ready->sample.msecs);
+            sink(ready->sample, ready->order);
+        }
+        pending.erase(pending.begin(), ready);
+    }
+
+    // The nearest row after the range: the earliest of the logs that begin closest after it.
+    std::sort(after.begin(), after.end(), [](const LogFile& a, const LogFile& b) {
+        return std::tie(a.earliest, a.rank) < std::tie(b.earliest, b.rank);
+    });
+    sinkNearest(
+        after,
+        [firstAfter](const LogFile& log, const Nearest& nearest) {
+            return log.earliest > std::min(nearest ? nearest->first.msecs : Latest, firstAfter);
+        },
+        [to](qint64 msecs) { return msecs > to; }, std::less<>());
+    return finish();
+}
