@@ -12,7 +12,15 @@
 ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent)
     : Controller(parent), m_client(client), m_name(name), m_command(new RemoteCommand(client, name, this))
 {
-    m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name));
+    // With what the topic holds now: a name no service ever announced has none.
+    m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name), true);
+    m_announceWait.setSingleShot(true);
+    connect(&m_announceWait, &QTimer::timeout, this, [this] {
+        if (m_waiting && m_announced == Announced::Unknown)
+            end(resultFor(
+                m_request, CommandStatus::Error,
+                QStringLiteral("no service announces the controller \"%1\" on this broker").arg(m_name)));
+    });
     connect(&m_client, &MqttClient::received, this, &ServiceController::take);
     connect(m_command, &RemoteCommand::progress, this, [this](int done, int total) {
         if (m_waiting && total > 0)
@@ -31,6 +39,13 @@ ServiceController::ServiceController(MqttClient& client, const QString& name, QO
             }
         }
         end(result);
+    });
+    connect(m_command, &RemoteCommand::refused, this, [this](int reasonCode) {
+        if (m_waiting)
+            end(resultFor(m_request, CommandStatus::Refused,
+                          QStringLiteral("the broker refused the command (reason %1: %2)")
+                              .arg(reasonCode)
+                              .arg(MqttClient::reasonText(reasonCode))));
     });
     connect(m_command, &RemoteCommand::timedOut, this, [this] {
         if (m_waiting)
@@ -76,6 +91,11 @@ void ServiceController::start(const CommandRequest& request)
                               QStringLiteral("another command is waiting for its result")));
         return;
     }
+    if (m_announced == Announced::Offline) {
+        finishLater(resultFor(request, CommandStatus::Error,
+                              QStringLiteral("the service \"%1\" is offline").arg(m_name)));
+        return;
+    }
     if (!m_command->send(request.command, argumentsOf(request), m_timeoutMs)) {
         finishLater(
             resultFor(request, CommandStatus::Error, QStringLiteral("the broker did not take the command")));
@@ -83,6 +103,8 @@ void ServiceController::start(const CommandRequest& request)
     }
     m_request = request;
     m_waiting = true;
+    if (m_announced == Announced::Unknown)
+        m_announceWait.start(AnnounceTimeout);
 }
 
 void ServiceController::abort(const QString& why)
@@ -95,10 +117,15 @@ void ServiceController::abort(const QString& why)
 
 void ServiceController::take(const MqttIncoming& message)
 {
-    if (!m_waiting || message.oversize ||
-        message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
+    if (message.oversize || message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
         return;
-    if (RemoteMessages::availability(message.payload) != RemoteMessages::Availability::Offline)
+    const RemoteMessages::Availability availability = RemoteMessages::availability(message.payload);
+    if (availability == RemoteMessages::Availability::Online)
+        m_announced = Announced::Online;
+    if (availability != RemoteMessages::Availability::Offline)
+        return;
+    m_announced = Announced::Offline;
+    if (!m_waiting)
         return;
     m_command->abandon();
     end(resultFor(m_request, CommandStatus::Error, QStringLiteral("the service went offline")));
@@ -108,6 +135,7 @@ void ServiceController::take(const MqttIncoming& message)
 void ServiceController::end(const CommandResult& result)
 {
     m_command->abandon();
+    m_announceWait.stop();
     m_waiting = false;
     m_ending = true;
     CommandResult own = result;

@@ -12,7 +12,8 @@ struct MqttIncoming;
 // one command of the service, and its result is the service's. The client must be subscribed
 // (MqttClient::subscribed) before the first start. While a command waits, the service saying
 // it is offline ends it, and so does its time limit; the broker lost meanwhile does not, as
-// the result may still come once the broker is back.
+// the result may still come once the broker is back. A command the broker refuses, or one for
+// a name no service announces (no retained availability within AnnounceTimeout), ends at once.
 class ServiceController : public Controller
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     // The service gives a read 30 s for the dump; the longest schedule (a send) takes less.
     // Beside the broker's own delays, twice that is room enough.
     static constexpr int DefaultTimeout = 75000;
+    // A service's availability is retained, so it comes right after subscribing.
+    static constexpr int AnnounceTimeout = 3000;
 
     // The request's arguments as a command's payload carries them.
     static QJsonObject argumentsOf(const CommandRequest& request);
@@ -42,6 +45,14 @@ private:
     MqttClient& m_client;
     QString m_name;
     RemoteCommand* m_command;
+    enum class Announced
+    {
+        Unknown,
+        Online,
+        Offline
+    };
+    Announced m_announced = Announced::Unknown;
+    QTimer m_announceWait;
     CommandRequest m_request;
     int m_timeoutMs = DefaultTimeout;
     bool m_waiting = false;

@@ -133,6 +133,7 @@ MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QO
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::disconnectCallback);
     mosquitto_subscribe_v5_callback_set(m_mosq, &MqttClient::subscribeCallback);
     mosquitto_message_v5_callback_set(m_mosq, &MqttClient::messageCallback);
+    mosquitto_publish_v5_callback_set(m_mosq, &MqttClient::publishCallback);
     if (!m_endpoint.user.isEmpty()) {
         const QByteArray& password = m_endpoint.password;
         mosquitto_username_pw_set(m_mosq, m_endpoint.user.toUtf8().constData(),
@@ -212,7 +213,7 @@ void MqttClient::stop(const QString& finalTopic, const QByteArray& finalPayload)
 }
 
 bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool retain,
-                         const MqttResponseInfo& response)
+                         const MqttResponseInfo& response, int* messageId)
 {
     if (!m_connected)
         return false;
@@ -224,7 +225,7 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
         mosquitto_property_add_binary(&properties, MQTT_PROP_CORRELATION_DATA,
                                       response.correlationData.constData(),
                                       uint16_t(response.correlationData.size()));
-    const int rc = mosquitto_publish_v5(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()),
+    const int rc = mosquitto_publish_v5(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()),
                                         payload.constData(), Qos, retain, properties);
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -392,6 +393,18 @@ void MqttClient::subscribeCallback(mosquitto*, void* self, int mid, int, const i
     auto* client = static_cast<MqttClient*>(self);
     if (mid == client->m_lastSubscription)
         Q_EMIT client->subscribed();
+}
+
+QString MqttClient::reasonText(int reasonCode)
+{
+    return QString::fromUtf8(mosquitto_reason_string(reasonCode));
+}
+
+void MqttClient::publishCallback(mosquitto*, void* self, int mid, int reasonCode, const mqtt5__property*)
+{
+    // MQTT 5 reason codes of 128 and above are failures; below, a success or "no matching subscribers".
+    if (reasonCode >= 128)
+        Q_EMIT static_cast<MqttClient*>(self)->publishRefused(mid, reasonCode);
 }
 
 void MqttClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message,

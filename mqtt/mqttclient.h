@@ -82,9 +82,11 @@ public:
 
     bool isConnected() const { return m_connected; }
     // Retained or not, QoS 1, with MQTT 5 response properties when given. Returns false when
-    // not connected (nothing is queued).
+    // not connected (nothing is queued). `messageId` gets the id publishRefused() names.
     bool publish(const QString& topic, const QByteArray& payload, bool retain = true,
-                 const MqttResponseInfo& response = {});
+                 const MqttResponseInfo& response = {}, int* messageId = nullptr);
+    // An MQTT 5 reason code in words ("Not authorized").
+    static QString reasonText(int reasonCode);
     // Subscribed (QoS 1) now and at every connection from now on; retained messages are
     // asked for only with `withRetained` (what a topic says now, such as an availability).
     void subscribe(const QString& filter, bool withRetained = false)
@@ -112,6 +114,9 @@ Q_SIGNALS:
     // The broker acknowledged the subscriptions asked for at connecting.
     void subscribed();
     void received(const MqttIncoming& message);
+    // The broker acknowledged a publish with a failure (an MQTT 5 reason code of 128 or more,
+    // such as 135, not authorized). A 3.1.1 broker drops such a message without a word.
+    void publishRefused(int messageId, int reasonCode);
     // One line for the operator: an outage, or the broker reached again.
     void message(const QString& text);
 
@@ -130,6 +135,8 @@ private:
     static void subscribeCallback(mosquitto* mosq, void* self, int mid, int count, const int* granted,
                                   const struct mqtt5__property* properties);
     static void messageCallback(mosquitto* mosq, void* self, const struct mosquitto_message* message,
+                                const struct mqtt5__property* properties);
+    static void publishCallback(mosquitto* mosq, void* self, int mid, int reasonCode,
                                 const struct mqtt5__property* properties);
 
     mosquitto* m_mosq = nullptr;

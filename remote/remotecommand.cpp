@@ -30,6 +30,12 @@ RemoteCommand::RemoteCommand(MqttClient& client, const QString& name, QObject* p
     m_client.subscribe(resultTopic());
     m_client.subscribe(progressTopic());
     connect(&m_client, &MqttClient::received, this, &RemoteCommand::take);
+    connect(&m_client, &MqttClient::publishRefused, this, [this](int messageId, int reasonCode) {
+        if (!m_waiting || messageId != m_messageId)
+            return;
+        abandon();
+        Q_EMIT refused(reasonCode);
+    });
 }
 
 QString RemoteCommand::resultTopic() const
@@ -51,7 +57,7 @@ bool RemoteCommand::send(ControllerCommand command, const QJsonObject& arguments
     request.insert(QStringLiteral("id"), m_id);
     const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact);
     if (!m_client.publish(QStringLiteral("kelvor/%1/command/%2").arg(m_name, commandName(command)), payload,
-                          false, MqttResponseInfo{m_responseTopic, m_id.toLatin1()}))
+                          false, MqttResponseInfo{m_responseTopic, m_id.toLatin1()}, &m_messageId))
         return false;
     m_waiting = true;
     m_timeout.start(timeoutMs);

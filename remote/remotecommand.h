@@ -24,8 +24,8 @@ public:
 
     bool isWaiting() const { return m_waiting; }
     // Publishes `command` with `arguments` and an id of its own; finished() or timedOut()
-    // follows unless abandon() comes first. False, and nothing waits, when the client could
-    // not publish (not connected).
+    // follows, or refused() when the broker will not take it, unless abandon() comes first. False, and
+    // nothing waits, when the client could not publish (not connected).
     bool send(ControllerCommand command, const QJsonObject& arguments, int timeoutMs);
     // Stops waiting: a result that comes later is ignored.
     void abandon();
@@ -40,6 +40,8 @@ Q_SIGNALS:
     void progress(int done, int total);
     void finished(const CommandResult& result);
     void timedOut();
+    // The broker acknowledged the command with an MQTT 5 failure code: it reached no service.
+    void refused(int reasonCode);
 
 private:
     void take(const MqttIncoming& message);
@@ -48,6 +50,7 @@ private:
     QString m_name;
     QString m_responseTopic;
     QString m_id;
+    int m_messageId = -1;
     ControllerCommand m_command = ControllerCommand::Clock;
     QTimer m_timeout;
     bool m_waiting = false;

@@ -152,6 +152,7 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
     m_session = std::make_unique<MonitorSession>(*m_port, options.logDirectory, clock, locale);
     // Nobody is there to check the box again: a failed write only pauses the log.
     m_session->setLogRetry(true);
+    m_session->setDailyLogs(true);
     connect(m_session.get(), &MonitorSession::connectedChanged, this, &HeadlessMonitor::portClosed);
     connect(m_session.get(), &MonitorSession::errorOccurred, this, &HeadlessMonitor::sessionError);
     connect(m_session.get(), &MonitorSession::logWriteFailed, this, [this](const QString& text) {

@@ -190,7 +190,9 @@ void CsvLog::logStep(bool checked, const MonitorState& state)
 void CsvLog::createLog(const MonitorState& state)
 {
     m_finished = false;
-    m_logName = m_directory + u'/' + stamp(m_clock.now());
+    const QDateTime now = m_clock.now();
+    m_logDate = now.date();
+    m_logName = m_directory + u'/' + stamp(now);
     try {
         const QByteArray first = windows1250(row(state, m_clock.now().time(), true) + QStringLiteral("\r\n"));
         writeWhole(m_logName, header() + first, QIODevice::WriteOnly | QIODevice::Truncate);

@@ -24,6 +24,8 @@ public:
     void stopStep();
 
     int rowCounter() const { return m_rowCounter; }
+    // An unfinished log begun on another day of the PC's clock than today.
+    bool isFromAnotherDay() const { return !m_finished && m_clock.now().date() != m_logDate; }
     bool isFinished() const { return m_finished; }
     QString logName() const { return m_logName; }
 
@@ -50,4 +52,5 @@ private:
     int m_rowCounter = 1;
     bool m_finished = true;
     QString m_logName;
+    QDate m_logDate;
 };

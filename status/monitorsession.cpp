@@ -4,6 +4,7 @@
 #include "remote/remotecontroller.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int LogTogglePause = 900;
 
 MonitorSession::MonitorSession(SerialPort& port, const QString& logDirectory, const Clock& clock,
                                const QLocale& locale, QObject* parent)
-    : QObject(parent), m_port(port), m_log(logDirectory, clock, locale)
+    : QObject(parent), m_port(port), m_log(logDirectory, clock, locale), m_clock(clock)
 {
     connect(&m_port, &SerialPort::rxChar, this, &MonitorSession::receive);
     connect(&m_port, &SerialPort::deviceLost, this, &MonitorSession::endLostLink);
@@ -24,6 +25,38 @@ MonitorSession::MonitorSession(SerialPort& port, const QString& logDirectory, co
     m_hold.setSingleShot(true);
     m_hold.setTimerType(Qt::PreciseTimer);
     connect(&m_hold, &QTimer::timeout, this, [this] { Q_EMIT holdingChanged(false); });
+    m_midnight.setSingleShot(true);
+    // To the second, whatever the length: a coarse timer may be 5% late, over an hour in a day.
+    m_midnight.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_midnight, &QTimer::timeout, this, [this] {
+        finishLogOfAnotherDay();
+        armMidnight();
+    });
+}
+
+void MonitorSession::setDailyLogs(bool on)
+{
+    m_dailyLogs = on;
+    if (on)
+        armMidnight();
+    else
+        m_midnight.stop();
+}
+
+// A second past the PC's next midnight; a timer that comes early finds the same day and is
+// armed again for what is left. A clock set or a sleep in between is caught by the next row.
+void MonitorSession::armMidnight()
+{
+    const QDateTime now = m_clock.now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    const qint64 ms = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, qint64(25) * 3600 * 1000);
+    m_midnight.start(int(ms));
+}
+
+void MonitorSession::finishLogOfAnotherDay()
+{
+    if (m_dailyLogs && m_log.isFromAnotherDay())
+        stopLog(false);
 }
 
 MonitorSession::~MonitorSession() = default;
@@ -263,6 +296,9 @@ void MonitorSession::take(const QString& text)
 // keep flowing.
 void MonitorSession::logStep(const MonitorState& state)
 {
+    // Said after the handler: the row goes on into the new day's file all the same.
+    if (m_dailyLogs && m_log.isFromAnotherDay())
+        stopLog(true);
     try {
         m_log.logStep(m_logging, state);
     } catch (const KelvorError& error) {

@@ -64,6 +64,12 @@ public:
     // finished, logging stays on and the next row starts a new file; logWriteFailed() and
     // logWriteResumed() say so once each.
     void setLogRetry(bool on) { m_logRetry = on; }
+    // On (the service, which runs for months): a log is finished at the PC's midnight, as
+    // the stop step finishes it, and the next row starts a new one, so that no file holds
+    // more than a day and a day without frames shows as one without a file.
+    void setDailyLogs(bool on);
+    // Finishes a log begun before today; the midnight timer runs it, and so does the next row.
+    void finishLogOfAnotherDay();
 
     // While the port is open, a stretch of this long without a valid frame makes the link
     // silent until the next valid frame.
@@ -124,6 +130,7 @@ private:
     void reportLater(const QString& text);
     void setFrameSilent(bool silent);
     void hold(int milliseconds);
+    void armMidnight();
 
     SerialPort& m_port;
     StatusFrameParser m_parser;
@@ -139,6 +146,9 @@ private:
     bool m_frameSilent = false;
     bool m_paused = false;
     QTimer m_hold;
+    const Clock& m_clock;
+    bool m_dailyLogs = false;
+    QTimer m_midnight;
     BrokerSettings m_broker;
     std::unique_ptr<RemoteController> m_remote;
 };

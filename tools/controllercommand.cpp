@@ -16,11 +16,14 @@
 #include "settings/settingsvalues.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -193,10 +196,31 @@ int runVia(const ControllerCommandOptions& options)
     return exitCode;
 }
 
+// Where a read's settings go, looked at before the controller is read: a read of half a
+// minute should not end in a folder that was never there.
+bool outputFileWritable(const QString& path, QString* error)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        *error = QStringLiteral("cannot write %1: the folder %2 does not exist").arg(path, folder.filePath());
+    else if (file.exists() && !file.isFile())
+        *error = QStringLiteral("cannot write %1: it is not a regular file").arg(path);
+    else if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+        *error =
+            QStringLiteral("cannot write %1: the folder %2 is not writable").arg(path, folder.filePath());
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
 int runControllerCommand(const ControllerCommandOptions& options)
 {
+    QString error;
+    if (options.command == ControllerCommand::Read && !outputFileWritable(options.file, &error))
+        return fail(error);
     try {
         return options.via.isEmpty() ? runOnPort(options) : runVia(options);
     } catch (const KelvorError& e) {

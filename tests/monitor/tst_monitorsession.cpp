@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "link/serialport.h"
+#include "status/csvhistory.h"
 #include "status/monitorsession.h"
 #include "tests/monitor/monitortestdata.h"
 #include "tests/support/writelimits.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void loggingAgainStartsANewFile();
     void logErrorSwitchesLoggingOff();
     void logRetryPausesLogging();
+    void dailyLogsTurnOverAtMidnight_data();
+    void dailyLogsTurnOverAtMidnight();
     void silenceAfterTheFrameTimeout();
     void deviceLostEndsTheConnection();
 };
@@ -338,6 +342,80 @@ void TestMonitorSession::logRetryPausesLogging()
     QCOMPARE(failed.size(), 1);
     QCOMPARE(switchedOff.size(), 0);
     QTest::qWait(20);
+    QCOMPARE(s.errors.size(), 0);
+}
+
+void TestMonitorSession::dailyLogsTurnOverAtMidnight_data()
+{
+    QTest::addColumn<bool>("daily");
+    QTest::newRow("service: a file a day") << true;
+    QTest::newRow("window: one file") << false;
+}
+
+// The service finishes its log at the PC's midnight with the end time in its name, and the
+// next row starts the new day's file; the chart reads the rows of both, each on its day. A
+// midnight without frames finishes the log all the same. The window keeps one file.
+void TestMonitorSession::dailyLogsTurnOverAtMidnight()
+{
+    QFETCH(bool, daily);
+    Session s;
+    s.session.setLogRetry(daily);
+    s.session.setDailyLogs(daily);
+    const QDate first(2026, 12, 13);
+    s.clock.time = QDateTime(first, QTime(23, 59, 30));
+    QVERIFY(s.connect());
+    s.session.setLogging(true);
+    QVERIFY(s.receive(frame({{0, "25.3"}, {15, "131"}}), "25.3"));
+    const QString before = s.logName();
+    s.clock.time = QDateTime(first, QTime(23, 59, 50));
+    QVERIFY(s.receive(frame({{0, "25.4"}, {15, "132"}}), "25.4"));
+    s.clock.time = QDateTime(first.addDays(1), QTime(0, 0, 20));
+    QVERIFY(s.receive(frame({{0, "25.5"}, {15, "133"}}), "25.5"));
+    QCOMPARE(s.errors.size(), 0);
+
+    const QString row1 = QStringLiteral("23:59:30;25,3;7,02;OFF;1;1;0;1;0;0;1;0;1;0");
+    const QString row2 = QStringLiteral("23:59;25,4;7,02;OFF;1;1;0;1;0;0;1;0;1;0");
+    const QString header = QString::fromLatin1(CsvLog::header()).chopped(2);
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    const QString day1 = polish.toString(first, QLocale::ShortFormat);
+    const QString day2 = polish.toString(first.addDays(1), QLocale::ShortFormat);
+    if (!daily) {
+        QCOMPARE(s.logName(), before);
+        QCOMPARE(readLines(before), (QStringList{header, row1, row2,
+                                                 QStringLiteral("00:00;25,5;7,02;OFF;1;1;0;1;0;0;1;0;1;0")}));
+        return;
+    }
+    const QString finished = s.dir.path() + QStringLiteral("/%1 {235930}    %2 {000020}.csv").arg(day1, day2);
+    QVERIFY(!QFile::exists(before));
+    QCOMPARE(readLines(finished), (QStringList{header, row1, row2}));
+    QCOMPARE(s.logName(), s.dir.path() + QStringLiteral("/%1 {000020}.csv").arg(day2));
+    QCOMPARE(readLines(s.logName()),
+             (QStringList{header, QStringLiteral("00:00:20;25,5;7,02;OFF;1;1;0;1;0;0;1;0;1;0")}));
+
+    // The chart reads both files, each row on its own day.
+    const CsvHistory history(polish, QTimeZone::utc());
+    const HistoryReading reading = history.readFolder(s.dir.path());
+    QVERIFY(reading.skipped.isEmpty());
+    QCOMPARE(reading.samples.size(), size_t(3));
+    const auto at = [](const QDate& date, const QTime& time) {
+        return QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    };
+    std::vector<qint64> moments;
+    for (const HistorySample& sample : reading.samples)
+        moments.push_back(sample.msecs);
+    std::sort(moments.begin(), moments.end());
+    QCOMPARE(moments, (std::vector<qint64>{at(first, QTime(23, 59)), at(first, QTime(23, 59, 30)),
+                                           at(first.addDays(1), QTime(0, 0, 20))}));
+    QCOMPARE(reading.samples.back().temperature, 25.5F);
+
+    // No frame comes over the next midnight: the timer finishes the day's file by itself.
+    const QString second = s.logName();
+    s.clock.time = QDateTime(first.addDays(2), QTime(0, 0, 1));
+    s.session.finishLogOfAnotherDay();
+    QVERIFY(s.session.log().isFinished());
+    const QString day3 = polish.toString(first.addDays(2), QLocale::ShortFormat);
+    QVERIFY(QFile::exists(s.dir.path() + QStringLiteral("/%1 {000020}    %2 {000001}.csv").arg(day2, day3)));
+    QVERIFY(!QFile::exists(second));
     QCOMPARE(s.errors.size(), 0);
 }
 

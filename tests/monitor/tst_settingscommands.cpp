@@ -6,6 +6,9 @@
 #include "tests/monitor/commandfixture.h"
 #include "tests/monitor/headlessfixture.h"
 
+#include <QElapsedTimer>
+#include <utility>
+
 namespace {
 
 struct Run
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void throughTheService();
     void wrongCommandLines_data();
     void wrongCommandLines();
+    void failsFast_data();
+    void failsFast();
 };
 
 // Send, read back and set the clock on the simulator's port: what was sent is read back, and
@@ -173,6 +178,60 @@ void TestSettingsCommands::wrongCommandLines()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(error), qPrintable(r.err));
     QVERIFY(!r.err.contains(QStringLiteral("secret")));
+}
+
+void TestSettingsCommands::failsFast_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("publish refused by the broker")
+        << "clock"
+        << "tank" << 1 << "the broker refused the command (reason 135: Not authorized)";
+    QTest::newRow("no service announces the name")
+        << "clock"
+        << "nosuch" << 2 << "no service announces the controller \"nosuch\"";
+    QTest::newRow("service offline") << "clock"
+                                     << "gone" << 2 << "offline";
+    QTest::newRow("no folder for the read") << "read"
+                                            << "tank" << 2 << "does not exist";
+}
+
+// What cannot succeed is said at once, not after the minute a result may take: a broker
+// refusing the command, a name nobody announces or one whose service is offline, and a read
+// whose file could not be written (looked at before the controller is read).
+void TestSettingsCommands::failsFast()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    // Anyone may read, announce "tank" and "gone" and command "nosuch", but command no other.
+    QTemporaryDir dir;
+    QFile acl(dir.filePath(QStringLiteral("acl")));
+    QVERIFY(acl.open(QIODevice::WriteOnly));
+    acl.write("topic read kelvor/#\ntopic write kelvor/+/availability\ntopic write kelvor/nosuch/#\n");
+    acl.close();
+    Broker broker(QStringLiteral("allow_anonymous true\nacl_file %1\n").arg(acl.fileName()));
+    for (const auto& [who, what] : {std::pair{"tank", "online"}, std::pair{"gone", "offline"}}) {
+        QProcess pub;
+        pub.start(QStringLiteral("mosquitto_pub"),
+                  {"-p", QString::number(broker.port()), "-h", "127.0.0.1", "-r", "-q", "1", "-t",
+                   QStringLiteral("kelvor/%1/availability").arg(who), "-m", what});
+        QVERIFY(pub.waitForFinished(5000) && pub.exitCode() == 0);
+    }
+    QStringList arguments{command, QStringLiteral("--via"), broker.url() + u'/' + name};
+    if (command == u"read")
+        arguments << dir.filePath(QStringLiteral("missing/read.kvr"));
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = settingsTool(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    // Within seconds, against the minute the tool would otherwise wait for a result.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCommands)
