@@ -547,7 +547,7 @@ void WebServer::login(WebConnection* connection, const HttpRequest& request)
         return connection->respondJson(200, QByteArrayLiteral("{\"status\":\"ok\"}"));
     const QString client = connection->client();
     auto found = m_throttles.find(client);
-    if (found != m_throttles.end() && !found->since.hasExpired(found->blockedFor)) {
+    if (found != m_throttles.end() && found->blockedFor > 0 && !found->since.hasExpired(found->blockedFor)) {
         const qint64 left = (found->blockedFor - found->since.elapsed() + 999) / 1000;
         return connection->respondJson(429,
                                        errorJson(QStringLiteral("too many wrong passwords; try again later")),
@@ -574,7 +574,8 @@ void WebServer::login(WebConnection* connection, const HttpRequest& request)
     ++found->failures;
     found->since.start();
     const int over = found->failures - FreeAttempts;
-    found->blockedFor = over < 0 ? 0 : std::min<qint64>(MaxLoginDelay, qint64(1000) << std::min(over, 5));
+    found->blockedFor =
+        over <= 0 ? 0 : std::min<qint64>(MaxLoginDelay, qint64(1000) << std::min(over - 1, 5));
     Q_EMIT message(
         QStringLiteral("web: wrong password from %1 (%2 in a row)").arg(client).arg(found->failures));
     const QByteArray refusal = errorJson(QStringLiteral("wrong password"));
