@@ -261,7 +261,7 @@ function decodeHistory(body) {
   const from = Date.parse(body.from);
   const to = Date.parse(body.to);
   return {
-    from, to,
+    from, to, points: body.points,
     temperature: decodeSeries(body.temperature, from),
     ph: decodeSeries(body.ph, from),
     alarms: body.alarms.map(([a, b]) => [from + a, from + b])
