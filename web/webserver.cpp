@@ -608,7 +608,7 @@ QByteArray WebServer::liveSession(const HttpRequest& request)
     const QByteArray cookie = request.cookie(SessionCookie);
     if (cookie.isEmpty())
         return {};
-    const QByteArray key = sessionKey(cookie);
+    QByteArray key = sessionKey(cookie);
     auto found = m_sessions.find(key);
     if (found == m_sessions.end())
         return {};
@@ -633,8 +633,8 @@ QByteArray WebServer::newSession()
     }
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
-    const QByteArray cookie = QByteArray(reinterpret_cast<const char*>(words), sizeof words)
-                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QByteArray cookie = QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     Session session;
     session.lastUse.start();
     m_sessions.insert(sessionKey(cookie), session);

@@ -248,6 +248,27 @@ void TestWebBrowser::backupLoadsInTheSettingsTool()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count("\r\n"), 2047);
+
+    // The same file chosen for a send goes to the controller.
+    const int document = browser.page()
+                             .call(QStringLiteral("DOM.getDocument"))
+                             .value("root")
+                             .toObject()
+                             .value("nodeId")
+                             .toInt();
+    const int input =
+        browser.page()
+            .call(QStringLiteral("DOM.querySelector"), {{"nodeId", document}, {"selector", "#sendFile"}})
+            .value("nodeId")
+            .toInt();
+    QVERIFY(input > 0);
+    browser.evaluate(QStringLiteral("document.getElementById('commandResult').textContent = ''"));
+    const QJsonObject chosen = browser.page().call(QStringLiteral("DOM.setFileInputFiles"),
+                                                   {{"nodeId", input}, {"files", QJsonArray{saved}}});
+    QVERIFY2(!chosen.contains("error"), QJsonDocument(chosen).toJson().constData());
+    QVERIFY(browser.waitFor(
+        QStringLiteral("document.getElementById('commandResult').textContent === 'Gotowe'"), 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(run.stderrSoFar().contains("command send: ok"), 5000);
 }
 
 void TestWebBrowser::phoneWidth_data()

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void stateAndCommands();
     void historyIsTheCommandsAnswer();
     void noLoginOnlyOnLoopback();
+    void https();
     void cleanupTestCase() { m_shared.reset(); }
 
 private:
@@ -350,6 +352,45 @@ void TestWebService::noLoginOnlyOnLoopback()
     socket.write("GET /api/state HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(run.port) +
                  "\r\n\r\n");
     QCOMPARE(readAnswer(socket).status, 421);
+}
+
+void TestWebService::https()
+{
+    QTemporaryDir keys;
+    const QString certificate = keys.filePath(QStringLiteral("web.pem"));
+    const QString key = keys.filePath(QStringLiteral("web.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), key, QStringLiteral("-out"),
+                   certificate});
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        QSKIP("no openssl to make a certificate with");
+    ServiceRun run("correct horse 7",
+                   {QStringLiteral("--web-certificate"), certificate, QStringLiteral("--web-key"), key});
+    QVERIFY(run.port);
+    QVERIFY(run.stderrSoFar().contains("web page at https://127.0.0.1:"));
+    const quint16 port = run.port;
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(socket.waitForEncrypted(10000));
+    const QByteArray body = "password=correct+horse+7";
+    socket.write("POST /login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nOrigin: https://127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const HttpAnswer answer = readAnswer(socket);
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.header("Set-Cookie").endsWith("; Secure"));
+    // Plain HTTP on that port gets nothing.
+    QTcpSocket plain;
+    plain.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(plain.waitForConnected(5000));
+    plain.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QCOMPARE(readAnswer(plain, 3000).status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestWebService)

@@ -83,7 +83,7 @@ struct ServiceRun
             arguments << QStringLiteral("--web-password-file") << file.fileName();
         }
         service.start(QStringLiteral(HEADLESS_PROGRAM), arguments + extra);
-        const QRegularExpression listening(QStringLiteral("web page at http://127.0.0.1:(\\d+)/"));
+        const QRegularExpression listening(QStringLiteral("web page at https?://127.0.0.1:(\\d+)/"));
         (void)QTest::qWaitFor(
             [&] {
                 log += service.readAllStandardError();
