@@ -151,6 +151,9 @@ public:
         : QObject(&server), m_socket(socket), m_server(server), m_parser(server.m_options.limits)
     {
         socket->setParent(this);
+        // What a client sends beyond one request stays in the system's buffers, not ours.
+        socket->setReadBufferSize(server.m_options.limits.maxHeaderBytes +
+                                  server.m_options.limits.maxBodyBytes);
         m_client = socket->peerAddress().toString();
         m_timeout.setSingleShot(true);
         m_timeout.start(WebServer::RequestTimeout);
