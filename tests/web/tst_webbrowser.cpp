@@ -281,7 +281,11 @@ void TestWebBrowser::phoneWidth_data()
 void TestWebBrowser::phoneWidth()
 {
     QFETCH(QString, language);
-    ServiceRun run;
+    QTemporaryDir logs;
+    HistoryLogs fixture;
+    fixture.locale = QLocale::system();
+    QVERIFY(fixture.write(logs.path(), QDateTime::currentDateTime().addSecs(-3000 * 60), 3000));
+    ServiceRun run(Password, {}, logs.path());
     QVERIFY(run.port);
     Browser browser;
     QVERIFY(browser.isReady());
@@ -291,7 +295,7 @@ void TestWebBrowser::phoneWidth()
         browser.click(QStringLiteral("language"));
     QVERIFY(browser.waitFor(
         QStringLiteral("!document.getElementById('controllerClock').textContent.includes('--')")));
-    QVERIFY(browser.waitFor(QStringLiteral("history !== null")));
+    QVERIFY(browser.waitFor(QStringLiteral("history !== null && history.temperature.length > 10")));
     // Nothing wider than the phone: no sideways scrolling.
     QVERIFY(browser.evaluate(QStringLiteral("document.documentElement.scrollWidth <= 390")).toBool());
     QVERIFY(
