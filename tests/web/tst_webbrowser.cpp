@@ -220,9 +220,9 @@ void TestWebBrowser::backupLoadsInTheSettingsTool()
 {
     ServiceRun run;
     QVERIFY(run.port);
+    QTemporaryDir downloads; // outlives the browser that writes there
     Browser browser;
     QVERIFY(browser.isReady());
-    QTemporaryDir downloads;
     const QJsonObject allowed =
         browser.browser().call(QStringLiteral("Browser.setDownloadBehavior"),
                                {{"behavior", "allow"}, {"downloadPath", downloads.path()}});
