@@ -28,6 +28,7 @@ class TestWebBrowser : public QObject
 private Q_SLOTS:
     void initTestCase();
     void loginAndLiveDisplay();
+    void alarmsBlink();
     void chartIsTheHistoryAnswer();
     void clockButtonSetsTheClock();
     void backupLoadsInTheSettingsTool();
@@ -119,6 +120,25 @@ void TestWebBrowser::loginAndLiveDisplay()
     browser.click(QStringLiteral("logout"));
     QVERIFY(browser.waitFor(QStringLiteral("!document.getElementById('login').hidden")));
     QCOMPARE(browser.evaluate(QStringLiteral("fetch('/api/info').then(r => r.status)")).toInt(), 401);
+}
+
+void TestWebBrowser::alarmsBlink()
+{
+    ServiceRun run(Password, {}, {}, {QStringLiteral("--alarm")});
+    QVERIFY(run.port);
+    Browser browser;
+    QVERIFY(browser.isReady());
+    QVERIFY(logIn(browser, run));
+    for (const QString& id : {QStringLiteral("temperatureAlarm"), QStringLiteral("phAlarm")}) {
+        const QString alarm = QStringLiteral("document.getElementById('%1')").arg(id);
+        QVERIFY(browser.waitFor(alarm + QStringLiteral(".classList.contains('on')")));
+        QCOMPARE(browser.evaluate(QStringLiteral("getComputedStyle(%1).visibility").arg(alarm)).toString(),
+                 QStringLiteral("visible"));
+        QCOMPARE(browser.evaluate(QStringLiteral("getComputedStyle(%1).animationName").arg(alarm)).toString(),
+                 QStringLiteral("blink"));
+    }
+    QCOMPARE(browser.text(QStringLiteral("temperatureAlarm")), QStringLiteral("Alarm temperatury"));
+    saveScreenshot(browser, QStringLiteral("web-alarm-pl.png"));
 }
 
 void TestWebBrowser::chartIsTheHistoryAnswer()

@@ -61,11 +61,13 @@ struct ServiceRun
 {
     // `password` empty: no --web-password-file.
     explicit ServiceRun(const QByteArray& password = "correct horse 7", const QStringList& extra = {},
-                        const QString& logFolder = {})
+                        const QString& logFolder = {}, const QStringList& simulatorExtra = {})
     {
         const QString tty = dir.filePath(QStringLiteral("tty"));
-        simulator.start(QStringLiteral(KELVOR_SIM), {QStringLiteral("--frames"), QStringLiteral("--fast"),
-                                                     QStringLiteral("--link"), tty});
+        simulator.start(
+            QStringLiteral(KELVOR_SIM),
+            QStringList{QStringLiteral("--frames"), QStringLiteral("--fast"), QStringLiteral("--link"), tty} +
+                simulatorExtra);
         if (!simulator.waitForStarted(5000) || !simulator.waitForReadyRead(5000))
             return;
         QStringList arguments{QStringLiteral("--port"),
