@@ -14,6 +14,7 @@ packages=(
   clang-format clang-tidy
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db imagemagick librsvg2-bin xdotool
   openbox trayer x11-utils
+  qt6-websockets-dev chromium
 )
 
 missing=()

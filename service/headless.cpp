@@ -7,7 +7,9 @@
 #include "service/commandrunner.h"
 #include "service/monitorprogram.h"
 #include "service/mqttpublisher.h"
+#include "service/serviceweb.h"
 #include "status/historycommand.h"
+#include "web/webserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
@@ -124,6 +127,33 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
         options->clockSyncSeconds = clockSyncThreshold(commandLine.value(QStringLiteral("clock-sync")));
     if (options->logDirectory.isEmpty())
         options->logDirectory = QDir::currentPath();
+    return webFromCommandLine(commandLine, options, error);
+}
+
+bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, HeadlessOptions* options,
+                                         QString* error)
+{
+    options->webPasswordFile = commandLine.value(QStringLiteral("web-password-file"));
+    options->webCertificate = commandLine.value(QStringLiteral("web-certificate"));
+    options->webKey = commandLine.value(QStringLiteral("web-key"));
+    if (!commandLine.isSet(QStringLiteral("web")))
+        return true;
+    QHostAddress address;
+    if (!parseListenAddress(commandLine.value(QStringLiteral("web")), &address, &options->webPort)) {
+        *error = QStringLiteral("--web takes ADDRESS:PORT, e.g. 127.0.0.1:8080 or [::]:8080");
+        return false;
+    }
+    options->webAddress = address.toString();
+    if (options->webPasswordFile.isEmpty() && !address.isLoopback()) {
+        *error = QStringLiteral("--web %1 serves other hosts: give --web-password-file FILE, or serve on "
+                                "127.0.0.1 only")
+                     .arg(printableText(commandLine.value(QStringLiteral("web"))));
+        return false;
+    }
+    if (options->webCertificate.isEmpty() != options->webKey.isEmpty()) {
+        *error = QStringLiteral("--web-certificate and --web-key go together");
+        return false;
+    }
     return true;
 }
 
@@ -196,15 +226,26 @@ bool HeadlessMonitor::start(QString* error)
             m_clockSync->synced(m_clock.now());
         Q_EMIT message(result.describe());
         publishResult(result, std::exchange(m_runningResponse, {}));
+        if (const ResultReply reply = std::exchange(m_runningReply, {}))
+            reply(result.toJson());
         Q_EMIT commandFinished(result);
         if (m_stopWhenIdle)
             stopNow();
     });
     if (!m_options.mqttUrl.isEmpty() && !startMqtt(error))
         return false;
+    if (!m_options.webAddress.isEmpty() && !startWeb(error))
+        return false;
     m_session->selectPort(m_options.port, 1);
     openPort();
     return true;
+}
+
+bool HeadlessMonitor::startWeb(QString* error)
+{
+    m_web = std::make_unique<ServiceWeb>(*this, m_options, m_clock);
+    connect(m_web.get(), &ServiceWeb::message, this, &HeadlessMonitor::message);
+    return m_web->start(error);
 }
 
 bool HeadlessMonitor::startMqtt(QString* error)
@@ -351,6 +392,21 @@ QString HeadlessMonitor::historyFolder() const
 
 void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
 {
+    dispatch(incoming, {});
+}
+
+void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload, const ResultReply& reply)
+{
+    MqttIncoming incoming;
+    incoming.topic = QStringLiteral("kelvor/%1/command/").arg(m_options.name) + name;
+    incoming.oversize = payload.size() > MaxCommandPayload;
+    if (!incoming.oversize)
+        incoming.payload = payload;
+    dispatch(incoming, reply);
+}
+
+void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& reply)
+{
     const QString prefix = QStringLiteral("kelvor/%1/command/").arg(m_options.name);
     if (!incoming.topic.startsWith(prefix))
         return;
@@ -359,13 +415,19 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
     if (incoming.payload.isEmpty() && !incoming.oversize) {
         Q_EMIT message(
             QStringLiteral("MQTT: empty message on %1 ignored").arg(printableText(incoming.topic)));
+        if (reply)
+            reply({});
         return;
     }
     if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
-        return historyAsked(incoming);
+        return historyAsked(incoming, reply);
     const std::optional<ControllerCommand> command = commandNamed(name);
-    if (!command && name != QLatin1String(HistoryCommandName)) {
-        Q_EMIT message(QStringLiteral("MQTT: no command \"%1\"; ignored").arg(name.left(64)));
+    if (!command) {
+        if (reply)
+            reply({});
+        else
+            Q_EMIT message(
+                QStringLiteral("MQTT: no command \"%1\"; ignored").arg(printableText(name.left(64))));
         return;
     }
     // A retained command would run again at every connection.
@@ -395,26 +457,29 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
         refusal.reason = m_stopped ? QStringLiteral("the service is stopping")
                                    : QStringLiteral("another command holds the line");
     } else {
-        startCommand(request, incoming.response, {});
+        startCommand(request, incoming.response, {}, reply);
         return;
     }
     refusal.time = m_clock.now();
     Q_EMIT message(refusal.describe());
     publishResult(refusal, incoming.response);
+    if (reply)
+        reply(refusal.toJson());
     Q_EMIT commandFinished(refusal);
 }
 
 // Taken at once, so that what comes meanwhile is busy, and started once the handler that
 // took it has returned: libmosquitto's read or the frame parser is still on the stack.
 void HeadlessMonitor::startCommand(const CommandRequest& request, const MqttResponseInfo& response,
-                                   const QString& trigger)
+                                   const QString& trigger, const ResultReply& reply)
 {
     m_commandQueued = true;
-    QTimer::singleShot(0, this, [this, request, response, trigger] {
+    QTimer::singleShot(0, this, [this, request, response, trigger, reply] {
         m_commandQueued = false;
         if (m_stopped)
             return;
         m_runningResponse = response;
+        m_runningReply = reply;
         m_runner->run(request, trigger);
     });
 }
@@ -462,8 +527,16 @@ void HeadlessMonitor::publishPayload(const QByteArray& json, const MqttResponseI
 }
 
 // Not a command of the controller: read from the log folder beside whatever holds the line.
-void HeadlessMonitor::historyAsked(const MqttIncoming& incoming)
+void HeadlessMonitor::historyAsked(const MqttIncoming& incoming, const ResultReply& reply)
 {
+    MqttResponseInfo response = incoming.response;
+    // The page's answer is found again by a correlation no MQTT client can guess.
+    if (reply) {
+        if (m_replyNonce.isEmpty())
+            m_replyNonce = QUuid::createUuid().toRfc4122();
+        response = {{}, m_replyNonce + QByteArray::number(++m_replyCount)};
+        m_historyReplies.insert(response.correlationData, reply);
+    }
     HistoryRequest request;
     HistoryResult refusal;
     refusal.status = CommandStatus::Refused;
@@ -473,14 +546,14 @@ void HeadlessMonitor::historyAsked(const MqttIncoming& incoming)
     } else if (m_stopped) {
         refusal.status = CommandStatus::Busy;
         refusal.reason = QStringLiteral("the service is stopping");
-    } else if (!m_history->ask(request, incoming.response, m_clock.now())) {
+    } else if (!m_history->ask(request, response, m_clock.now())) {
         refusal.status = CommandStatus::Busy;
         refusal.reason = QStringLiteral("%1 history requests wait already").arg(HistoryService::MaxWaiting);
     } else {
         return;
     }
     refusal.id = request.id;
-    historyDone(refusal, incoming.response);
+    historyDone(refusal, response);
 }
 
 void HeadlessMonitor::historyDone(HistoryResult result, const MqttResponseInfo& response)
@@ -488,7 +561,12 @@ void HeadlessMonitor::historyDone(HistoryResult result, const MqttResponseInfo& 
     result.time = m_clock.now();
     Q_EMIT message(result.describe());
     // An answer that waited for the broker would come to a window that stopped waiting.
-    publishPayload(result.toJson(), response, false);
+    const QByteArray json = result.toJson();
+    if (const ResultReply reply = m_historyReplies.take(response.correlationData);
+        reply && response.responseTopic.isEmpty())
+        reply(json);
+    else
+        publishPayload(json, response, false);
     Q_EMIT historyAnswered(result);
 }
 

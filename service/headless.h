@@ -9,15 +9,18 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CommandRunner;
 class HistoryService;
+class ServiceWeb;
 struct HistoryResult;
 class Line;
 class MqttClient;
@@ -47,6 +50,12 @@ struct HeadlessOptions
     // by default; Home Assistant is offered buttons for them.
     QStringList allowedCommands;
     int clockSyncSeconds = 0; // --clock-sync auto[=SECONDS]; 0: off
+    // --web ADDRESS:PORT: the page is served there (port 0: any free one); empty: no page.
+    QString webAddress;
+    quint16 webPort = 0;
+    QString webPasswordFile;
+    QString webCertificate;
+    QString webKey;
     // The language of the names in Home Assistant (--language); Polish unless asked.
     Language language = Language::Polish;
 
@@ -55,6 +64,9 @@ struct HeadlessOptions
     static bool parse(const QStringList& arguments, HeadlessOptions* options, QString* error);
     // The same from a command line read already against a table holding the service's options.
     static bool fromCommandLine(const CommandLine& commandLine, HeadlessOptions* options, QString* error);
+
+    // The --web options of that command line, after the rest.
+    static bool webFromCommandLine(const CommandLine& commandLine, HeadlessOptions* options, QString* error);
 
     // The MQTT password: from --mqtt-password-file, else from KELVOR_MQTT_PASSWORD. False
     // with `error` set when the file cannot give one.
@@ -107,6 +119,12 @@ public:
     static constexpr int MinProgressInterval = 250;
 
     HistoryService* historyService() const { return m_history.get(); }
+    ServiceWeb* web() const { return m_web.get(); }
+
+    // A request from another client than MQTT (the web page), taken as one from MQTT is:
+    // `reply` gets the result's JSON once, or an empty one when there is no such command.
+    using ResultReply = std::function<void(const QByteArray& json)>;
+    void takeRequest(const QString& name, const QByteArray& payload, const ResultReply& reply);
 
 Q_SIGNALS:
     void message(const QString& line);
@@ -117,12 +135,13 @@ Q_SIGNALS:
 private:
     void stopNow();
     void commandArrived(const MqttIncoming& incoming);
-    void startCommand(const CommandRequest& request, const MqttResponseInfo& response,
-                      const QString& trigger);
+    void dispatch(const MqttIncoming& incoming, const ResultReply& reply);
+    void startCommand(const CommandRequest& request, const MqttResponseInfo& response, const QString& trigger,
+                      const ResultReply& reply = {});
     void publishResult(const CommandResult& result, const MqttResponseInfo& response);
     // A result that finds the broker away waits for it only when `keepWhileAway`.
     void publishPayload(const QByteArray& json, const MqttResponseInfo& response, bool keepWhileAway);
-    void historyAsked(const MqttIncoming& incoming);
+    void historyAsked(const MqttIncoming& incoming, const ResultReply& reply);
     void historyDone(HistoryResult result, const MqttResponseInfo& response);
     void publishWaitingResults();
     void publishProgress(const CommandProgress& progress);
@@ -133,6 +152,7 @@ private:
     void sessionError(const QString& text);
     void frameSilenceChanged(bool silent);
     bool startMqtt(QString* error);
+    bool startWeb(QString* error);
 
     HeadlessOptions m_options;
     const Clock& m_clock;
@@ -145,6 +165,12 @@ private:
     std::unique_ptr<CommandRunner> m_runner;
     std::unique_ptr<HistoryService> m_history;
     MqttResponseInfo m_runningResponse;
+    ResultReply m_runningReply;
+    // History answers owed to the page, by the correlation their request was given.
+    QHash<QByteArray, ResultReply> m_historyReplies;
+    QByteArray m_replyNonce;
+    quint64 m_replyCount = 0;
+    std::unique_ptr<ServiceWeb> m_web;
     struct WaitingResult
     {
         QString topic;

@@ -2,6 +2,7 @@
 
 #include "mqtt/commandprotocol.h"
 #include "service/headless.h"
+#include "web/webserver.h"
 
 namespace {
 
@@ -17,6 +18,15 @@ QString clockSyncProblem(const QString& value)
     return clockSyncThreshold(value) >= 0 ? QString()
                                           : QStringLiteral("MODE must be off, auto or auto=SECONDS (1 to %1)")
                                                 .arg(MaxClockSyncThreshold);
+}
+
+QString webAddressProblem(const QString& value)
+{
+    QHostAddress address;
+    quint16 port = 0;
+    return parseListenAddress(value, &address, &port)
+               ? QString()
+               : QStringLiteral("ADDRESS:PORT is an IP address (IPv6 in brackets) or localhost, and a port");
 }
 
 const QString Summary = QStringLiteral("Live monitor of the KELVOR II aquarium controller.");
@@ -88,6 +98,44 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          {},
          headless,
          &clockSyncProblem},
+        {{QStringLiteral("web")},
+         QStringLiteral("ADDRESS:PORT"),
+         QStringLiteral(
+             "serve the web page at ADDRESS:PORT, e.g. 127.0.0.1:8080 or [::]:8080 (default: no page); "
+             "an address other than loopback needs --web-password-file"),
+         section,
+         false,
+         {},
+         headless,
+         &webAddressProblem},
+        {{QStringLiteral("web-password-file")},
+         QStringLiteral("FILE"),
+         QStringLiteral("the web page's password, the first line of FILE; every call then needs a login"),
+         section,
+         false,
+         {},
+         QStringLiteral("web")},
+        {{QStringLiteral("web-certificate")},
+         QStringLiteral("FILE"),
+         QStringLiteral("serve the page over HTTPS with this PEM certificate (with --web-key)"),
+         section,
+         false,
+         {},
+         QStringLiteral("web")},
+        {{QStringLiteral("web-key")},
+         QStringLiteral("FILE"),
+         QStringLiteral("the PEM private key of --web-certificate, not encrypted"),
+         section,
+         false,
+         {},
+         QStringLiteral("web")},
+        {{QStringLiteral("web-password")},
+         QStringLiteral("PASSWORD"),
+         {},
+         section,
+         false,
+         QStringLiteral(
+             "the web password is never taken from the command line; use --web-password-file FILE")},
         {{QStringLiteral("mqtt-password")},
          QStringLiteral("PASSWORD"),
          {},

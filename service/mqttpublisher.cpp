@@ -231,6 +231,9 @@ QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDispla
     json.insert(QStringLiteral("clock_drift"), drift ? QJsonValue(*drift) : QJsonValue(QJsonValue::Null));
     for (int i = 0; i < OutputCount; ++i)
         json.insert(QLatin1String(OutputKeys[i]), onOff(state.letters[std::size_t(i)]));
+    if (display.dayNight != DayNight::Unchanged)
+        json.insert(QStringLiteral("day_night"),
+                    display.dayNight == DayNight::Night ? QStringLiteral("night") : QStringLiteral("day"));
     // Everything a frame carries, for the windows that show this controller from afar.
     QJsonArray frame;
     for (const QString& line : display.lines)

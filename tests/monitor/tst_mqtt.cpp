@@ -95,6 +95,7 @@ void TestMqtt::stateFollowsTheFrames()
     QCOMPARE(state.value("temperature_alarm").toString(), "on");
     QCOMPARE(state.value("ph_alarm").toString(), "off");
     QCOMPARE(state.value("weekday").toString(), "sob");
+    QCOMPARE(state.value("day_night").toString(), "day");
     QCOMPARE(state.value("controller_time").toString(), "09:30:05");
     QCOMPARE(QDateTime::fromString(state.value("pc_time").toString(), Qt::ISODate), run.clock.time);
 
