@@ -3,7 +3,6 @@
 # service that publishes a remote controller.
 target_sources(kelvor_configurator PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.h ${CMAKE_CURRENT_LIST_DIR}/linkbehaviour.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/remotelink.h ${CMAKE_CURRENT_LIST_DIR}/remotelink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.h ${CMAKE_CURRENT_LIST_DIR}/historyrecorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/historywindow.h ${CMAKE_CURRENT_LIST_DIR}/historywindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panelmenu.h ${CMAKE_CURRENT_LIST_DIR}/panelmenu.cpp

@@ -4,10 +4,10 @@
 #include "configurator/filehandlers.h"
 #include "configurator/historyrecorder.h"
 #include "configurator/mainform.h"
-#include "configurator/remotelink.h"
+#include "controller/localcontroller.h"
+#include "controller/servicecontroller.h"
 #include "controls/dateedit.h"
 #include "controls/gauge.h"
-#include "controls/inputlock.h"
 #include "controls/messages.h"
 #include "controls/switch.h"
 #include "controls/timeedit.h"
@@ -17,12 +17,14 @@
 #include "link/serialport.h"
 #include "remote/brokersettings.h"
 #include "remote/remoteaddress.h"
+#include "remote/remotecontroller.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsreport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
 namespace {
 
@@ -39,12 +41,6 @@ QString resetQuestion()
 QString resetCaption()
 {
     return QCoreApplication::translate("LinkBehaviour", " Ustawienie wartości domyślnych");
-}
-
-QString deviceLost()
-{
-    return QCoreApplication::translate("LinkBehaviour", "Połączenie ze sterownikiem zostało przerwane: "
-                                                        "urządzenie portu zostało odłączone.");
 }
 
 QString serviceLinkLost(const QString& reason)
@@ -84,9 +80,9 @@ QString notCarriedOut(const CommandResult& result, const QString& name)
 
 LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort& port, Line& line,
                              QObject* parent)
-    : QObject(parent), m_form(form), m_editor(editor), m_remote(new RemoteLink(this)),
-      m_brokerSource(&BrokerSettings::load),
-      m_session(std::make_unique<ControllerSession>(port, line, form.image(), editor)),
+    : QObject(parent), m_form(form), m_editor(editor), m_brokerSource(&BrokerSettings::load),
+      m_commandTimeout(ServiceController::DefaultTimeout),
+      m_local(std::make_unique<LocalController>(port, line, form.image(), editor)),
       m_switch(qobject_cast<Switch*>(control(Control::ConnectionSwitch))),
       m_downloadGauge(qobject_cast<Gauge*>(control(Control::DownloadGauge))),
       m_uploadGauge(qobject_cast<Gauge*>(control(Control::UploadGauge))),
@@ -110,13 +106,12 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
             &LinkBehaviour::timeEntryChanged);
     m_clockLabel = control(Control::ClockLabel);
     m_clockLabel->installEventFilter(this);
+    form.installEventFilter(this);
     connect(&form, &MainForm::closing, this, &LinkBehaviour::sayGoodbyeAtExit);
 
-    ControllerSession* session = m_session.get();
-    connect(session, &ControllerSession::uploadProgress, m_uploadGauge, &Gauge::setProgress);
+    // A local dump reaches the window as it arrives, after its request's result.
+    ControllerSession* session = &m_local->session();
     connect(session, &ControllerSession::uploadSent, m_uploadGauge, &QWidget::hide);
-    connect(session, &ControllerSession::connectionEnded, this, &LinkBehaviour::showDisconnected);
-    connect(session, &ControllerSession::connectionLost, this, [] { Messages::showError(deviceLost()); });
     connect(session, &ControllerSession::dumpProgress, this, &LinkBehaviour::showDumpProgress);
     connect(session, &ControllerSession::dumpDecoded, m_downloadGauge, &QWidget::hide);
     connect(session, &ControllerSession::dumpFailed, this, [this](const QString& message) {
@@ -124,11 +119,6 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
         Messages::showError(message);
     });
     connect(session, &ControllerSession::receiveFailed, this, &Messages::showError);
-
-    connect(session, &ControllerSession::uploadFinished, m_history, [this](const SettingsImage& sent) {
-        m_history->keep(sent, SettingsHistory::Operation::Upload, m_form.port());
-        m_history->rememberWindow();
-    });
     connect(session, &ControllerSession::dumpComplete, m_history, [this, &form] {
         m_history->keep(form.image(), SettingsHistory::Operation::Download, m_form.port());
         m_history->rememberWindow();
@@ -136,7 +126,8 @@ LinkBehaviour::LinkBehaviour(MainForm& form, SettingsEditor& editor, SerialPort&
     connect(&form.behaviour().files(), &FileHandlers::windowSameAsFile, m_history,
             &HistoryRecorder::rememberWindow);
     connect(&form, &MainForm::closing, m_history, &HistoryRecorder::keepAtClose);
-    connect(m_remote, &RemoteLink::lost, this, &LinkBehaviour::remoteLost);
+    m_local->setHoldsConnection(true);
+    useController(m_local.get());
 }
 
 void LinkBehaviour::setBrokerSource(std::function<BrokerSettings()> source)
@@ -147,6 +138,17 @@ void LinkBehaviour::setBrokerSource(std::function<BrokerSettings()> source)
 LinkBehaviour::~LinkBehaviour()
 {
     m_form.setSwitchHandlers({}, {});
+    m_form.removeEventFilter(this);
+}
+
+ControllerSession& LinkBehaviour::session() const
+{
+    return m_local->session();
+}
+
+bool LinkBehaviour::isThroughService() const
+{
+    return m_service && m_service->isConnected();
 }
 
 QWidget* LinkBehaviour::control(Control which) const
@@ -156,6 +158,12 @@ QWidget* LinkBehaviour::control(Control which) const
 
 bool LinkBehaviour::eventFilter(QObject* watched, QEvent* event)
 {
+    // A close asked while an operation runs is done once it has ended.
+    if (watched == &m_form && event->type() == QEvent::Close && isBusy()) {
+        m_closeAsked = true;
+        event->ignore();
+        return true;
+    }
     // A filter sees clicks that a disabled label would ignore; the label is locked with the
     // control panel while disconnected.
     if (event->type() == QEvent::MouseButtonDblClick && m_clockLabel && watched == m_clockLabel &&
@@ -166,123 +174,218 @@ bool LinkBehaviour::eventFilter(QObject* watched, QEvent* event)
 
 bool LinkBehaviour::isReadPending() const
 {
-    return m_session->isReadPending();
+    return m_local->session().isReadPending();
 }
 
 void LinkBehaviour::endReadRequest()
 {
-    m_session->endReadRequest();
+    m_local->session().endReadRequest();
+}
+
+void LinkBehaviour::useController(Controller* controller)
+{
+    m_controller = controller;
+    connect(controller, &Controller::connectFinished, this, &LinkBehaviour::connectFinished,
+            Qt::UniqueConnection);
+    connect(controller, &Controller::left, this, &LinkBehaviour::left, Qt::UniqueConnection);
+    connect(controller, &Controller::finished, this, &LinkBehaviour::finished, Qt::UniqueConnection);
+    connect(controller, &Controller::progress, this, &LinkBehaviour::progress, Qt::UniqueConnection);
+    connect(controller, &Controller::connectionEnded, this, &LinkBehaviour::connectionEnded,
+            Qt::UniqueConnection);
+    connect(controller, &Controller::lost, this, &LinkBehaviour::lost, Qt::UniqueConnection);
+    connect(controller, &Controller::uploaded, m_history, [this](const SettingsImage& sent) {
+        m_history->keep(sent, SettingsHistory::Operation::Upload, m_form.port());
+        m_history->rememberWindow();
+    });
+}
+
+// Throws, with the Polish text, when the port names no controller that a broker could reach.
+void LinkBehaviour::useService()
+{
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(m_form.port());
+    if (!address)
+        throw KelvorError(tr("Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo "
+                             "mqtts://HOST[:PORT]/NAZWA."));
+    MqttEndpoint endpoint;
+    QString error;
+    if (!m_brokerSource().endpointFor(*address, &endpoint, &error))
+        throw KelvorError(error);
+    m_serviceName = address->name;
+    m_service = new ServiceController(std::make_unique<RemoteController>(*address, endpoint), this);
+    m_service->setTimeout(m_commandTimeout);
+    m_service->setSettingsSource([this] { return settingsToSend(); });
+    useController(m_service);
+}
+
+void LinkBehaviour::dropEndedService()
+{
+    if (!m_service || m_service->isConnected() || isBusy())
+        return;
+    // Its own signal may be running.
+    m_service->deleteLater();
+    m_service = nullptr;
+    m_controller = m_local.get();
+}
+
+void LinkBehaviour::begin(Operation operation)
+{
+    m_operation = operation;
+    m_lostMeanwhile.clear();
+    showBusy(true);
+}
+
+void LinkBehaviour::start(Operation operation, const CommandRequest& request)
+{
+    begin(operation);
+    m_controller->start(request);
+}
+
+// What starts another operation is disabled while one runs; the window keeps its state else.
+void LinkBehaviour::showBusy(bool busy)
+{
+    for (Control c :
+         {Control::ConnectionSwitch, Control::SendButton, Control::ReadButton, Control::ClockButton,
+          Control::FactoryResetButton, Control::ClockLabel, Control::ClockPanelSet})
+        control(c)->setEnabled(!busy);
+}
+
+void LinkBehaviour::end()
+{
+    m_operation = Operation::None;
+    showBusy(false);
+    const QString lost = std::exchange(m_lostMeanwhile, {});
+    if (!lost.isEmpty())
+        this->lost(lost);
+    dropEndedService();
+    if (std::exchange(m_closeAsked, false))
+        QMetaObject::invokeMethod(&m_form, &QWidget::close, Qt::QueuedConnection);
 }
 
 void LinkBehaviour::connectAtSwitch()
 {
-    const InputLock lock(&m_form);
+    if (isBusy())
+        return;
     Messages::guarded([this] {
-        if (RemoteAddress::looksRemote(m_form.port())) {
-            connectRemote();
-        } else {
-            try {
-                m_session->open();
-            } catch (const SerialError& e) {
-                if (e.serviceAddress().isEmpty())
-                    throw;
-                // The box says why the port would not open, and offers the service that holds it.
-                const QString question = QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
-                                         tr("Połączyć się ze sterownikiem przez usługę?");
-                if (Messages::ask(question, Messages::applicationTitle(),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-                    return;
-                m_form.choosePort(e.serviceAddress());
-                connectRemote();
-            }
-        }
-        m_form.setConnectedState(true);
+        if (RemoteAddress::looksRemote(m_form.port()))
+            useService();
+        begin(Operation::Connecting);
+        m_controller->connectController();
     });
 }
 
-void LinkBehaviour::connectRemote()
+void LinkBehaviour::connectFinished(const QString& error, const QString& offeredService)
 {
-    m_remote->connectTo(m_form.port(), m_brokerSource());
+    if (m_operation != Operation::Connecting)
+        return;
+    if (error.isEmpty()) {
+        m_form.setConnectedState(true);
+        end();
+        return;
+    }
+    if (m_service) {
+        const QString name = m_serviceName;
+        end();
+        Messages::showError(
+            tr("Brak połączenia ze sterownikiem %1 przez usługę: %2").arg(printableText(name), error));
+        return;
+    }
+    if (offeredService.isEmpty()) {
+        end();
+        Messages::showError(error);
+        return;
+    }
+    // The box says why the port would not open, and offers the service that holds it.
+    const QString question =
+        error + QStringLiteral("\n\n") + tr("Połączyć się ze sterownikiem przez usługę?");
+    if (Messages::ask(question, Messages::applicationTitle(), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        end();
+        return;
+    }
+    m_form.choosePort(offeredService);
+    try {
+        useService();
+    } catch (const KelvorError& e) {
+        end();
+        Messages::showError(e.text());
+        return;
+    }
+    m_controller->connectController();
 }
 
 void LinkBehaviour::disconnectAtSwitch()
 {
-    if (m_showingDisconnected)
+    if (m_showingDisconnected || isBusy())
         return;
-    const InputLock lock(&m_form);
-    if (m_remote->isConnected() || RemoteAddress::looksRemote(m_form.port())) {
-        // The service says its goodbye after each command: leaving takes nothing more.
-        m_remote->leave();
-        showDisconnected();
-        return;
-    }
-    Messages::guarded([this] { m_session->close(); });
+    begin(Operation::Leaving);
+    m_controller->leaveController();
 }
 
-// As an unplugged device: the disconnected state and the reason, once. During a command
-// it waits for the command's end, and is not said again when the command said something.
-void LinkBehaviour::remoteLost(const QString& reason)
+void LinkBehaviour::left(const QString& error)
 {
-    if (m_remoteBusy) {
+    if (m_operation != Operation::Leaving)
+        return;
+    // The goodbye may have found no line: the connection has ended all the same.
+    showDisconnected();
+    end();
+    if (!error.isEmpty())
+        Messages::showError(error);
+}
+
+void LinkBehaviour::connectionEnded()
+{
+    showDisconnected();
+    dropEndedService();
+}
+
+// As an unplugged device: the reason, once, after the operation that was running. A service
+// that stops answers the command it breaks off, then goes: one trouble, one box.
+void LinkBehaviour::lost(const QString& reason)
+{
+    if (isBusy()) {
         m_lostMeanwhile = reason;
         return;
     }
-    showDisconnected();
-    // A service that stops answers the command it breaks off, then goes: one trouble, one box.
     if (m_commandFailedAt.isValid() && !m_commandFailedAt.hasExpired(SameTroubleMs))
         return;
     Messages::showError(serviceLinkLost(reason));
 }
 
-void LinkBehaviour::remotely(const std::function<void()>& operation)
+void LinkBehaviour::progress(int percent)
 {
-    m_remoteBusy = true;
-    m_lostMeanwhile.clear();
-    m_saidMeanwhile = false;
-    m_commandFailedAt.invalidate();
-    try {
-        operation();
-    } catch (...) {
-        m_remoteBusy = false;
-        m_lostMeanwhile.clear();
-        if (!m_remote->isConnected())
-            showDisconnected();
-        throw;
-    }
-    m_remoteBusy = false;
-    const QString lost = std::exchange(m_lostMeanwhile, {});
-    if (lost.isEmpty())
-        return;
-    showDisconnected();
-    if (!m_saidMeanwhile)
-        Messages::showError(serviceLinkLost(lost));
+    if (m_operation == Operation::Send)
+        m_uploadGauge->setProgress(percent);
+    else if (m_operation == Operation::Read)
+        showDumpProgress(percent);
 }
 
-std::optional<CommandResult> LinkBehaviour::runRemote(ControllerCommand command, const QJsonObject& arguments,
-                                                      Gauge* gauge, Ending ending)
+QString LinkBehaviour::failureText(const CommandResult& result)
 {
-    const auto showProgress = [this, gauge](int percent) {
-        if (gauge == m_downloadGauge)
-            showDumpProgress(percent);
-        else if (gauge)
-            gauge->setProgress(percent);
-    };
-    const CommandResult r = m_remote->run(command, arguments, showProgress);
-    if (gauge)
-        gauge->hide();
-    // A send or a reset that reached the line ended with the service's goodbye, failed or not;
-    // one refused or busy never began.
-    if (ending == Ending::Goodbye && (r.status == CommandStatus::Ok || r.status == CommandStatus::Error)) {
-        m_remote->leave();
-        showDisconnected();
-    }
-    if (r.status == CommandStatus::Ok)
-        return r;
-    m_saidMeanwhile = true;
-    if (r.status == CommandStatus::Error)
+    // A local failure, and a service's link that failed, say it whole themselves.
+    if (!m_service || result.noAnswer)
+        return result.reason;
+    if (result.status == CommandStatus::Error)
         m_commandFailedAt.start();
-    Messages::showError(notCarriedOut(r, m_remote->controllerName()));
-    return std::nullopt;
+    return notCarriedOut(result, m_serviceName);
+}
+
+void LinkBehaviour::finished(const CommandResult& result)
+{
+    const Operation operation = m_operation;
+    if (operation == Operation::None || operation == Operation::Connecting || operation == Operation::Leaving)
+        return;
+    m_commandFailedAt.invalidate();
+    if (result.status != CommandStatus::Ok) {
+        const QString text = failureText(result);
+        end();
+        Messages::showError(text);
+        return;
+    }
+    if (operation == Operation::ClockByHand)
+        closeClockPanel();
+    if (operation == Operation::Read && !result.settings.isEmpty())
+        Messages::guarded([&] { takeReadSettings(result.settings); });
+    end();
 }
 
 void LinkBehaviour::showDisconnected()
@@ -298,60 +401,45 @@ void LinkBehaviour::showDisconnected()
 
 void LinkBehaviour::sendSettings()
 {
-    const InputLock lock(&m_form);
-    Messages::guarded([this] {
-        m_uploadGauge->setProgress(0);
-        m_uploadGauge->show();
-        if (m_remote->isConnected())
-            remotely([this] { sendRemote(); });
-        else
-            m_session->sendSettings();
-    });
+    if (isBusy())
+        return;
+    m_uploadGauge->setProgress(0);
+    m_uploadGauge->show();
+    CommandRequest request;
+    request.command = ControllerCommand::Send;
+    start(Operation::Send, request);
 }
 
-// Encoded into the window's image as a local send encodes it; the connection ends after it
-// as a local send's goodbye ends it.
-void LinkBehaviour::sendRemote()
+// For a service: encoded into the window's image as a local send encodes it. The stream fills
+// the window's image with leading zeros as it goes; the service's does so in its own image.
+QByteArray LinkBehaviour::settingsToSend()
 {
     SettingsImage& image = m_form.image();
     EncodeSettings(image, m_editor, 0);
     const SettingsImage sent = image;
-    // The stream fills the window's image with leading zeros as it goes; the service's does so
-    // in its own image.
     for (int i = 0; i < SettingsImage::SlotCount; ++i)
         image.setSlot(i, Schedules::zeroFilled(image.slot(i)));
-    if (runRemote(ControllerCommand::Send,
-                  {{QStringLiteral("settings"), QString::fromLatin1(settingsFileText(sent))}}, m_uploadGauge,
-                  Ending::Goodbye)) {
-        m_history->keep(sent, SettingsHistory::Operation::Upload, m_form.port());
-        m_history->rememberWindow();
-    }
+    return settingsFileText(sent);
 }
 
 void LinkBehaviour::readSettings()
 {
-    const InputLock lock(&m_form);
-    Messages::guarded([this] {
-        m_downloadGauge->setProgress(0);
-        if (m_remote->isConnected())
-            remotely([this] { readRemote(); });
-        else
-            m_session->readSettings();
-    });
+    if (isBusy())
+        return;
+    m_downloadGauge->setProgress(0);
+    CommandRequest request;
+    request.command = ControllerCommand::Read;
+    start(Operation::Read, request);
 }
 
-// The settings reach the window only once the whole result is there and reads as a settings
-// file: a read that fails or never ends changes nothing.
-void LinkBehaviour::readRemote()
+void LinkBehaviour::takeReadSettings(const QByteArray& settings)
 {
-    const std::optional<CommandResult> result = runRemote(ControllerCommand::Read, {}, m_downloadGauge);
-    if (!result)
-        return;
     SettingsImage read = m_form.image();
-    readWholeSettingsText(result->settings, read);
+    readWholeSettingsText(settings, read);
     SettingsImage& image = m_form.image();
     image = read;
     DecodeSettings(image, m_editor);
+    m_downloadGauge->hide();
     m_history->keep(image, SettingsHistory::Operation::Download, m_form.port());
     m_history->rememberWindow();
 }
@@ -368,39 +456,31 @@ void LinkBehaviour::showDumpProgress(int percent)
 
 void LinkBehaviour::setClockFromPc()
 {
-    const InputLock lock(&m_form);
-    Messages::guarded([this] {
-        if (m_remote->isConnected())
-            remotely([this] { runRemote(ControllerCommand::Clock, {}, nullptr); });
-        else
-            m_session->setClockFromPc();
-    });
+    if (isBusy())
+        return;
+    CommandRequest request;
+    request.command = ControllerCommand::Clock;
+    start(Operation::Clock, request);
 }
 
 void LinkBehaviour::factoryReset()
 {
-    const InputLock lock(&m_form);
-    Messages::guarded([this] {
-        if (Messages::ask(resetQuestion(), resetCaption(), QMessageBox::Ok | QMessageBox::Cancel) !=
-            QMessageBox::Ok)
-            return;
-        if (!m_remote->isConnected()) {
-            m_session->factoryReset();
-            return;
-        }
-        // As the local reset, whose goodbye ends the connection.
-        remotely([this] {
-            runRemote(ControllerCommand::Reset, {{QStringLiteral("confirm"), QStringLiteral("default")}},
-                      nullptr, Ending::Goodbye);
-        });
-    });
+    if (isBusy())
+        return;
+    if (Messages::ask(resetQuestion(), resetCaption(), QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    CommandRequest request;
+    request.command = ControllerCommand::Reset;
+    request.confirmed = true;
+    start(Operation::Reset, request);
 }
 
 void LinkBehaviour::fillEmptyDate()
 {
     auto* date = qobject_cast<DateEdit*>(control(Control::DateEntry));
     if (date->isEmpty())
-        date->setDate(m_session->clock().now().date());
+        date->setDate(m_local->session().clock().now().date());
 }
 
 void LinkBehaviour::openClockPanel()
@@ -423,40 +503,27 @@ void LinkBehaviour::closeClockPanel()
 
 void LinkBehaviour::setClockByHand()
 {
-    const InputLock lock(&m_form);
+    if (isBusy())
+        return;
     Messages::guarded([this] {
         fillEmptyDate();
         const auto* dateEdit = qobject_cast<DateEdit*>(control(Control::DateEntry));
         const std::optional<QDate> date = dateEdit->date();
         if (!date)
             throw ConversionError::notDate(dateEdit->text());
-        const auto* entry = qobject_cast<TimeEdit*>(control(Control::TimeEntry));
-        if (m_remote->isConnected()) {
-            const QString text = entry->entryText();
-            // Refused here as the local link refuses it: nothing goes to the service.
-            ControllerSession::checkClockEntry(text);
-            bool done = false;
-            remotely([&] {
-                done =
-                    runRemote(ControllerCommand::Clock,
-                              {{QStringLiteral("time"),
-                                QStringLiteral("%1:%2:%3").arg(text.left(2), text.mid(2, 2), text.mid(4, 2))},
-                               {QStringLiteral("date"), date->toString(Qt::ISODate)}},
-                              nullptr)
-                        .has_value();
-            });
-            if (done)
-                closeClockPanel();
-            return;
-        }
-        m_session->setClockByHand(entry->entryText(), *date);
-        closeClockPanel();
+        const QString text = qobject_cast<TimeEdit*>(control(Control::TimeEntry))->entryText();
+        // Refused here, before anything goes out, whichever controller it is.
+        ControllerSession::checkClockEntry(text);
+        CommandRequest request;
+        request.command = ControllerCommand::Clock;
+        request.clockEntry = text;
+        request.clockDate = *date;
+        start(Operation::ClockByHand, request);
     });
 }
 
+// The window is closing, with no operation running: the goodbye goes out before it returns.
 void LinkBehaviour::sayGoodbyeAtExit()
 {
-    // The window is closing already: a second close would say goodbye twice.
-    const InputLock lock(&m_form, InputLock::Close::Dropped);
-    m_session->sayGoodbyeAtExit();
+    m_controller->leaveAtExit();
 }

@@ -4,32 +4,31 @@
 #include "mqtt/commandprotocol.h"
 
 #include <QElapsedTimer>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <optional>
 
+class Controller;
 class ControllerSession;
 class Gauge;
 class HistoryRecorder;
 class Line;
+class LocalController;
 class MainForm;
-class RemoteLink;
 class SerialPort;
+class ServiceController;
 class SettingsEditor;
 class Switch;
 struct BrokerSettings;
 
-// Binds the configurator's window to its controller session: the connection switch, the
-// control panel's buttons, the two gauges and the manual clock panel call the session and
-// show what it reports. A controller that a service publishes (a port mqtt[s]://HOST/NAME) is
-// reached through the service instead: each operation is one command of it, and what the
-// window does with the result is what it does after the same operation on a local port.
-// Every handler shows what ends it in the error box and goes no further.
-// A handler returns when its operation has ended; meanwhile the window repaints and takes no
-// input, and a close waits for the operation.
+// Binds the configurator's window to the controller: the connection switch, the control
+// panel's buttons, the two gauges and the manual clock panel start an operation on the
+// controller the window holds, and show its progress and its one result. That controller is
+// the local port's, or, for a port mqtt[s]://HOST/NAME, the service's that publishes it; the
+// window does the same with either. Every handler returns at once; while an operation runs,
+// the controls that would start another are disabled, and a close waits for its end.
+// Whatever ends an operation is shown in the error box.
 class LinkBehaviour : public QObject
 {
     Q_OBJECT
@@ -40,12 +39,19 @@ public:
                   QObject* parent = nullptr);
     ~LinkBehaviour() override;
 
-    ControllerSession& session() const { return *m_session; }
-    RemoteLink& remote() const { return *m_remote; }
+    // The local port's session: what it reports as a dump arrives, its clock and options.
+    ControllerSession& session() const;
     // Where the broker for remote controllers is set; read at every switching on.
     void setBrokerSource(std::function<BrokerSettings()> source);
+    // How long a command through a service waits for its result; from the next switching on.
+    void setCommandTimeout(int milliseconds) { m_commandTimeout = milliseconds; }
     // Every image sent or read is kept there.
     HistoryRecorder& history() const { return *m_history; }
+
+    // An operation has started and its result has not been dealt with yet.
+    bool isBusy() const { return m_operation != Operation::None; }
+    // Connected to a controller through a service.
+    bool isThroughService() const;
 
     void connectAtSwitch();
     void disconnectAtSwitch();
@@ -73,43 +79,64 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Operation
+    {
+        None,
+        Connecting,
+        Leaving,
+        Send,
+        Read,
+        Clock,
+        ClockByHand,
+        Reset,
+    };
+
     QWidget* control(Control which) const;
     void showDisconnected();
     void showDumpProgress(int percent);
     void fillEmptyDate();
 
-    // With the service: a failure of the link itself ends the connection before it is shown.
-    void remotely(const std::function<void()>& operation);
-    // Whether a command that reached the line ends the connection, as a local send's or
-    // reset's goodbye does.
-    enum class Ending
-    {
-        Stays,
-        Goodbye,
-    };
-    // Runs one command; its result when the service carried it out. Anything else is shown.
-    std::optional<CommandResult> runRemote(ControllerCommand command, const QJsonObject& arguments,
-                                           Gauge* gauge, Ending ending = Ending::Stays);
-    void connectRemote();
-    void sendRemote();
-    void readRemote();
-    void remoteLost(const QString& reason);
+    void useController(Controller* controller);
+    void useService();
+    // The service's controller goes once its connection has ended and nothing waits on it.
+    void dropEndedService();
+    void begin(Operation operation);
+    void start(Operation operation, const CommandRequest& request);
+    void end();
+    void showBusy(bool busy);
+
+    void connectFinished(const QString& error, const QString& offeredService);
+    void left(const QString& error);
+    void finished(const CommandResult& result);
+    void progress(int percent);
+    void connectionEnded();
+    void lost(const QString& reason);
+    // What the error box says of a result that is not Ok.
+    QString failureText(const CommandResult& result);
+    // The settings a service read reach the window only once whole and read as a settings
+    // file: a read that fails changes nothing.
+    void takeReadSettings(const QByteArray& settings);
+    QByteArray settingsToSend();
 
     MainForm& m_form;
     // Kept apart from the form's lookup: the filter still sees the label's last events while
     // the form's children are deleted, after the form's own members are gone.
     QPointer<QWidget> m_clockLabel;
     SettingsEditor& m_editor;
-    RemoteLink* m_remote;
     std::function<BrokerSettings()> m_brokerSource;
-    // A command of the service is running: a lost link is said once it has ended.
-    bool m_remoteBusy = false;
-    bool m_saidMeanwhile = false;
+    int m_commandTimeout;
+    std::unique_ptr<LocalController> m_local;
+    // While the window is switched to a service's controller.
+    ServiceController* m_service = nullptr;
+    QString m_serviceName;
+    Controller* m_controller = nullptr;
+    Operation m_operation = Operation::None;
+    // The link went while an operation ran: said once that one has ended.
     QString m_lostMeanwhile;
+    bool m_closeAsked = false;
     // When the service last said a command failed; a link lost soon after is not said again.
     QElapsedTimer m_commandFailedAt;
     static constexpr int SameTroubleMs = 3000;
-    std::unique_ptr<ControllerSession> m_session;
     Switch* m_switch;
     Gauge* m_downloadGauge;
     Gauge* m_uploadGauge;

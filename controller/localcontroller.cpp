@@ -1,5 +1,6 @@
 #include "controller/localcontroller.h"
 
+#include "link/serialport.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
@@ -32,7 +33,14 @@ SettingsImage loadedForSending(const QByteArray& text, QString* reason)
 
 LocalController::LocalController(SerialPort& port, Line& line, SettingsImage& image, SettingsValues& settings,
                                  QObject* parent)
-    : Controller(parent), m_image(image), m_settings(settings), m_session(port, line, image, settings)
+    : LocalController(port, line, image, static_cast<SettingsEditor&>(settings), parent)
+{
+    m_values = &settings;
+}
+
+LocalController::LocalController(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& editor,
+                                 QObject* parent)
+    : Controller(parent), m_image(image), m_settings(editor), m_session(port, line, image, editor)
 {
     m_readTimer.setSingleShot(true);
     m_readTimer.setInterval(DefaultReadTimeout);
@@ -47,8 +55,11 @@ LocalController::LocalController(SerialPort& port, Line& line, SettingsImage& im
     connect(&m_session, &ControllerSession::dumpComplete, this, [this] { readEnded({}); });
     connect(&m_session, &ControllerSession::dumpFailed, this, &LocalController::readEnded);
     connect(&m_session, &ControllerSession::receiveFailed, this, &LocalController::readEnded);
-    connect(&m_session, &ControllerSession::connectionLost, this,
-            [this] { readEnded(QStringLiteral("the controller's port went away")); });
+    connect(&m_session, &ControllerSession::connectionLost, this, [this] {
+        readEnded(QStringLiteral("the controller's port went away"));
+        Q_EMIT lost(tr("urządzenie portu zostało odłączone."));
+    });
+    connect(&m_session, &ControllerSession::connectionEnded, this, &Controller::connectionEnded);
 }
 
 LocalController::~LocalController() = default;
@@ -95,21 +106,96 @@ void LocalController::start(const CommandRequest& request)
     if (request.command == ControllerCommand::Send && !request.settings.isEmpty()) {
         QString unused;
         m_image = loadedForSending(request.settings, &unused);
-        // What the configurator would send after loading the file: its rules applied.
-        m_settings = SettingsRules::loadedSettings(m_image);
+        // What the configurator would send after loading the file: its rules applied. A
+        // window's editor applies them itself as the file's values reach it.
+        if (m_values)
+            *m_values = SettingsRules::loadedSettings(m_image);
+        else
+            DecodeSettings(m_image, m_settings);
     }
     m_request = request;
     m_failure.clear();
     m_abortedBecause.clear();
+    const Starting starting(m_starting);
+    if (m_holds) {
+        operate();
+        return;
+    }
     // Set before each start: a start that needs no line reports its end before it returns.
     m_step = Step::Opening;
     m_session.startOpen();
+}
+
+void LocalController::connectController()
+{
+    if (isBusy() || m_session.isBusy()) {
+        connectFinishLater(busy());
+        return;
+    }
+    const Starting starting(m_starting);
+    m_step = Step::Connecting;
+    m_session.startOpen();
+}
+
+void LocalController::leaveController()
+{
+    if (isBusy() || m_session.isBusy()) {
+        leftLater(busy());
+        return;
+    }
+    const Starting starting(m_starting);
+    m_step = Step::Leaving;
+    m_session.startClose();
+}
+
+void LocalController::leaveAtExit()
+{
+    if (isBusy() || m_session.isBusy())
+        return;
+    m_session.sayGoodbyeAtExit();
+}
+
+void LocalController::connectEnded(const QString& error)
+{
+    QString offered;
+    if (const std::exception_ptr failure = m_session.lastFailure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SerialError& e) {
+            offered = e.serviceAddress();
+        } catch (...) {
+            // Only a port held by a service offers anything.
+        }
+    }
+    announce([this, error, offered] { Q_EMIT connectFinished(error, offered); });
+}
+
+// A client that holds the connection hears of the end as the session reports it, before what
+// the port reported meanwhile is taken; anyone else once the session's report has returned.
+// Never before the start has returned.
+void LocalController::announce(const std::function<void()>& signal)
+{
+    m_step = Step::Ending;
+    if (m_holds && !m_starting) {
+        m_step = Step::Idle;
+        signal();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, signal] {
+            m_step = Step::Idle;
+            signal();
+        },
+        Qt::QueuedConnection);
 }
 
 void LocalController::abort(const QString& why)
 {
     switch (m_step) {
     case Step::Idle:
+    case Step::Connecting:
+    case Step::Leaving:
     case Step::Closing:
     case Step::Ending:
         // Its goodbye is on the line or its result is decided: the result stands.
@@ -129,6 +215,12 @@ void LocalController::abort(const QString& why)
 void LocalController::sessionFinished(ControllerSession::Operation, const QString& error)
 {
     switch (m_step) {
+    case Step::Connecting:
+        connectEnded(error);
+        return;
+    case Step::Leaving:
+        announce([this, error] { Q_EMIT left(error); });
+        return;
     case Step::Opening:
         if (!error.isEmpty()) {
             closeThen(error);
@@ -141,6 +233,11 @@ void LocalController::sessionFinished(ControllerSession::Operation, const QStrin
         operate();
         return;
     case Step::Operating:
+        if (m_holds) {
+            // The connection stays, but for the goodbye a send or a reset carries.
+            end(error);
+            return;
+        }
         if (!error.isEmpty()) {
             closeThen(error);
             return;
@@ -226,14 +323,9 @@ void LocalController::end(const QString& failure)
     m_step = Step::Ending;
     CommandResult result =
         resultFor(m_request, failure.isEmpty() ? CommandStatus::Ok : CommandStatus::Error, failure);
-    if (failure.isEmpty() && m_request.command == ControllerCommand::Read)
+    // While connected, the dump comes after the result, as the session reports it.
+    if (failure.isEmpty() && m_request.command == ControllerCommand::Read && !m_holds)
         result.settings = settingsFileText(m_image);
     result.time = m_session.clock().now();
-    QMetaObject::invokeMethod(
-        this,
-        [this, result] {
-            m_step = Step::Idle;
-            Q_EMIT finished(result);
-        },
-        Qt::QueuedConnection);
+    announce([this, result] { Q_EMIT finished(result); });
 }

@@ -4,9 +4,11 @@
 #include "link/controllersession.h"
 
 #include <QTimer>
+#include <functional>
 
 class Line;
 class SerialPort;
+class SettingsEditor;
 class SettingsValues;
 class SettingsImage;
 
@@ -18,11 +20,19 @@ class SettingsImage;
 // A send sends the request's settings file, decoded into `settings` first, or what
 // `settings` hold when the request carries none. A read decodes into `settings` and `image`
 // as the dump arrives, and its result carries the settings file read.
+//
+// A client that holds the connection itself (setHoldsConnection(), a window) connects and
+// leaves with connectController() and leaveController(); its operations then run on the
+// line as it is, and a read's result comes once its request is out, while the session
+// reports the dump as it arrives, until it is whole or given up.
 class LocalController : public Controller
 {
     Q_OBJECT
 public:
     LocalController(SerialPort& port, Line& line, SettingsImage& image, SettingsValues& settings,
+                    QObject* parent = nullptr);
+    // On a window's editor: a send's settings file reaches it as a read's dump would.
+    LocalController(SerialPort& port, Line& line, SettingsImage& image, SettingsEditor& editor,
                     QObject* parent = nullptr);
     ~LocalController() override;
 
@@ -33,6 +43,11 @@ public:
     void start(const CommandRequest& request) override;
     bool isBusy() const override { return m_step != Step::Idle; }
     void abort(const QString& why) override;
+    void connectController() override;
+    void leaveController() override;
+    void leaveAtExit() override;
+    bool isConnected() const override { return m_session.isConnected(); }
+    void setHoldsConnection(bool on) { m_holds = on; }
 
     // How long a read waits for the whole dump once its request is out.
     void setReadTimeout(int milliseconds) { m_readTimer.setInterval(milliseconds); }
@@ -46,6 +61,8 @@ private:
     enum class Step
     {
         Idle,
+        Connecting,
+        Leaving,
         Opening,
         Operating,
         Reading,
@@ -58,9 +75,22 @@ private:
     void readEnded(const QString& failure);
     void closeThen(const QString& failure);
     void end(const QString& failure);
+    void connectEnded(const QString& error);
+    void announce(const std::function<void()>& signal);
+
+    // True while a start is on the stack.
+    struct Starting
+    {
+        explicit Starting(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~Starting() { m_flag = false; }
+        Starting(const Starting&) = delete;
+        Starting& operator=(const Starting&) = delete;
+        bool& m_flag;
+    };
 
     SettingsImage& m_image;
-    SettingsValues& m_settings;
+    SettingsEditor& m_settings;
+    SettingsValues* m_values = nullptr;
     ControllerSession m_session;
     QTimer m_readTimer;
     Step m_step = Step::Idle;
@@ -68,4 +98,6 @@ private:
     // The first failure of the running operation; its result says it.
     QString m_failure;
     QString m_abortedBecause;
+    bool m_holds = false;
+    bool m_starting = false;
 };

@@ -1,8 +1,10 @@
 #include "controller/servicecontroller.h"
 
 #include "core/errors.h"
+#include "core/printabletext.h"
 #include "mqtt/mqttclient.h"
 #include "remote/remotecommand.h"
+#include "remote/remotecontroller.h"
 #include "remote/remotemessages.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
@@ -10,10 +12,18 @@
 #include <QJsonObject>
 
 ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent)
+    : ServiceController(client, name, parent, Watching::Availability)
+{
+}
+
+ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent,
+                                     Watching watching)
     : Controller(parent), m_client(client), m_name(name), m_command(new RemoteCommand(client, name, this))
 {
-    // With what the topic holds now: a name no service ever announced has none.
-    m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name), true);
+    // With what the topic holds now: a name no service ever announced has none. A connection
+    // of its own watches the availability itself.
+    if (watching == Watching::Availability)
+        m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name), true);
     m_announceWait.setSingleShot(true);
     connect(&m_announceWait, &QTimer::timeout, this, [this] {
         if (m_waiting && m_announced == Announced::Unknown)
@@ -48,15 +58,142 @@ ServiceController::ServiceController(MqttClient& client, const QString& name, QO
                               .arg(MqttClient::reasonText(reasonCode))));
     });
     connect(m_command, &RemoteCommand::timedOut, this, [this] {
-        if (m_waiting)
-            end(resultFor(m_request, CommandStatus::Error,
-                          QStringLiteral("no result from the service \"%1\" within %2 s")
-                              .arg(m_name)
-                              .arg(m_timeoutMs / 1000)));
+        if (!m_waiting)
+            return;
+        if (m_remote) {
+            endUnanswered(tr("Usługa sterownika %1 nie odpowiedziała na polecenie w ciągu %2 s. "
+                             "Połączenie zostało zakończone.")
+                              .arg(printableText(m_name))
+                              .arg(m_timeoutMs / 1000));
+            return;
+        }
+        end(resultFor(m_request, CommandStatus::Error,
+                      QStringLiteral("no result from the service \"%1\" within %2 s")
+                          .arg(m_name)
+                          .arg(m_timeoutMs / 1000)));
     });
 }
 
-ServiceController::~ServiceController() = default;
+ServiceController::ServiceController(std::unique_ptr<RemoteController> remote, QObject* parent)
+    : ServiceController(remote->client(), remote->address().name, parent, Watching::Nothing)
+{
+    m_remote = std::move(remote);
+    // A read's result carries a whole settings file; a state is still judged by its own limit.
+    m_client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(DefaultConnectTimeout);
+    const auto connectedOnce = [this] {
+        // Online alone is not enough: a result could come before its subscription is in place.
+        if (m_connecting && m_subscribed && m_remote->isOnline()) {
+            m_linked = true;
+            connectEnded({});
+        }
+    };
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (!m_connecting)
+            return;
+        stopLink();
+        connectEnded(tr("serwer MQTT ani usługa nie odpowiedziały w ciągu %1 s.")
+                         .arg(m_connectTimer.interval() / 1000));
+    });
+    connect(&m_client, &MqttClient::subscribed, this, [this, connectedOnce] {
+        m_subscribed = true;
+        connectedOnce();
+    });
+    connect(m_remote.get(), &RemoteController::online, this, connectedOnce);
+    connect(m_remote.get(), &RemoteController::lost, this,
+            [this](const QString& reason, bool) { linkLost(reason); });
+}
+
+ServiceController::~ServiceController()
+{
+    // It talks to the client, which may be ours and go before our children do.
+    delete m_command;
+    m_command = nullptr;
+}
+
+bool ServiceController::isConnected() const
+{
+    return !m_remote || m_linked;
+}
+
+void ServiceController::connectController()
+{
+    if (!m_remote || m_linked) {
+        connectFinishLater({});
+        return;
+    }
+    if (isBusy()) {
+        connectFinishLater(QStringLiteral("another command is waiting for its result"));
+        return;
+    }
+    m_connecting = true;
+    m_subscribed = false;
+    m_connectTimer.start();
+    m_remote->start();
+}
+
+void ServiceController::leaveController()
+{
+    if (isBusy()) {
+        leftLater(QStringLiteral("another command is waiting for its result"));
+        return;
+    }
+    // The service says its goodbye after each command: leaving takes nothing more.
+    if (m_remote && (m_linked || m_connecting)) {
+        stopLink();
+        Q_EMIT connectionEnded();
+    }
+    leftLater({});
+}
+
+void ServiceController::connectEnded(const QString& error)
+{
+    m_connecting = false;
+    m_connectTimer.stop();
+    connectFinishLater(error);
+}
+
+void ServiceController::stopLink()
+{
+    if (!m_remote)
+        return;
+    m_linked = false;
+    m_connecting = false;
+    m_subscribed = false;
+    m_connectTimer.stop();
+    m_remote->stop();
+}
+
+void ServiceController::linkLost(const QString& reason)
+{
+    if (m_connecting) {
+        stopLink();
+        connectEnded(reason);
+        return;
+    }
+    if (m_waiting) {
+        endUnanswered(tr("Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2")
+                          .arg(printableText(m_name), reason));
+        return;
+    }
+    if (!m_linked)
+        return;
+    stopLink();
+    Q_EMIT connectionEnded();
+    Q_EMIT lost(reason);
+}
+
+// No result came: the connection ends, as it is no use any more.
+void ServiceController::endUnanswered(const QString& reason)
+{
+    CommandResult result = resultFor(m_request, CommandStatus::Error, reason);
+    result.noAnswer = true;
+    m_command->abandon();
+    stopLink();
+    Q_EMIT connectionEnded();
+    end(result);
+}
 
 QJsonObject ServiceController::argumentsOf(const CommandRequest& request)
 {
@@ -84,26 +221,42 @@ QJsonObject ServiceController::argumentsOf(const CommandRequest& request)
     return arguments;
 }
 
-void ServiceController::start(const CommandRequest& request)
+void ServiceController::start(const CommandRequest& asked)
 {
     if (isBusy()) {
-        finishLater(resultFor(request, CommandStatus::Busy,
+        finishLater(resultFor(asked, CommandStatus::Busy,
                               QStringLiteral("another command is waiting for its result")));
         return;
     }
     if (m_announced == Announced::Offline) {
-        finishLater(resultFor(request, CommandStatus::Error,
+        finishLater(resultFor(asked, CommandStatus::Error,
                               QStringLiteral("the service \"%1\" is offline").arg(m_name)));
         return;
     }
+    if (!isConnected()) {
+        finishLater(resultFor(asked, CommandStatus::Error,
+                              tr("Brak połączenia ze sterownikiem %1.").arg(printableText(m_name))));
+        return;
+    }
+    CommandRequest request = asked;
+    if (request.command == ControllerCommand::Send && request.settings.isEmpty() && m_settingsSource)
+        request.settings = m_settingsSource();
     if (!m_command->send(request.command, argumentsOf(request), m_timeoutMs)) {
+        if (m_remote) {
+            m_request = request;
+            m_waiting = true;
+            endUnanswered(tr("Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2")
+                              .arg(printableText(m_name), tr("serwer MQTT nie przyjął polecenia.")));
+            return;
+        }
         finishLater(
             resultFor(request, CommandStatus::Error, QStringLiteral("the broker did not take the command")));
         return;
     }
     m_request = request;
     m_waiting = true;
-    if (m_announced == Announced::Unknown)
+    // A connection of its own has heard the service announce the controller.
+    if (m_announced == Announced::Unknown && !m_remote)
         m_announceWait.start(AnnounceTimeout);
 }
 
@@ -117,7 +270,8 @@ void ServiceController::abort(const QString& why)
 
 void ServiceController::take(const MqttIncoming& message)
 {
-    if (message.oversize || message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
+    // A connection of its own says for itself when the service goes.
+    if (m_remote || message.oversize || message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
         return;
     const RemoteMessages::Availability availability = RemoteMessages::availability(message.payload);
     if (availability == RemoteMessages::Availability::Online)
@@ -140,10 +294,20 @@ void ServiceController::end(const CommandResult& result)
     m_ending = true;
     CommandResult own = result;
     own.id = m_request.id;
+    // As a local send's or reset's goodbye; one refused or busy never began.
+    const bool reachedLine = result.status == CommandStatus::Ok || result.status == CommandStatus::Error;
+    const bool endsLink = reachedLine && (m_request.command == ControllerCommand::Send ||
+                                          m_request.command == ControllerCommand::Reset);
     // Busy until the result is out: a start from inside a progress handler is still refused.
+    // Queued also because a result arrives inside the client's own callback, where the client
+    // cannot be stopped.
     QMetaObject::invokeMethod(
         this,
-        [this, own] {
+        [this, own, endsLink] {
+            if (endsLink && m_linked) {
+                stopLink();
+                Q_EMIT connectionEnded();
+            }
             m_ending = false;
             Q_EMIT finished(own);
         },

@@ -1,6 +1,5 @@
 #include "link/controllersession.h"
 
-#include "core/eventwait.h"
 #include "link/line.h"
 #include "link/lineworker.h"
 #include "link/schedule.h"
@@ -104,11 +103,7 @@ void ControllerSession::playThen(const QList<Schedule>& parts, Continuation then
 void ControllerSession::finish(const std::exception_ptr& failure)
 {
     const Operation operation = std::exchange(m_operation, Operation::None);
-    if (m_outcome) {
-        m_outcome->done = true;
-        m_outcome->failure = failure;
-        m_outcome = nullptr;
-    }
+    m_lastFailure = failure;
     QString error;
     if (failure) {
         try {
@@ -123,9 +118,8 @@ void ControllerSession::finish(const std::exception_ptr& failure)
     takeDeferred();
 }
 
-// Queued, behind whatever the port reported while the operation ran: a blocking form returns
-// to its caller before any of it is taken, as the window's handler once returned before the
-// event loop delivered it.
+// Queued, behind whatever the port reported while the operation ran: whoever hears of the
+// operation's end deals with it before any of that is taken.
 void ControllerSession::takeDeferred()
 {
     QMetaObject::invokeMethod(
@@ -144,25 +138,6 @@ void ControllerSession::takeDeferred()
         Qt::QueuedConnection);
 }
 
-void ControllerSession::waitUntilIdle()
-{
-    EventWait::until([this] { return !isBusy(); });
-}
-
-void ControllerSession::runToEnd(const std::function<bool()>& start)
-{
-    waitUntilIdle();
-    Outcome outcome;
-    m_outcome = &outcome;
-    if (!start()) {
-        m_outcome = nullptr;
-        return;
-    }
-    EventWait::until([&outcome] { return outcome.done; });
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-}
-
 bool ControllerSession::startOpen()
 {
     if (!begin(Operation::Open))
@@ -176,11 +151,6 @@ bool ControllerSession::startOpen()
     playThen({Schedules::connectSignal()},
              [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
-}
-
-void ControllerSession::open()
-{
-    runToEnd([this] { return startOpen(); });
 }
 
 void ControllerSession::endConnection(const std::exception_ptr& failure)
@@ -208,11 +178,6 @@ bool ControllerSession::startClose()
         finish(failure);
     });
     return true;
-}
-
-void ControllerSession::close()
-{
-    runToEnd([this] { return startClose(); });
 }
 
 bool ControllerSession::startSendSettings()
@@ -259,11 +224,6 @@ void ControllerSession::encodeAndStream()
         });
 }
 
-void ControllerSession::sendSettings()
-{
-    runToEnd([this] { return startSendSettings(); });
-}
-
 bool ControllerSession::startReadSettings()
 {
     if (!begin(Operation::ReadSettings))
@@ -277,11 +237,6 @@ bool ControllerSession::startReadSettings()
     m_dumpTimer.stop();
     playThen({Schedules::readRequest()}, [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
-}
-
-void ControllerSession::readSettings()
-{
-    runToEnd([this] { return startReadSettings(); });
 }
 
 void ControllerSession::endReadRequest()
@@ -393,11 +348,6 @@ bool ControllerSession::startClockFromPc()
     return true;
 }
 
-void ControllerSession::setClockFromPc()
-{
-    runToEnd([this] { return startClockFromPc(); });
-}
-
 bool ControllerSession::startClockByHand(const QString& entryText, const QDate& date)
 {
     if (!begin(Operation::ClockByHand))
@@ -411,11 +361,6 @@ bool ControllerSession::startClockByHand(const QString& entryText, const QDate& 
     playThen({Schedules::manualClockSet(entryText, Schedules::dayDigit(date))},
              [this](const std::exception_ptr& failure, int) { finish(failure); });
     return true;
-}
-
-void ControllerSession::setClockByHand(const QString& entryText, const QDate& date)
-{
-    runToEnd([&] { return startClockByHand(entryText, date); });
 }
 
 bool ControllerSession::startFactoryReset()
@@ -434,33 +379,18 @@ bool ControllerSession::startFactoryReset()
     return true;
 }
 
-void ControllerSession::factoryReset()
+// The window is going: the goodbye is played here, with no event loop to keep, so that
+// nothing the window would do meanwhile runs inside it.
+void ControllerSession::sayGoodbyeAtExit()
 {
-    runToEnd([this] { return startFactoryReset(); });
-}
-
-bool ControllerSession::startGoodbyeAtExit()
-{
-    if (!begin(Operation::GoodbyeAtExit))
-        return false;
+    if (isBusy())
+        return;
     endReadRequest();
     try {
         m_port.open();
-    } catch (const KelvorError&) {
-        // No port: the program ends all the same.
-        m_port.close();
-        finish();
-        return true;
+        m_worker->playHere(Schedules::goodbye());
+    } catch (const std::exception&) {
+        // No port, or one that fails: the program ends all the same.
     }
-    // A port that fails ends the goodbye; the program ends all the same.
-    playThen({Schedules::goodbye()}, [this](const std::exception_ptr&, int) {
-        m_port.close();
-        finish();
-    });
-    return true;
-}
-
-void ControllerSession::sayGoodbyeAtExit()
-{
-    runToEnd([this] { return startGoodbyeAtExit(); });
+    m_port.close();
 }

@@ -35,11 +35,9 @@ public:
 // editor, or SettingsValues in a program without a window; they are only touched on the
 // session's own thread.
 //
-// Each operation can be started, returning at once, with operationFinished() when it is over
-// (a service runs one at a time this way), or run to its end: the blocking forms below wait
-// while the calling thread keeps handling events, and throw KelvorError as the operation
-// failed. What the port receives, and a device that went away, are taken once no operation
-// runs, as a blocking schedule once left them for later.
+// Each operation is started, returning at once, with operationFinished() when it is over;
+// one runs at a time. What the port receives, and a device that went away, are taken once
+// no operation runs.
 class ControllerSession : public QObject
 {
     Q_OBJECT
@@ -54,7 +52,6 @@ public:
         ClockFromPc,
         ClockByHand,
         FactoryReset,
-        GoodbyeAtExit
     };
     Q_ENUM(Operation)
 
@@ -79,6 +76,8 @@ public:
     bool isConnected() const;
     Operation operation() const { return m_operation; }
     bool isBusy() const { return m_operation != Operation::None; }
+    // What ended the last operation that failed, as thrown; null after one that succeeded.
+    std::exception_ptr lastFailure() const { return m_lastFailure; }
 
     // Each start returns false, and does nothing, while another operation runs. What needs no
     // line ends before its start returns (a port that will not open, a refused clock entry).
@@ -89,35 +88,28 @@ public:
     bool startClockFromPc();
     bool startClockByHand(const QString& entryText, const QDate& date);
     bool startFactoryReset();
-    bool startGoodbyeAtExit();
 
-    // Opens the port and sends the connect signal.
-    void open();
-    // Ends a pending read, says goodbye when the port is open and closes it; connectionEnded()
-    // follows even when the goodbye fails, and the failure is thrown after it.
-    void close();
-
-    // Encodes the settings into the image, streams it with uploadProgress(), then closes;
-    // uploadFinished() follows the goodbye, even a failed one.
-    void sendSettings();
-    // Asks for the dump; the answer is judged once whole, and only a dump is decoded into the
-    // settings (dumpDecoded(), dumpComplete()); anything else is dumpFailed().
-    void readSettings();
+    // What the starts do:
+    // - open: opens the port and sends the connect signal;
+    // - close: ends a pending read, says goodbye when the port is open and closes it;
+    //   connectionEnded() follows even when the goodbye fails;
+    // - send: encodes the settings into the image, streams it with uploadProgress(), then
+    //   closes; uploadFinished() follows the goodbye, even a failed one;
+    // - read: asks for the dump; the answer is judged once whole, and only a dump is decoded
+    //   into the settings (dumpDecoded(), dumpComplete()); anything else is dumpFailed();
+    // - clock by hand: `entryText` is the typed HHMMSS; only the day of week of `date` is
+    //   sent. An hour of 24 or more, minutes or seconds of 60 or more fail it (ClockEntryError);
+    // - factory reset: wake-up and "*default#", then closes; the settings keep their values.
     bool isReadPending() const { return m_readPending; }
     // A settings file was loaded: what arrives later is not a dump.
     void endReadRequest();
     const DumpBuffer& dump() const { return m_dump; }
 
-    void setClockFromPc();
-    // `entryText` is the typed HHMMSS; only the day of week of `date` is sent. Throws
-    // ClockEntryError for an hour of 24 or more, minutes or seconds of 60 or more.
-    void setClockByHand(const QString& entryText, const QDate& date);
-    // The check setClockByHand() makes before anything goes out. Throws ClockEntryError.
+    // The check a clock by hand makes before anything goes out. Throws ClockEntryError.
     static void checkClockEntry(const QString& entryText);
-    // Wake-up and "*default#", then closes; the settings keep their values.
-    void factoryReset();
 
-    // Program exit: the goodbye, opening the port for it when closed. Never throws.
+    // Program exit: the goodbye, opening the port for it when closed; returns once it is out,
+    // handling no events meanwhile. Does nothing while an operation runs. Never throws.
     void sayGoodbyeAtExit();
 
 Q_SIGNALS:
@@ -146,19 +138,11 @@ Q_SIGNALS:
 
 private:
     using Continuation = std::function<void(const std::exception_ptr& failure, int partsPlayed)>;
-    // What a blocking form waits for.
-    struct Outcome
-    {
-        bool done = false;
-        std::exception_ptr failure;
-    };
 
     bool begin(Operation operation);
     void playThen(const QList<Schedule>& parts, Continuation then,
                   std::function<void(int)> onPartPlayed = {});
     void finish(const std::exception_ptr& failure = nullptr);
-    void runToEnd(const std::function<bool()>& start);
-    void waitUntilIdle();
     void takeDeferred();
     void endConnection(const std::exception_ptr& failure = nullptr);
     void encodeAndStream();
@@ -183,7 +167,7 @@ private:
     Continuation m_then;
     std::function<void(int)> m_onPartPlayed;
     int m_partsPlayed = 0;
-    Outcome* m_outcome = nullptr;
+    std::exception_ptr m_lastFailure;
     std::unique_ptr<SettingsImage> m_sent;
     // From an operation's start until what the port reported meanwhile is taken.
     bool m_holdingBack = false;

@@ -28,6 +28,12 @@ void LineWorker::play(const QList<Schedule>& parts)
         &m_runner, [this, parts] { run(parts); }, Qt::QueuedConnection);
 }
 
+void LineWorker::playHere(const Schedule& schedule)
+{
+    Q_ASSERT(!m_playing);
+    ::play(schedule, m_line);
+}
+
 // On the line's thread. Reports are posted to this object, so they arrive on its thread in
 // the order sent, and are dropped with it.
 void LineWorker::run(const QList<Schedule>& parts)

@@ -25,6 +25,9 @@ public:
     // that fails.
     void play(const QList<Schedule>& parts);
     bool isPlaying() const { return m_playing; }
+    // With nothing playing, at a program's exit: plays on the calling thread and returns once
+    // played, reporting nothing. Throws what a write throws.
+    void playHere(const Schedule& schedule);
 
 Q_SIGNALS:
     // Only when the percent changes.

@@ -104,6 +104,7 @@ struct CommandResult
     QByteArray settings;     // read: the settings file's text
     QString trigger;         // "auto" for the service's own clock sync
     bool notAllowed = false; // refused because the service was not given the command (--commands)
+    bool noAnswer = false;   // not in a message: no result came, the link to the service failed
 
     QByteArray toJson() const;
     // From a result message; false when it is not one.

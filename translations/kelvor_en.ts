@@ -678,10 +678,6 @@
         <translation> Default values</translation>
     </message>
     <message>
-        <source>Połączenie ze sterownikiem zostało przerwane: urządzenie portu zostało odłączone.</source>
-        <translation>The connection to the controller was lost: the port&apos;s device was unplugged.</translation>
-    </message>
-    <message>
         <source>Połączenie ze sterownikiem zostało przerwane: %1</source>
         <translation>The connection with the controller was broken: %1</translation>
     </message>
@@ -704,6 +700,21 @@
     <message>
         <source>Połączyć się ze sterownikiem przez usługę?</source>
         <translation>Connect to the controller through the service?</translation>
+    </message>
+    <message>
+        <source>Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo mqtts://HOST[:PORT]/NAZWA.</source>
+        <translation>A remote controller&apos;s address reads mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME.</translation>
+    </message>
+    <message>
+        <source>Brak połączenia ze sterownikiem %1 przez usługę: %2</source>
+        <translation>No connection with controller %1 through the service: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LocalController</name>
+    <message>
+        <source>urządzenie portu zostało odłączone.</source>
+        <translation>the port&apos;s device was unplugged.</translation>
     </message>
 </context>
 <context>
@@ -1057,37 +1068,6 @@ of at least SVGA 800x600 to work properly</translation>
     </message>
 </context>
 <context>
-    <name>RemoteLink</name>
-    <message>
-        <source>Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo mqtts://HOST[:PORT]/NAZWA.</source>
-        <translation>A remote controller&apos;s address reads mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME.</translation>
-    </message>
-    <message>
-        <source>Brak połączenia ze sterownikiem %1 przez usługę: %2</source>
-        <translation>No connection with controller %1 through the service: %2</translation>
-    </message>
-    <message>
-        <source>serwer MQTT ani usługa nie odpowiedziały w ciągu %1 s.</source>
-        <translation>neither the MQTT broker nor the service answered within %1 s.</translation>
-    </message>
-    <message>
-        <source>Brak połączenia ze sterownikiem %1.</source>
-        <translation>No connection with controller %1.</translation>
-    </message>
-    <message>
-        <source>serwer MQTT nie przyjął polecenia.</source>
-        <translation>the MQTT broker did not take the command.</translation>
-    </message>
-    <message>
-        <source>Usługa sterownika %1 nie odpowiedziała na polecenie w ciągu %2 s. Połączenie zostało zakończone.</source>
-        <translation>The service of controller %1 did not answer the command within %2 s. The connection has ended.</translation>
-    </message>
-    <message>
-        <source>Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2</source>
-        <translation>The connection with controller %1 was lost during the command: %2</translation>
-    </message>
-</context>
-<context>
     <name>ReportPdf</name>
     <message>
         <source>Nie można zapisać pliku %1: %2.</source>
@@ -1127,6 +1107,29 @@ of at least SVGA 800x600 to work properly</translation>
     <message>
         <source>Sterownik %1 jest dostępny tylko przez usługę.</source>
         <translation>Controller %1 is reached only through the service.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceController</name>
+    <message>
+        <source>Usługa sterownika %1 nie odpowiedziała na polecenie w ciągu %2 s. Połączenie zostało zakończone.</source>
+        <translation>The service of controller %1 did not answer the command within %2 s. The connection has ended.</translation>
+    </message>
+    <message>
+        <source>serwer MQTT ani usługa nie odpowiedziały w ciągu %1 s.</source>
+        <translation>neither the MQTT broker nor the service answered within %1 s.</translation>
+    </message>
+    <message>
+        <source>Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2</source>
+        <translation>The connection with controller %1 was lost during the command: %2</translation>
+    </message>
+    <message>
+        <source>Brak połączenia ze sterownikiem %1.</source>
+        <translation>No connection with controller %1.</translation>
+    </message>
+    <message>
+        <source>serwer MQTT nie przyjął polecenia.</source>
+        <translation>the MQTT broker did not take the command.</translation>
     </message>
 </context>
 <context>

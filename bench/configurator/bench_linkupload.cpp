@@ -162,11 +162,17 @@ int main(int argc, char** argv)
     LinkBehaviour link(form, form.behaviour().editor(), port, port);
     port.setPort(controller.path());
     auto* rxSwitch = form.control<Switch>(Control::ConnectionSwitch);
+    // The handlers return at once: the operation has ended once the window is idle again.
+    const auto settle = [&link] {
+        while (link.isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
 
     QList<double> ratios;
     QList<double> lineRatios;
     for (int run = 0; run < Runs; ++run) {
         rxSwitch->setOn(true);
+        settle();
         if (!port.isConnected()) {
             out << "cannot connect: " << errors.join(u"; ") << "\n";
             return 1;
@@ -177,6 +183,7 @@ int main(int argc, char** argv)
         timer.start();
         const double cpuBefore = processCpuMs();
         link.sendSettings();
+        settle();
         const qint64 elapsed = timer.elapsed();
         const double cpu = processCpuMs() - cpuBefore;
         if (port.isConnected() || !errors.isEmpty()) {

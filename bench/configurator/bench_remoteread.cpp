@@ -9,7 +9,6 @@
 #include "tests/configurator/tst_linkwindow.h"
 #include "tests/monitor/commandfixture.h"
 
-#include "configurator/remotelink.h"
 #include "remote/brokersettings.h"
 
 #include <QApplication>

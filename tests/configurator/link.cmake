@@ -7,11 +7,11 @@ foreach(name tst_linkschedules tst_linkport tst_historyrecorder tst_historywindo
 endforeach()
 kelvor_add_test(tst_linksim SIMULATOR
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksim.cpp ${CMAKE_CURRENT_LIST_DIR}/tst_linkwindow.h
-  ${CMAKE_CURRENT_LIST_DIR}/settingnames.h ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty)
+  ${CMAKE_CURRENT_LIST_DIR}/settingnames.h ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_configurator kelvor_test_pty kelvor_test_blockingsession)
 
 # The session alone: no window, no widgets.
 kelvor_add_test(tst_linksession SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linksession.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_link kelvor_settings kelvor_test_recordingvalues kelvor_test_pty)
+  ${CMAKE_CURRENT_LIST_DIR}/tst_linkcontroller.h LIBS kelvor_link kelvor_settings kelvor_test_recordingvalues kelvor_test_pty kelvor_test_blockingsession)
 
 # One settings file, the same bytes on the line from the window, the service and kelvor-settings.
 kelvor_add_test(tst_sentbytes SIMULATOR

@@ -6,6 +6,7 @@
 #include "link/controllersession.h"
 #include "link/recordingline.h"
 #include "link/schedule.h"
+#include "tests/support/blockingsession.h"
 #include "tests/support/fixedclock.h"
 
 #include <QCoreApplication>

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void inputDuringUploadSendsNothing_data();
     void inputDuringUploadSendsNothing();
     void closeDuringUploadWaitsForIt();
+    void secondOperationInsideFirstsEnding_data();
+    void secondOperationInsideFirstsEnding();
     void readRequest_data();
     void readRequest();
     void manualPanelOpens_data();
@@ -318,6 +320,59 @@ void TestLinkSchedules::closeDuringUploadWaitsForIt()
     QVERIFY(r.w.messages.requests.isEmpty());
 }
 
+void TestLinkSchedules::secondOperationInsideFirstsEnding_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("read") << QStringLiteral("read");
+    QTest::newRow("clock") << QStringLiteral("clock");
+    QTest::newRow("send") << QStringLiteral("send");
+    QTest::newRow("switch off") << QStringLiteral("switch off");
+}
+
+// Another operation asked while the upload's goodbye is ending, before the window has its
+// result: nothing more goes out, and the upload's result still reaches the window whole.
+void TestLinkSchedules::secondOperationInsideFirstsEnding()
+{
+    QFETCH(QString, second);
+    Recorded r;
+    r.w.form.show();
+    QVERIFY(r.connect());
+    const QString disconnected = [&] {
+        Recorded other;
+        return other.w.stateSummary();
+    }();
+    const QByteArray expected = uploadBytes(r.w.encoded());
+    bool asked = false;
+    QObject context;
+    QObject::connect(&r.w.link->session(), &ControllerSession::uploadFinished, &context, [&] {
+        asked = true;
+        LinkBehaviour& link = *r.w.link;
+        if (second == u"read")
+            link.readSettings();
+        else if (second == u"clock")
+            link.setClockFromPc();
+        else if (second == u"send")
+            link.sendSettings();
+        else
+            link.disconnectAtSwitch();
+    });
+
+    r.w.link->sendSettings();
+
+    QVERIFY(asked);
+    QVERIFY(!r.w.link->isBusy());
+    QTest::qWait(100);
+    QVERIFY(r.line.recorded().bytes() == expected);
+    QVERIFY(r.w.messages.requests.isEmpty());
+    QVERIFY(!r.w.port.isConnected());
+    QCOMPARE(r.w.stateSummary(), disconnected);
+    QVERIFY(!r.w.get("Gauge2")->isVisibleTo(r.w.form.content()));
+    // The window takes the next operation.
+    QVERIFY(r.connect());
+    r.w.link->setClockFromPc();
+    QVERIFY(r.line.recorded().bytes().contains("*gettime140509"));
+}
+
 void TestLinkSchedules::readRequest_data()
 {
     QTest::addColumn<bool>("gaugeShown");
@@ -441,6 +496,7 @@ void TestLinkSchedules::manualSet()
     QVERIFY(!r.w.get("SpeedButton8")->isVisibleTo(r.w.get("GroupBox10")));
 
     QTest::mouseClick(r.w.get<QAbstractButton>("SpeedButton9"), Qt::LeftButton);
+    QVERIFY(r.w.settle());
 
     if (argument == "refused") {
         QVERIFY(r.line.recorded().steps().isEmpty());

@@ -67,7 +67,7 @@ struct Session
     ProbeLine line;
     SettingsImage image;
     RecordingValues editor;
-    ControllerSession session{port, line, image, editor};
+    BlockingSession session{port, line, image, editor};
 
     Session()
     {
@@ -92,14 +92,11 @@ struct OnTheLine
     SerialPort port;
     SettingsImage image;
     RecordingValues editor;
-    ControllerSession session{port, port, image, editor};
+    BlockingSession session{port, port, image, editor};
 
     OnTheLine() { port.setPort(controller.slavePath()); }
     ~OnTheLine() { port.close(); }
-    std::tuple<ControllerEnd&, SerialPort&, ControllerSession&> parts()
-    {
-        return {controller, port, session};
-    }
+    std::tuple<ControllerEnd&, SerialPort&, BlockingSession&> parts() { return {controller, port, session}; }
 };
 
 } // namespace

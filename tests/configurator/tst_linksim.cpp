@@ -421,7 +421,7 @@ void TestLinkSim::sessionWithoutWindow()
     port.setPort(m_port);
     SettingsImage image;
     SettingsValues values;
-    ControllerSession session(port, port, image, values);
+    BlockingSession session(port, port, image, values);
     QSignalSpy complete(&session, &ControllerSession::dumpComplete);
     session.open();
     session.readSettings();
@@ -451,7 +451,7 @@ void TestLinkSim::sessionWithoutWindow()
     windowLine.clear();
     recorded.link->sendSettings();
     RecordingLine sessionLine;
-    ControllerSession quiet(port, sessionLine, image, values);
+    BlockingSession quiet(port, sessionLine, image, values);
     quiet.open();
     sessionLine.clear();
     quiet.sendSettings();
@@ -478,7 +478,7 @@ void TestLinkSim::readWhileFramesStream()
     port.setPort(streamingPort);
     SettingsImage image;
     SettingsValues values;
-    ControllerSession session(port, port, image, values);
+    BlockingSession session(port, port, image, values);
     QSignalSpy complete(&session, &ControllerSession::dumpComplete);
     // Each round waits for frames to come again after the last goodbye: one may be waiting
     // in the port, one on its way when the connect signal goes out.

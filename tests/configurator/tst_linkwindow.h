@@ -20,9 +20,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -60,6 +63,71 @@ struct MessageLog
     }
 };
 
+// The window's handlers return at once; a test's call of one returns once its operation has
+// ended, as the user sees it end.
+class SettlingLink : public LinkBehaviour
+{
+public:
+    using LinkBehaviour::LinkBehaviour;
+
+    // Handles events until no operation runs, looking after every pass, so that what the
+    // window left for later (what the port received meanwhile) is still to come.
+    bool settle(int timeoutMs = 60000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        QTimer wake;
+        wake.start(100);
+        while (isBusy() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return !isBusy();
+    }
+    void sendSettings()
+    {
+        LinkBehaviour::sendSettings();
+        settle();
+    }
+    void readSettings()
+    {
+        LinkBehaviour::readSettings();
+        settle();
+    }
+    void setClockFromPc()
+    {
+        LinkBehaviour::setClockFromPc();
+        settle();
+    }
+    void factoryReset()
+    {
+        LinkBehaviour::factoryReset();
+        settle();
+    }
+    void setClockByHand()
+    {
+        LinkBehaviour::setClockByHand();
+        settle();
+    }
+};
+
+// The connection switch, turned as the user turns it; a turn returns once its operation has ended.
+class SettlingSwitch
+{
+public:
+    SettlingSwitch(Switch* widget, SettlingLink* link) : m_switch(widget), m_link(link) {}
+    SettlingSwitch* operator->() { return this; }
+    operator Switch*() const { return m_switch; }
+    bool isOn() const { return m_switch->isOn(); }
+    void setOn(bool on)
+    {
+        m_switch->setOn(on);
+        if (m_link)
+            m_link->settle();
+    }
+
+private:
+    Switch* m_switch;
+    SettlingLink* m_link;
+};
+
 // The window as the program builds it; `line` is the port itself unless a test records.
 struct LinkWindow
 {
@@ -68,11 +136,11 @@ struct LinkWindow
     MainForm form{image};
     EditorBehaviour& behaviour{form.behaviour()};
     SerialPort port;
-    std::unique_ptr<LinkBehaviour> link;
+    std::unique_ptr<SettlingLink> link;
 
     explicit LinkWindow(Line* line = nullptr)
     {
-        link = std::make_unique<LinkBehaviour>(form, behaviour.editor(), port, line ? *line : port);
+        link = std::make_unique<SettlingLink>(form, behaviour.editor(), port, line ? *line : port);
         QObject::connect(&behaviour, &EditorBehaviour::settingsFileLoaded, link.get(),
                          &LinkBehaviour::endReadRequest);
         // Wednesday 16 December 2026, 14:05:09.
@@ -86,7 +154,9 @@ struct LinkWindow
     {
         return form.control<T>(QLatin1String(name));
     }
-    Switch* rxSwitch() const { return get<Switch>("RxSwitch1"); }
+    SettlingSwitch rxSwitch() const { return {get<Switch>("RxSwitch1"), link.get()}; }
+    // Handles events until the operation a click started has ended.
+    bool settle() { return link->settle(); }
 
     void usePort(const QString& path) { port.setPort(path); }
     // Turns the switch on as the user does; true when the window ended connected.

@@ -4,6 +4,7 @@
 #include "controller/localcontroller.h"
 #include "controller/servicecontroller.h"
 #include "remote/remotecommand.h"
+#include "remote/remotecontroller.h"
 #include "settings/settingsvalues.h"
 #include "tests/monitor/commandfixture.h"
 
@@ -25,6 +26,8 @@ enum class Ending
     LineLost,
     ServiceGone,
     ServiceStopped,
+    // A second operation started from the first one's result.
+    SecondInsideEnding,
 };
 
 // What the test does once the controller has the read's request: the sim or the service goes.
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void local_data() { oneResultEach_data(); }
     void throughService();
     void throughService_data() { oneResultEach_data(); }
+    void heldConnection_data();
+    void heldConnection();
 
 private:
     // Runs the row on `controller`; `stop` makes the line or the service go.
@@ -71,6 +76,7 @@ void TestControllers::oneResultEach_data()
     QTest::newRow("line lost") << int(Ending::LineLost) << true;
     QTest::newRow("service gone") << int(Ending::ServiceGone) << false;
     QTest::newRow("service stopped") << int(Ending::ServiceStopped) << false;
+    QTest::newRow("second inside the ending") << int(Ending::SecondInsideEnding) << true;
 }
 
 void TestControllers::runRow(Controller& controller, Ending ending, const std::function<void()>& stop,
@@ -119,6 +125,25 @@ void TestControllers::runRow(Controller& controller, Ending ending, const std::f
         QVERIFY(!received().contains("*gettime"));
         break;
     }
+    case Ending::SecondInsideEnding: {
+        request.command = ControllerCommand::Clock;
+        CommandRequest second = request;
+        second.id = QStringLiteral("two");
+        QObject context;
+        QObject::connect(&controller, &Controller::finished, &context, [&](const CommandResult& result) {
+            if (result.id == QJsonValue(QStringLiteral("one")))
+                controller.start(second);
+        });
+        controller.start(request);
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() >= 2; }, 40000));
+        const QList<CommandResult> results = resultsOf(finished);
+        QCOMPARE(results.at(0).id, QJsonValue(QStringLiteral("one")));
+        QCOMPARE(results.at(0).status, CommandStatus::Ok);
+        QCOMPARE(results.at(1).id, QJsonValue(QStringLiteral("two")));
+        QCOMPARE(results.at(1).status, CommandStatus::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return received().count("*gettime") == 2; }, 5000));
+        break;
+    }
     case Ending::LineLost:
     case Ending::ServiceGone:
     case Ending::ServiceStopped: {
@@ -134,10 +159,10 @@ void TestControllers::runRow(Controller& controller, Ending ending, const std::f
         break;
     }
     }
-    // Nothing more comes, however long the event loop runs.
-    const qsizetype results = finished.size();
+    // One result for each start, and nothing more however long the event loop runs.
+    const qsizetype starts = ending == Ending::Busy || ending == Ending::SecondInsideEnding ? 2 : 1;
     QTest::qWait(700);
-    QCOMPARE(finished.size(), results);
+    QCOMPARE(finished.size(), starts);
     QVERIFY(!controller.isBusy());
 }
 
@@ -209,6 +234,98 @@ void TestControllers::throughService()
     client.stop();
     service.terminate();
     service.waitForFinished(10000);
+}
+
+void TestControllers::heldConnection_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("local port") << true;
+    QTest::newRow("through the service") << false;
+}
+
+// A client that holds the connection: connecting, an operation inside it and the connection's
+// end each come once. A local one leaves with its goodbye; the service's goes with the service.
+void TestControllers::heldConnection()
+{
+    QFETCH(bool, local);
+    auto sim = std::make_unique<RecordedSimulator>();
+    QVERIFY(!sim->port().isEmpty());
+    SerialPort port;
+    port.setPort(sim->port());
+    SettingsImage image;
+    SettingsValues values;
+    Broker broker;
+    QTemporaryDir dir;
+    QProcess service;
+    std::unique_ptr<Controller> controller;
+    if (local) {
+        auto held = std::make_unique<LocalController>(port, port, image, values);
+        held->setHoldsConnection(true);
+        controller = std::move(held);
+    } else {
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start(QStringLiteral(HEADLESS_PROGRAM),
+                      {"--port", sim->port(), "--log-dir", dir.path(), "--name", "tank", "--mqtt",
+                       broker.url(), "--commands", "clock"});
+        QVERIFY(service.waitForStarted());
+        const std::optional<RemoteAddress> address =
+            RemoteAddress::parse(broker.url() + QStringLiteral("/tank"));
+        QVERIFY(address);
+        controller = std::make_unique<ServiceController>(
+            std::make_unique<RemoteController>(*address, endpointOf(broker)));
+    }
+    QSignalSpy connected(controller.get(), &Controller::connectFinished);
+    QSignalSpy finished(controller.get(), &Controller::finished);
+    QSignalSpy ended(controller.get(), &Controller::connectionEnded);
+    QSignalSpy lost(controller.get(), &Controller::lost);
+    QSignalSpy left(controller.get(), &Controller::left);
+
+    // The service may not have announced the controller yet: asked again until it has.
+    qsizetype asked = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (asked > 0 && connected.size() == asked && connected.last().at(0).toString().isEmpty())
+                return true;
+            if (!controller->isBusy() && asked == connected.size()) {
+                ++asked;
+                controller->connectController();
+            }
+            return false;
+        },
+        30000));
+    QVERIFY(controller->isConnected());
+    const qsizetype tries = connected.size();
+    const qsizetype before = sim->received().size();
+
+    CommandRequest clock;
+    clock.id = QStringLiteral("inside");
+    controller->start(clock);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(resultsOf(finished).first().status, CommandStatus::Ok);
+    QVERIFY(controller->isConnected());
+    QVERIFY(QTest::qWaitFor([&] { return sim->received().mid(before).contains("*gettime"); }, 5000));
+
+    if (local) {
+        // Inside the connection: no connect signal before the clock, no goodbye after it.
+        QVERIFY(!sim->received().mid(before).contains("!"));
+        QVERIFY(!sim->received().mid(before).contains("*endwork#"));
+        controller->leaveController();
+        QVERIFY(left.wait(10000));
+        QVERIFY(left.first().at(0).toString().isEmpty());
+        QVERIFY(sim->received().endsWith("*endwork#*endwork#"));
+    } else {
+        service.kill();
+        QVERIFY(lost.wait(20000));
+        QVERIFY(!lost.first().at(0).toString().isEmpty());
+    }
+    QTest::qWait(700);
+    QCOMPARE(connected.size(), tries);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(lost.size(), local ? 0 : 1);
+    QCOMPARE(left.size(), local ? 1 : 0);
+    QVERIFY(!controller->isConnected());
+    service.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestControllers)

@@ -8,6 +8,7 @@
 #include "settings/settingsvalues.h"
 #include "tests/monitor/commandfixture.h"
 #include "tests/monitor/headlessfixture.h"
+#include "tests/support/blockingsession.h"
 
 #include <atomic>
 #include <csignal>
@@ -53,7 +54,7 @@ Schedule runLocally(const QString& port, const QString& command, const QByteArra
         readWholeSettingsText(settingsText, file);
         DecodeSettings(file, values);
     }
-    ControllerSession session(serial, tap, image, values);
+    BlockingSession session(serial, tap, image, values);
     auto clock = std::make_unique<FixedClock>();
     clock->time = now;
     session.setClock(std::move(clock));

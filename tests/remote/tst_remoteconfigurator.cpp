@@ -6,7 +6,6 @@
 #include "tests/monitor/commandfixture.h"
 
 #include "configurator/historyrecorder.h"
-#include "configurator/remotelink.h"
 #include "controls/dateedit.h"
 #include "controls/timeedit.h"
 #include "remote/brokersettings.h"
@@ -355,7 +354,7 @@ void TestRemoteConfigurator::switchingOnNeedsServiceAndController()
              qPrintable(said));
     QVERIFY2(said.contains(reason), qPrintable(said));
     QVERIFY(!window.w.form.isConnectedState());
-    QVERIFY(!window.w.link->remote().isConnected());
+    QVERIFY(!window.w.link->isThroughService());
     QCOMPARE(window.w.encoded(), before);
 }
 
@@ -496,7 +495,7 @@ void TestRemoteConfigurator::resultThatNeverComesEndsTheConnection()
     MuteService mute(broker);
     QVERIFY(mute.sayOnline());
     Window window(broker.url() + QStringLiteral("/mute"), &broker);
-    window.w.link->remote().setCommandTimeout(3000);
+    window.w.link->setCommandTimeout(3000);
     QVERIFY(window.w.switchOn());
     const QStringList before = window.w.encoded();
 
@@ -508,7 +507,7 @@ void TestRemoteConfigurator::resultThatNeverComesEndsTheConnection()
                                         "Połączenie zostało zakończone.")});
     QCOMPARE(window.w.encoded(), before);
     QVERIFY(!window.w.form.isConnectedState());
-    QVERIFY(!window.w.link->remote().isConnected());
+    QVERIFY(!window.w.link->isThroughService());
 }
 
 // As a device unplugged from a local port: said once, the window disconnected.
@@ -529,7 +528,7 @@ void TestRemoteConfigurator::serviceGoneWhileConnected()
                                         "usługa nie ma połączenia ze sterownikiem tank.")});
     QVERIFY(!window.w.form.isConnectedState());
     QVERIFY(!window.w.rxSwitch()->isOn());
-    QVERIFY(!window.w.link->remote().isConnected());
+    QVERIFY(!window.w.link->isThroughService());
     QTest::qWait(1000);
     QCOMPARE(window.w.messages.requests.size(), 1);
 }
@@ -564,7 +563,7 @@ void TestRemoteConfigurator::portHeldByTheServiceOffersIt()
     QVERIFY2(asked.endsWith(QStringLiteral("\n\nPołączyć się ze sterownikiem przez usługę?")),
              qPrintable(asked));
     QVERIFY(window.tap.recording.recorded().steps().isEmpty());
-    QCOMPARE(window.w.link->remote().isConnected(), accepted);
+    QCOMPARE(window.w.link->isThroughService(), accepted);
     if (!accepted) {
         QCOMPARE(window.w.form.port(), chosen);
         QVERIFY(!window.w.form.isConnectedState());
