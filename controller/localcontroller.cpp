@@ -1,5 +1,6 @@
 #include "controller/localcontroller.h"
 
+#include "settings/settingschanges.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
@@ -77,6 +78,13 @@ QString LocalController::refusal(const CommandRequest& request)
         if (!request.confirmed)
             return QStringLiteral("a reset needs {\"confirm\": \"default\"}");
         return {};
+    case ControllerCommand::Set: {
+        QList<SettingChanges::Change> changes;
+        QStringList reasons;
+        if (!SettingChanges::read(request.changes, &changes, &reasons))
+            return reasons.join(QStringLiteral("; "));
+        return {};
+    }
     }
     return {};
 }
@@ -101,6 +109,8 @@ void LocalController::start(const CommandRequest& request)
     m_request = request;
     m_failure.clear();
     m_abortedBecause.clear();
+    m_sending = false;
+    m_refused = false;
     // Set before each start: a start that needs no line reports its end before it returns.
     m_step = Step::Opening;
     m_session.startOpen();
@@ -134,7 +144,8 @@ void LocalController::sessionFinished(ControllerSession::Operation, const QStrin
             closeThen(error);
             return;
         }
-        if (!m_abortedBecause.isEmpty() && m_request.command == ControllerCommand::Read) {
+        if (!m_abortedBecause.isEmpty() &&
+            (m_request.command == ControllerCommand::Read || m_request.command == ControllerCommand::Set)) {
             closeThen(m_abortedBecause);
             return;
         }
@@ -154,6 +165,12 @@ void LocalController::sessionFinished(ControllerSession::Operation, const QStrin
             // Their goodbye went out with them.
             end({});
             return;
+        case ControllerCommand::Set:
+            if (m_sending) {
+                end({});
+                return;
+            }
+            [[fallthrough]];
         case ControllerCommand::Read:
             if (!m_abortedBecause.isEmpty()) {
                 closeThen(m_abortedBecause);
@@ -195,6 +212,7 @@ void LocalController::operate()
         m_session.startFactoryReset();
         return;
     case ControllerCommand::Read:
+    case ControllerCommand::Set:
         m_session.startReadSettings();
         return;
     }
@@ -206,7 +224,44 @@ void LocalController::readEnded(const QString& failure)
         return;
     m_readTimer.stop();
     m_session.endReadRequest();
+    if (failure.isEmpty() && m_request.command == ControllerCommand::Set) {
+        changeAndSend();
+        return;
+    }
     closeThen(failure);
+}
+
+// What a configurator holds once it has read the controller, with the changes made as a
+// user makes them in the window, sent as its send button sends it.
+void LocalController::changeAndSend()
+{
+    Q_EMIT downloaded(m_image);
+    QStringList reasons;
+    try {
+        SettingsValues changed = SettingsRules::loadedSettings(m_image);
+        QList<SettingChanges::Change> changes;
+        SettingChanges::read(m_request.changes, &changes, &reasons);
+        if (reasons.isEmpty())
+            reasons = SettingChanges::apply(changed, changes);
+        if (reasons.isEmpty())
+            m_settings = changed;
+    } catch (const KelvorError& e) {
+        closeThen(e.text());
+        return;
+    }
+    if (!reasons.isEmpty()) {
+        m_refused = true;
+        closeThen(reasons.join(QStringLiteral("; ")));
+        return;
+    }
+    if (!m_abortedBecause.isEmpty()) {
+        closeThen(m_abortedBecause);
+        return;
+    }
+    m_sending = true;
+    m_step = Step::Operating;
+    if (!m_session.startSendSettings())
+        closeThen(busy());
 }
 
 // The controller is let out of its session whenever the line still takes it.
@@ -224,8 +279,9 @@ void LocalController::closeThen(const QString& failure)
 void LocalController::end(const QString& failure)
 {
     m_step = Step::Ending;
-    CommandResult result =
-        resultFor(m_request, failure.isEmpty() ? CommandStatus::Ok : CommandStatus::Error, failure);
+    const CommandStatus status =
+        failure.isEmpty() ? CommandStatus::Ok : (m_refused ? CommandStatus::Refused : CommandStatus::Error);
+    CommandResult result = resultFor(m_request, status, failure);
     if (failure.isEmpty() && m_request.command == ControllerCommand::Read)
         result.settings = settingsFileText(m_image);
     result.time = m_session.clock().now();
