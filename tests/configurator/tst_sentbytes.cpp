@@ -109,42 +109,36 @@ int firstSlotApart(const QByteArray& a, const QByteArray& b)
     return -1;
 }
 
-// The steps from the upload's announcement to the end.
+// What a line sees of a schedule: its writes and pauses.
+QList<ScheduleStep> onTheLine(const Schedule& schedule)
+{
+    QList<ScheduleStep> steps;
+    for (const ScheduleStep& step : schedule.steps()) {
+        if (step.kind == ScheduleStep::Write || step.kind == ScheduleStep::Pause)
+            steps << step;
+    }
+    return steps;
+}
+
+// The writes and pauses from the upload's announcement to the end.
 Schedule fromUpload(const Schedule& schedule)
 {
-    const QList<ScheduleStep>& steps = schedule.steps();
-    const QList<ScheduleStep>& announcement = Schedules::uploadAnnouncement().steps();
+    const QList<ScheduleStep> steps = onTheLine(schedule);
+    const QList<ScheduleStep> announcement = onTheLine(Schedules::uploadAnnouncement());
     Schedule out;
     for (qsizetype i = 0; i + announcement.size() <= steps.size(); ++i) {
         if (steps.mid(i, announcement.size()) != announcement)
             continue;
-        for (const ScheduleStep& step : steps.mid(i)) {
-            if (step.kind == ScheduleStep::Write)
-                out.write(step.data);
+        for (qsizetype j = i; j < steps.size(); ++j) {
+            if (steps.at(j).kind == ScheduleStep::Write)
+                out.write(steps.at(j).data);
             else
-                out.pause(step.value);
+                out.pause(steps.at(j).value);
         }
         break;
     }
     return out;
 }
-
-// The window's port, its writes and pauses recorded: the window is built around its line.
-struct PortTap : Line
-{
-    void write(const QByteArray& data) override
-    {
-        port->write(data);
-        recording.write(data);
-    }
-    void pause(int milliseconds) override
-    {
-        port->pause(milliseconds);
-        recording.pause(milliseconds);
-    }
-    Line* port = nullptr;
-    RecordingLine recording;
-};
 
 // The characters the simulator received from the upload's announcement on.
 QByteArray uploadOf(const QByteArray& received)
@@ -184,7 +178,7 @@ public:
             return false;
         const QJsonObject payload{{QStringLiteral("changes"), QJsonObject{{key, value}}}};
         return m_client.publish(config.value("command_topic").toString(),
-                                QJsonDocument(payload).toJson(QJsonDocument::Compact));
+                                QJsonDocument(payload).toJson(QJsonDocument::Compact), false);
     }
 
 private:
@@ -271,14 +265,14 @@ private Q_SLOTS:
         // Both images kept, as a read and a send keep them.
         const QList<SettingsHistory::Entry> kept = SettingsHistory(run.monitor->historyFolder()).entries();
         QCOMPARE(kept.size(), 2);
-        QCOMPARE(kept.at(1).operation, SettingsHistory::Operation::Download);
-        QCOMPARE(kept.at(0).operation, SettingsHistory::Operation::Upload);
+        // At the service's fixed clock both bear the same time.
+        QCOMPARE(QSet<SettingsHistory::Operation>({kept.at(0).operation, kept.at(1).operation}),
+                 QSet<SettingsHistory::Operation>(
+                     {SettingsHistory::Operation::Download, SettingsHistory::Operation::Upload}));
 
         // The same change in the window, on a controller of its own as it left the factory.
         RecordedSimulator windowSim({QStringLiteral("--fast")});
-        PortTap tap;
-        LinkWindow w(&tap);
-        tap.port = &w.port;
+        LinkWindow w;
         w.usePort(windowSim.port());
         QVERIFY(w.switchOn());
         w.link->readSettings();
@@ -289,8 +283,12 @@ private Q_SLOTS:
         const QByteArray receivedFromWindow = untilGoodbye(windowSim);
         QVERIFY(!uploadOf(receivedFromWindow).isEmpty());
         QCOMPARE(uploadOf(receivedViaService), uploadOf(receivedFromWindow));
-        QCOMPARE(firstScheduleDifference(fromUpload(viaService), fromUpload(tap.recording.recorded())),
-                 QString());
+        // The window's upload of what it holds: the announcement, the slots, the goodbye.
+        SettingsImage windowImage;
+        EncodeSettings(windowImage, w.editor(), 0);
+        Schedule windowUpload = Schedules::uploadAnnouncement();
+        windowUpload.append(Schedules::slotStream(windowImage)).append(Schedules::goodbye());
+        QCOMPARE(firstScheduleDifference(fromUpload(viaService), fromUpload(windowUpload)), QString());
         QVERIFY(fromUpload(viaService).writeCount() > SettingsImage::SlotCount);
     }
 };
