@@ -42,6 +42,8 @@ Q_SIGNALS:
     void progress(int percent);
     // A send's settings reached the controller (before its finished()): `sent` as encoded.
     void uploaded(const SettingsImage& sent);
+    // A set read the controller's settings whole (before its changes are judged).
+    void downloaded(const SettingsImage& read);
     void finished(const CommandResult& result);
 
     // Ends connectController(): `error` is empty once connected. `offeredService` is the

@@ -1,6 +1,7 @@
 #include "controller/localcontroller.h"
 
 #include "link/serialport.h"
+#include "settings/settingschanges.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
@@ -88,6 +89,13 @@ QString LocalController::refusal(const CommandRequest& request)
         if (!request.confirmed)
             return QStringLiteral("a reset needs {\"confirm\": \"default\"}");
         return {};
+    case ControllerCommand::Set: {
+        QList<SettingChanges::Change> changes;
+        QStringList reasons;
+        if (!SettingChanges::read(request.changes, &changes, &reasons))
+            return reasons.join(QStringLiteral("; "));
+        return {};
+    }
     }
     return {};
 }
@@ -116,6 +124,8 @@ void LocalController::start(const CommandRequest& request)
     m_request = request;
     m_failure.clear();
     m_abortedBecause.clear();
+    m_sending = false;
+    m_refused = false;
     const Starting starting(m_starting);
     if (m_holds) {
         operate();
@@ -226,7 +236,8 @@ void LocalController::sessionFinished(ControllerSession::Operation, const QStrin
             closeThen(error);
             return;
         }
-        if (!m_abortedBecause.isEmpty() && m_request.command == ControllerCommand::Read) {
+        if (!m_abortedBecause.isEmpty() &&
+            (m_request.command == ControllerCommand::Read || m_request.command == ControllerCommand::Set)) {
             closeThen(m_abortedBecause);
             return;
         }
@@ -251,6 +262,12 @@ void LocalController::sessionFinished(ControllerSession::Operation, const QStrin
             // Their goodbye went out with them.
             end({});
             return;
+        case ControllerCommand::Set:
+            if (m_sending) {
+                end({});
+                return;
+            }
+            [[fallthrough]];
         case ControllerCommand::Read:
             if (!m_abortedBecause.isEmpty()) {
                 closeThen(m_abortedBecause);
@@ -292,6 +309,7 @@ void LocalController::operate()
         m_session.startFactoryReset();
         return;
     case ControllerCommand::Read:
+    case ControllerCommand::Set:
         m_session.startReadSettings();
         return;
     }
@@ -303,7 +321,48 @@ void LocalController::readEnded(const QString& failure)
         return;
     m_readTimer.stop();
     m_session.endReadRequest();
+    if (failure.isEmpty() && m_request.command == ControllerCommand::Set) {
+        changeAndSend();
+        return;
+    }
     closeThen(failure);
+}
+
+// What a configurator holds once it has read the controller, with the changes made as a
+// user makes them in the window, sent as its send button sends it.
+void LocalController::changeAndSend()
+{
+    Q_EMIT downloaded(m_image);
+    QStringList reasons;
+    try {
+        SettingsValues changed = SettingsRules::loadedSettings(m_image);
+        QList<SettingChanges::Change> changes;
+        SettingChanges::read(m_request.changes, &changes, &reasons);
+        if (reasons.isEmpty())
+            reasons = SettingChanges::apply(changed, changes);
+        // Only a client holding the values (the service, the tool) has them to change; a
+        // window makes its edits itself.
+        if (reasons.isEmpty() && !m_values)
+            reasons << QStringLiteral("set is not carried out on a window's settings");
+        if (reasons.isEmpty())
+            *m_values = changed;
+    } catch (const KelvorError& e) {
+        closeThen(e.text());
+        return;
+    }
+    if (!reasons.isEmpty()) {
+        m_refused = true;
+        closeThen(reasons.join(QStringLiteral("; ")));
+        return;
+    }
+    if (!m_abortedBecause.isEmpty()) {
+        closeThen(m_abortedBecause);
+        return;
+    }
+    m_sending = true;
+    m_step = Step::Operating;
+    if (!m_session.startSendSettings())
+        closeThen(busy());
 }
 
 // The controller is let out of its session whenever the line still takes it.
@@ -321,8 +380,9 @@ void LocalController::closeThen(const QString& failure)
 void LocalController::end(const QString& failure)
 {
     m_step = Step::Ending;
-    CommandResult result =
-        resultFor(m_request, failure.isEmpty() ? CommandStatus::Ok : CommandStatus::Error, failure);
+    const CommandStatus status =
+        failure.isEmpty() ? CommandStatus::Ok : (m_refused ? CommandStatus::Refused : CommandStatus::Error);
+    CommandResult result = resultFor(m_request, status, failure);
     // While connected, the dump comes after the result, as the session reports it.
     if (failure.isEmpty() && m_request.command == ControllerCommand::Read && !m_holds)
         result.settings = settingsFileText(m_image);

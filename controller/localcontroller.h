@@ -19,7 +19,9 @@ class SettingsImage;
 //
 // A send sends the request's settings file, decoded into `settings` first, or what
 // `settings` hold when the request carries none. A read decodes into `settings` and `image`
-// as the dump arrives, and its result carries the settings file read.
+// as the dump arrives, and its result carries the settings file read. A set reads, applies
+// its changes to what a configurator then holds, and sends that in the same session; a change
+// the configurator's rules would not take as asked is refused after the read, nothing sent.
 //
 // A client that holds the connection itself (setHoldsConnection(), a window) connects and
 // leaves with connectController() and leaveController(); its operations then run on the
@@ -73,6 +75,7 @@ private:
     void sessionFinished(ControllerSession::Operation operation, const QString& error);
     void operate();
     void readEnded(const QString& failure);
+    void changeAndSend();
     void closeThen(const QString& failure);
     void end(const QString& failure);
     void connectEnded(const QString& error);
@@ -100,4 +103,6 @@ private:
     QString m_abortedBecause;
     bool m_holds = false;
     bool m_starting = false;
+    bool m_sending = false; // a set's read is over and its send on the line
+    bool m_refused = false; // the result is a refusal, not a failure
 };

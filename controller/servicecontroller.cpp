@@ -217,6 +217,9 @@ QJsonObject ServiceController::argumentsOf(const CommandRequest& request)
         if (request.confirmed)
             arguments.insert(QStringLiteral("confirm"), QStringLiteral("default"));
         break;
+    case ControllerCommand::Set:
+        arguments.insert(QStringLiteral("changes"), request.changes);
+        break;
     }
     return arguments;
 }

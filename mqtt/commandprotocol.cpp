@@ -1,6 +1,7 @@
 #include "mqtt/commandprotocol.h"
 
 #include "core/printabletext.h"
+#include "settings/settingschanges.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsimage.h"
 
@@ -28,6 +29,9 @@ QStringList knownKeys(ControllerCommand command)
         break;
     case ControllerCommand::Reset:
         keys << QStringLiteral("confirm");
+        break;
+    case ControllerCommand::Set:
+        keys << QStringLiteral("changes");
         break;
     }
     return keys;
@@ -129,6 +133,27 @@ bool takeSettings(const QString& text, CommandRequest* request, QString* reason)
         }
     }
     request->settings = text.toLatin1();
+    return true;
+}
+
+const QString SetNeeds = QStringLiteral("a set needs {\"changes\": {NAME: VALUE, ...}}");
+
+// Judged whole here, so that a refusal comes before anything goes on the line; what the
+// rules make of the changes is judged once the controller's settings are read.
+bool takeChanges(const QJsonObject& object, CommandRequest* request, QString* reason)
+{
+    const QJsonValue changes = object.value(QStringLiteral("changes"));
+    if (!changes.isObject()) {
+        *reason = SetNeeds;
+        return false;
+    }
+    QList<SettingChanges::Change> read;
+    QStringList reasons;
+    if (!SettingChanges::read(changes.toObject(), &read, &reasons)) {
+        *reason = reasons.join(QStringLiteral("; "));
+        return false;
+    }
+    request->changes = changes.toObject();
     return true;
 }
 
@@ -241,6 +266,9 @@ bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, C
         case ControllerCommand::Reset:
             *reason = QStringLiteral("a reset needs {\"confirm\": \"default\"}");
             return false;
+        case ControllerCommand::Set:
+            *reason = SetNeeds;
+            return false;
         }
     }
     if (!takeId(object, request, reason))
@@ -273,6 +301,8 @@ bool parseCommandRequest(ControllerCommand command, const QByteArray& payload, C
             return false;
         }
         return true;
+    case ControllerCommand::Set:
+        return takeChanges(object, request, reason);
     }
     return false;
 }

@@ -22,6 +22,7 @@ enum class ControllerCommand
     Read,
     Send,
     Reset,
+    Set, // settings changed by their stable names: read, changed, sent whole
 };
 
 struct CommandName
@@ -31,10 +32,8 @@ struct CommandName
 };
 
 inline constexpr CommandName CommandNames[] = {
-    {ControllerCommand::Clock, "clock"},
-    {ControllerCommand::Read, "read"},
-    {ControllerCommand::Send, "send"},
-    {ControllerCommand::Reset, "reset"},
+    {ControllerCommand::Clock, "clock"}, {ControllerCommand::Read, "read"}, {ControllerCommand::Send, "send"},
+    {ControllerCommand::Reset, "reset"}, {ControllerCommand::Set, "set"},
 };
 
 QString commandName(ControllerCommand command);
@@ -65,6 +64,7 @@ struct CommandRequest
     QDate clockDate;                      // invalid: the host's date
     QByteArray settings;                  // send: the settings file's text
     bool confirmed = false;               // reset: "confirm": "default"
+    QJsonObject changes;                  // set: stable name to value, readable by SettingChanges::read
 };
 
 // The most a command's payload may take: a settings file of the configurator with room to

@@ -12,6 +12,8 @@
 # the window while the simulator's port is gone (monitor-awaiting.png) and once it has opened
 # it again by itself (monitor-reconnected.png), each with the display's hint.
 # `screenshots.sh desktop` makes only those four.
+# `screenshots.sh lost-en` makes only the English monitor's box for a device that went away
+# (monitor-lost-en.png).
 # `screenshots.sh history` makes only the history list with two controllers (history.png),
 # grabbed off screen by its test.
 set -euo pipefail
@@ -133,6 +135,40 @@ desktop() {
   wait "$monitor" "$lost" "$tray" "$wm" 2>/dev/null || true
   unset XDG_CONFIG_HOME
 }
+# The English monitor, under a window manager, whose simulator goes away: the box says so.
+lost_en() {
+  local wm lost monitor win x y
+  openbox >openbox.log 2>&1 &
+  wm=$!
+  services+=("$wm")
+  sleep 1
+  mkdir -p "$work/lost"
+  "$bin/sim/kelvor-sim" --frames --link "$work/lost/port" >lost-sim.log 2>&1 &
+  lost=$!
+  sleep 1
+  printf '%s\r\n' "$work/lost/port" 0 0 425 158 >monitorK2.ini
+  "$bin/monitor/monitor" --language en --port "$work/lost/port" >lost-en.log 2>&1 &
+  monitor=$!
+  win=$(xdotool search --sync --onlyvisible --name 'KELVOR II' | head -n 1)
+  x=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print $4}')
+  y=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/{print $4}')
+  sleep 2
+  xdotool mousemove $((x + 395)) $((y + 112)) click 1 mousemove 1000 700
+  sleep 3
+  kill "$lost"
+  wait "$lost" 2>/dev/null || true
+  sleep 3
+  # The window at the corner and the box at the screen's middle.
+  import -window root -crop 710x410+0+0 +repage "$out/monitor-lost-en.png"
+  kill "$monitor" "$wm" 2>/dev/null || true
+  wait "$monitor" "$wm" 2>/dev/null || true
+}
+if [ "${1:-}" = lost-en ]; then
+  lost_en
+  echo "Screenshots in docs/screenshots."
+  exit 0
+fi
+
 if [ "${1:-}" = desktop ]; then
   desktop
   echo "Screenshots in docs/screenshots."

@@ -80,8 +80,15 @@ void CommandRunner::startOnLine(const CommandRequest& request, const QString& tr
     LocalController* controller = m_controller.get();
     connect(controller, &Controller::progress, this,
             [this, request](int percent) { reportProgress(request, percent); });
-    connect(controller, &Controller::uploaded, this,
-            [this](const SettingsImage& sent) { keep(sent, SettingsHistory::Operation::Upload); });
+    connect(controller, &Controller::uploaded, this, [this](const SettingsImage& sent) {
+        keep(sent, SettingsHistory::Operation::Upload);
+        Q_EMIT settingsKnown(sent);
+    });
+    // A set keeps what it read, as a read does, before it judges its changes.
+    connect(controller, &Controller::downloaded, this, [this](const SettingsImage& read) {
+        keep(read, SettingsHistory::Operation::Download);
+        Q_EMIT settingsKnown(read);
+    });
     connect(controller, &Controller::finished, this,
             [this, trigger](const CommandResult& result) { ended(result, trigger); });
     // The monitor may take the lost device first and close the port itself.
@@ -127,8 +134,10 @@ void CommandRunner::ended(const CommandResult& result, const QString& trigger)
     disconnect(&m_port, nullptr, &m_controller->session(), nullptr);
     disconnect(&m_monitor, nullptr, m_controller.get(), nullptr);
     m_controller.release()->deleteLater();
-    if (result.status == CommandStatus::Ok && result.command == ControllerCommand::Read)
+    if (result.status == CommandStatus::Ok && result.command == ControllerCommand::Read) {
         keep(m_image, SettingsHistory::Operation::Download);
+        Q_EMIT settingsKnown(m_image);
+    }
     CommandResult own = result;
     own.trigger = trigger;
     own.time = m_clock.now();

@@ -45,6 +45,8 @@ Q_SIGNALS:
     void progress(const CommandProgress& progress);
     // One line for the operator beside the result (a history that could not be written).
     void message(const QString& text);
+    // The settings the controller holds, as a read found them or a send (or set) left them.
+    void settingsKnown(const SettingsImage& image);
 
 private:
     void startOnLine(const CommandRequest& request, const QString& trigger);

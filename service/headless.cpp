@@ -234,6 +234,9 @@ bool HeadlessMonitor::start(QString* error)
     });
     if (!m_options.mqttUrl.isEmpty() && !startMqtt(error))
         return false;
+    if (m_publisher)
+        connect(m_runner.get(), &CommandRunner::settingsKnown, m_publisher.get(),
+                &MqttPublisher::publishSettings);
     if (!m_options.webAddress.isEmpty() && !startWeb(error))
         return false;
     m_session->selectPort(m_options.port, 1);

@@ -81,7 +81,7 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          QStringLiteral("LIST"),
          QStringLiteral(
              "carry out these commands of the controller sent over MQTT to kelvor/NAME/command/..., "
-             "a list separated by commas of clock, read, send and reset (default: none; a command "
+             "a list separated by commas of clock, read, send, reset and set (default: none; a command "
              "not allowed gets a result saying so)"),
          section,
          false,

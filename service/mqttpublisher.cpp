@@ -3,6 +3,9 @@
 #include "mqtt/commandprotocol.h"
 #include "mqtt/mqttclient.h"
 #include "remote/remotemessages.h"
+#include "settings/settingschanges.h"
+#include "settings/settingsimage.h"
+#include "settings/settingstable.h"
 #include "status/csvlog.h"
 #include "status/monitorsession.h"
 #include "translations/translator.h"
@@ -19,9 +22,22 @@ namespace {
 const char* const OutputKeys[OutputCount] = {"heater",     "fan",        "co2",     "pump",    "led",
                                              "lighting_a", "lighting_b", "timer_1", "timer_2", "timer_3"};
 
+// Home Assistant's device classes of the outputs, by OutputKeys: what each switches.
+const char* const OutputDeviceClasses[OutputCount] = {"running", "running", "running", "running", "light",
+                                                      "light",   "light",   "power",   "power",   "power"};
+
 const QString Sensor = QStringLiteral("sensor");
 const QString BinarySensor = QStringLiteral("binary_sensor");
 const QString Button = QStringLiteral("button");
+const QString Number = QStringLiteral("number");
+const QString Select = QStringLiteral("select");
+
+// The settings Home Assistant may change, as numbers, while the service carries out set.
+const Setting SettableNumbers[] = {Setting::TempDayMin,   Setting::TempDayMax, Setting::TempNightMin,
+                                   Setting::TempNightMax, Setting::PhDayMin,   Setting::PhDayMax,
+                                   Setting::PhNightMin,   Setting::PhNightMax};
+// The fan mode as one select among its buttons' captions.
+const Setting FanModeCaption = Setting::FanSynchro;
 
 enum Trait : unsigned
 {
@@ -41,14 +57,17 @@ struct Entity
     const char* unit;
     const char* stateClass;
     unsigned traits;
+    int precision = -1; // decimals Home Assistant shows; -1: its own choice
 };
 
 // The ten outputs follow these, from OutputKeys.
 const Entity Entities[] = {
+    // As the controller measures them: tenths of a degree, hundredths of pH.
     {Sensor, "temperature", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Temperatura"), "temperature", "°C",
-     "measurement", Measured},
+     "measurement", Measured, 1},
     // Home Assistant's pH has no unit.
-    {Sensor, "ph", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "pH"), "ph", nullptr, "measurement", Measured},
+    {Sensor, "ph", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "pH"), "ph", nullptr, "measurement", Measured,
+     2},
     {BinarySensor, "temperature_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm temperatury"),
      "problem", nullptr, nullptr, Measured},
     {BinarySensor, "ph_alarm", nullptr, QT_TRANSLATE_NOOP("MqttPublisher", "Alarm pH"), "problem", nullptr,
@@ -111,6 +130,8 @@ QJsonObject commonConfig(const QString& component, const QString& name, const QS
     return {
         {QStringLiteral("name"), title},
         {QStringLiteral("unique_id"), QStringLiteral("kelvor_%1_%2").arg(name, key)},
+        // Home Assistant before 2025.10 reads object_id, later ones default_entity_id.
+        {QStringLiteral("object_id"), MqttPublisher::entityId(component, name, key).section(u'.', 1)},
         {QStringLiteral("default_entity_id"), MqttPublisher::entityId(component, name, key)},
         {QStringLiteral("device"),
          QJsonObject{{QStringLiteral("identifiers"),
@@ -147,6 +168,8 @@ QJsonObject entityConfig(const QString& name, const Entity& entity, const QStrin
         config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(entity.unit));
     if (entity.stateClass)
         config.insert(QStringLiteral("state_class"), QLatin1String(entity.stateClass));
+    if (entity.precision >= 0)
+        config.insert(QStringLiteral("suggested_display_precision"), entity.precision);
     if (entity.traits & Measured)
         config.insert(QStringLiteral("expire_after"), MqttPublisher::ExpireAfterSeconds);
     if (entity.traits & Diagnostic)
@@ -167,6 +190,75 @@ QJsonObject buttonConfig(const QString& name, const CommandButton& button, const
     config.insert(QStringLiteral("payload_press"), ButtonPayload);
     config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
     config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+    return config;
+}
+
+QString settingsTopic(const QString& name)
+{
+    return topicRoot(name) + QStringLiteral("/settings");
+}
+
+// What Home Assistant's numbers and selects share: the settings state, and a set of one change.
+QJsonObject settingConfig(const QString& component, const QString& name, const QString& key,
+                          const QString& title)
+{
+    const QString root = topicRoot(name);
+    QJsonObject config = commonConfig(component, name, key, title);
+    config.insert(QStringLiteral("command_topic"), QString(root + QStringLiteral("/command/set")));
+    config.insert(QStringLiteral("state_topic"), settingsTopic(name));
+    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+    return config;
+}
+
+QJsonObject numberConfig(const QString& name, const SettingsTable::Row& row, const QString& title)
+{
+    const QString key = QLatin1String(row.name);
+    QJsonObject config = settingConfig(Number, name, key, title);
+    double scale = 1;
+    for (int i = 0; i < row.decimals; ++i)
+        scale *= 10;
+    config.insert(QStringLiteral("command_template"),
+                  QStringLiteral("{{ {'changes': {'%1': value}} | tojson }}").arg(key));
+    config.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.%1 }}").arg(key));
+    config.insert(QStringLiteral("min"), row.minValue / scale);
+    config.insert(QStringLiteral("max"), row.maxValue / scale);
+    config.insert(QStringLiteral("step"), 1 / scale);
+    config.insert(QStringLiteral("mode"), QStringLiteral("box"));
+    const QString unit = QString::fromUtf8(row.unit);
+    config.insert(QStringLiteral("unit_of_measurement"), unit);
+    // Home Assistant's pH takes no unit; the setting's "pH" says it.
+    if (unit == u"°C")
+        config.insert(QStringLiteral("device_class"), QStringLiteral("temperature"));
+    return config;
+}
+
+// The fan mode's buttons as one choice, shown by their captions, set by their stable names.
+QJsonObject fanModeConfig(const QString& name, Language language)
+{
+    const SettingsTable::Row& caption = SettingsTable::rowOf(FanModeCaption);
+    const QString key = QLatin1String(SettingsTable::FanModeName);
+    QJsonObject config =
+        settingConfig(Select, name, key, translatedIn(language, "SettingsTable", caption.label));
+    QJsonArray options;
+    QJsonObject idOf;
+    QJsonObject captionOf;
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        if (row.kind != SettingsTable::Kind::FanMode)
+            continue;
+        const QString shown = translatedIn(language, "SettingsTable", row.choices);
+        options.append(shown);
+        idOf.insert(shown, QLatin1String(row.options));
+        captionOf.insert(QLatin1String(row.options), shown);
+    }
+    const auto dict = [](const QJsonObject& o) {
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    };
+    config.insert(QStringLiteral("options"), options);
+    config.insert(QStringLiteral("command_template"),
+                  QStringLiteral("{{ {'changes': {'%1': %2[value]}} | tojson }}").arg(key, dict(idOf)));
+    config.insert(QStringLiteral("value_template"),
+                  QStringLiteral("{{ %1.get(value_json.%2, '') }}").arg(dict(captionOf), key));
     return config;
 }
 
@@ -270,8 +362,8 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
-        const Entity output{BinarySensor, OutputKeys[i], nullptr, nullptr,
-                            nullptr,      nullptr,       nullptr, Measured};
+        const Entity output{BinarySensor,           OutputKeys[i], nullptr, nullptr,
+                            OutputDeviceClasses[i], nullptr,       nullptr, Measured};
         messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
                                 compact(entityConfig(name, output,
                                                      translatedIn(options.language, "OutputNames",
@@ -286,6 +378,17 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
                                            translatedIn(options.language, "MqttPublisher", button.name)))
                     : QByteArray()};
     }
+    const bool settable = options.allowedCommands.contains(commandName(ControllerCommand::Set));
+    for (const Setting setting : SettableNumbers) {
+        const SettingsTable::Row& row = SettingsTable::rowOf(setting);
+        messages << MqttMessage{
+            configTopic(Number, name, QLatin1String(row.name)),
+            settable
+                ? compact(numberConfig(name, row, translatedIn(options.language, "SettingsTable", row.label)))
+                : QByteArray()};
+    }
+    messages << MqttMessage{configTopic(Select, name, QLatin1String(SettingsTable::FanModeName)),
+                            settable ? compact(fanModeConfig(name, options.language)) : QByteArray()};
     return messages;
 }
 
@@ -296,6 +399,28 @@ void MqttPublisher::publishAll()
     publishAvailability();
     if (!m_lastState.isEmpty() && m_client.publish(stateTopic(), m_lastState))
         ++m_published;
+    if (!m_lastSettings.isEmpty())
+        m_client.publish(settingsTopic(m_options.name), m_lastSettings);
+}
+
+QString MqttPublisher::settingsStateTopic() const
+{
+    return settingsTopic(m_options.name);
+}
+
+QByteArray MqttPublisher::settingsJson(const SettingsImage& image)
+{
+    const QJsonObject state = SettingChanges::stateOf(image);
+    return state.isEmpty() ? QByteArray() : compact(state);
+}
+
+void MqttPublisher::publishSettings(const SettingsImage& image)
+{
+    const QByteArray json = settingsJson(image);
+    if (json.isEmpty())
+        return;
+    m_lastSettings = json;
+    m_client.publish(settingsStateTopic(), m_lastSettings);
 }
 
 void MqttPublisher::publishDiscovery()

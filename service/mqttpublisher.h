@@ -13,6 +13,7 @@
 
 class MonitorSession;
 class MqttClient;
+class SettingsImage;
 
 struct MqttMessage
 {
@@ -24,7 +25,8 @@ struct PublisherOptions
 {
     QString name; // see MqttPublisher::isValidName()
     // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
-    // for those that have one, and none for the others.
+    // for those that have one, and none for the others; with "set", numbers and selects for
+    // the settings it may change.
     QStringList allowedCommands;
     // The language of the names Home Assistant shows; topics, ids and states keep theirs.
     Language language = Language::Polish;
@@ -44,6 +46,11 @@ public:
 
     QString stateTopic() const;
     QString availabilityTopic() const;
+    // Retained: the settings the controller holds by their stable names, from the last read or send.
+    QString settingsStateTopic() const;
+    void publishSettings(const SettingsImage& image);
+    // Empty for an image that holds a slot that is no number.
+    static QByteArray settingsJson(const SettingsImage& image);
     // State messages handed to the broker, sent again ones included.
     int published() const { return m_published; }
 
@@ -78,6 +85,7 @@ private:
     PublisherOptions m_options;
     const Clock& m_clock;
     QTimer m_rediscovery;
-    QByteArray m_lastState; // sent again when the broker comes back
+    QByteArray m_lastState;    // sent again when the broker comes back
+    QByteArray m_lastSettings; // the same
     int m_published = 0;
 };

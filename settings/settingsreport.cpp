@@ -162,15 +162,19 @@ SettingsView describeValues(const SettingsValues& values)
                 if (f.kind == Kind::FanMode && values.isChecked(f.setting))
                     chosen = shown(f.choices);
             }
-            view.settings.append(
-                {QStringLiteral("fanMode"), shown(row.section), shown(row.label), chosen, {}});
+            view.settings.append({QStringLiteral("fanMode"),
+                                  text(SettingsTable::FanModeName),
+                                  shown(row.section),
+                                  shown(row.label),
+                                  chosen,
+                                  {}});
             continue;
         }
         // Settings of a fan mode not chosen are not in the image.
         if (!isInImage(row, values))
             continue;
-        view.settings.append(
-            {text(row.key), shown(row.section), shown(row.label), valueText(row, values), text(row.unit)});
+        view.settings.append({text(row.key), text(row.name), shown(row.section), shown(row.label),
+                              valueText(row, values), text(row.unit)});
     }
     for (int j = 0; j < Programmes::Count; ++j) {
         ProgrammeLine p;
@@ -243,7 +247,8 @@ QJsonObject SettingsView::json(bool all) const
 {
     QJsonArray list;
     for (const SettingLine& s : settings) {
-        list.append(QJsonObject{{QStringLiteral("section"), s.section},
+        list.append(QJsonObject{{QStringLiteral("key"), s.name},
+                                {QStringLiteral("section"), s.section},
                                 {QStringLiteral("label"), s.label},
                                 {QStringLiteral("value"), s.value},
                                 {QStringLiteral("unit"), s.unit}});

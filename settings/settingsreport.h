@@ -13,7 +13,8 @@ class SettingsImage;
 // bad values stay visible (loadingChanges() says what loading makes of them).
 struct SettingLine
 {
-    QString key; // the setting's key, or "fanMode"
+    QString key;  // the setting's key, or "fanMode"
+    QString name; // its stable English name (SettingsTable::Row::name), or "fan_mode"
     QString section;
     QString label;
     QString value;

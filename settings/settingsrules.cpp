@@ -189,6 +189,11 @@ int heldProgrammeTime(int value, Reason* reason)
     return held(clock, 0, SettingsTable::ProgrammeTimeMax, Reason::Range, &why);
 }
 
+std::unique_ptr<SettingsEditor> ruledEditor(SettingsValues& values, LoadNotes* notes)
+{
+    return std::make_unique<RuledEditor>(values, notes);
+}
+
 void loadSettings(const SettingsImage& image, SettingsValues& values, LoadNotes* notes)
 {
     RuledEditor editor(values, notes);

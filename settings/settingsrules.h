@@ -6,8 +6,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class SettingsEditor;
 class SettingsImage;
 class SettingsValues;
 
@@ -85,6 +87,11 @@ struct LoadNotes
     QHash<int, Reason> programmeTimes; // by 2 * programme + edge
     int kh = 0;                        // the KH that set the pH limits
 };
+
+// An editor over `values` that takes what is set through it as the window takes a user's
+// edits: each value held as its editor holds it, the pH limits set when the KH changes,
+// an exclusive option unchecked when the other changes. `notes` (when given) gets why.
+std::unique_ptr<SettingsEditor> ruledEditor(SettingsValues& values, LoadNotes* notes = nullptr);
 
 // Loads `image` into `values` as the configurator's window loads it: the decode order,
 // each value held as its editor holds it, the pH limits set again when the KH changed,

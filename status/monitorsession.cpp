@@ -3,6 +3,7 @@
 #include "link/serialport.h"
 #include "remote/remotecontroller.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -63,7 +64,8 @@ MonitorSession::~MonitorSession() = default;
 
 QString MonitorSession::deviceLostMessage()
 {
-    return QStringLiteral("Utracono połączenie z KELVOR 2: urządzenie zostało odłączone.");
+    return QCoreApplication::translate("MonitorSession",
+                                       "Utracono połączenie z KELVOR 2: urządzenie zostało odłączone.");
 }
 
 void MonitorSession::selectPort(const QString& name, int number)
@@ -129,8 +131,9 @@ bool MonitorSession::connectRemote()
 {
     const std::optional<RemoteAddress> address = RemoteAddress::parse(m_port.port());
     if (!address) {
-        Q_EMIT errorOccurred(QStringLiteral("Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA "
-                                            "albo mqtts://HOST[:PORT]/NAZWA."));
+        Q_EMIT errorOccurred(QCoreApplication::translate(
+            "MonitorSession", "Adres sterownika zdalnego ma postać "
+                              "mqtt://HOST[:PORT]/NAZWA albo mqtts://HOST[:PORT]/NAZWA."));
         return false;
     }
     MqttEndpoint endpoint;
@@ -163,8 +166,9 @@ void MonitorSession::endRemoteLink(const QString& reason, bool wasOnline)
 {
     if (!m_connected)
         return;
-    reportLater((wasOnline ? QStringLiteral("Utracono połączenie z KELVOR 2: %1")
-                           : QStringLiteral("Brak połączenia z KELVOR 2: %1"))
+    reportLater((wasOnline
+                     ? QCoreApplication::translate("MonitorSession", "Utracono połączenie z KELVOR 2: %1")
+                     : QCoreApplication::translate("MonitorSession", "Brak połączenia z KELVOR 2: %1"))
                     .arg(reason));
     disconnectPort();
 }

@@ -108,7 +108,8 @@ int run(const CommandLine& commandLine)
     const bool onPort = commandLine.isSet(QStringLiteral("port"));
     const bool via = commandLine.isSet(QStringLiteral("via"));
     if (const std::optional<ControllerCommand> controllerCommand = commandNamed(command);
-        controllerCommand && *controllerCommand != ControllerCommand::Reset) {
+        controllerCommand && *controllerCommand != ControllerCommand::Reset &&
+        *controllerCommand != ControllerCommand::Set) {
         if (onPort == via)
             return fail(QStringLiteral("%1 needs either --port PATH or --via URL").arg(command));
         const int files = *controllerCommand == ControllerCommand::Clock ? 0 : 1;

@@ -744,6 +744,25 @@
     </message>
 </context>
 <context>
+    <name>MonitorSession</name>
+    <message>
+        <source>Utracono połączenie z KELVOR 2: urządzenie zostało odłączone.</source>
+        <translation>Connection to KELVOR 2 lost: the device was unplugged.</translation>
+    </message>
+    <message>
+        <source>Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo mqtts://HOST[:PORT]/NAZWA.</source>
+        <translation>A remote controller&apos;s address reads mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME.</translation>
+    </message>
+    <message>
+        <source>Utracono połączenie z KELVOR 2: %1</source>
+        <translation>Connection to KELVOR 2 lost: %1</translation>
+    </message>
+    <message>
+        <source>Brak połączenia z KELVOR 2: %1</source>
+        <translation>No connection to KELVOR 2: %1</translation>
+    </message>
+</context>
+<context>
     <name>MonitorTray</name>
     <message>
         <source>Rozłączono</source>

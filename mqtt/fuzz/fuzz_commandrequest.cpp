@@ -4,12 +4,15 @@
 // button's or a settings file, a reset runs only when confirmed, a clock
 // time is a time of day, and settings to send are what a settings file can hold, which are
 // then read and checked as the service checks them; that a result, written and read back,
-// is the same; and that the same bytes read as a service's progress or result (what a window
-// takes from the broker) give only what such a message may say.
+// is the same; changes to set are read by name and applied through the rules, which either
+// take each as asked or refuse with a reason and change nothing; and that the same bytes read as a service's
+// progress or result (what a window takes from the broker) give only what such a message may say.
 #include "core/errors.h"
 #include "mqtt/commandprotocol.h"
+#include "settings/settingschanges.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
+#include "settings/settingsvalues.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -50,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int value = request.clockEntry.toInt();
             check(request.clockEntry.size() == 6 && value > 0 && value / 10000 < 24 &&
                   value / 100 % 100 < 60 && value % 100 < 60);
+        }
+        if (command == ControllerCommand::Set) {
+            QList<SettingChanges::Change> changes;
+            QStringList reasons;
+            check(SettingChanges::read(request.changes, &changes, &reasons) && !changes.isEmpty());
+            SettingsValues values = SettingsValues::defaults();
+            const QJsonObject before = SettingChanges::stateOf(values);
+            reasons = SettingChanges::apply(values, changes);
+            if (!reasons.isEmpty())
+                check(SettingChanges::stateOf(values) == before);
+            for (const QString& r : reasons)
+                check(!r.isEmpty() && !r.contains(u'\n'));
         }
         if (command == ControllerCommand::Send) {
             SettingsImage image;

@@ -1,9 +1,12 @@
 // One settings file gives the same bytes on the line whichever program sends it: the window
 // after loading it, the service's send command and kelvor-settings send on a port, each to a
-// simulated controller that records what it receives.
+// simulated controller that records what it receives. A setting changed from Home Assistant
+// goes out as the window sends the same change after reading the controller.
 
 #include "configurator/filehandlers.h"
+#include "link/schedule.h"
 #include "settings/defaults.h"
+#include "settings/history.h"
 #include "settings/settingsfile.h"
 #include "tests/configurator/tst_linkwindow.h"
 #include "tests/monitor/commandfixture.h"
@@ -106,6 +109,83 @@ int firstSlotApart(const QByteArray& a, const QByteArray& b)
     return -1;
 }
 
+// What a line sees of a schedule: its writes and pauses.
+QList<ScheduleStep> onTheLine(const Schedule& schedule)
+{
+    QList<ScheduleStep> steps;
+    for (const ScheduleStep& step : schedule.steps()) {
+        if (step.kind == ScheduleStep::Write || step.kind == ScheduleStep::Pause)
+            steps << step;
+    }
+    return steps;
+}
+
+// The writes and pauses from the upload's announcement to the end.
+Schedule fromUpload(const Schedule& schedule)
+{
+    const QList<ScheduleStep> steps = onTheLine(schedule);
+    const QList<ScheduleStep> announcement = onTheLine(Schedules::uploadAnnouncement());
+    Schedule out;
+    for (qsizetype i = 0; i + announcement.size() <= steps.size(); ++i) {
+        if (steps.mid(i, announcement.size()) != announcement)
+            continue;
+        for (qsizetype j = i; j < steps.size(); ++j) {
+            if (steps.at(j).kind == ScheduleStep::Write)
+                out.write(steps.at(j).data);
+            else
+                out.pause(steps.at(j).value);
+        }
+        break;
+    }
+    return out;
+}
+
+// The characters the simulator received from the upload's announcement on.
+QByteArray uploadOf(const QByteArray& received)
+{
+    const qsizetype at = received.indexOf(Schedules::uploadAnnouncement().bytes());
+    return at < 0 ? QByteArray() : received.mid(at);
+}
+
+// What Home Assistant's MQTT integration does with a number: its config, taken from the
+// broker, and the state it shows.
+class HomeAssistant
+{
+public:
+    explicit HomeAssistant(const Broker& broker)
+        : m_client(QStringLiteral("ha-%1").arg(QCoreApplication::applicationPid()), endpointOf(broker))
+    {
+        m_client.subscribe(QStringLiteral("homeassistant/number/kelvor_tank/+/config"));
+        m_client.subscribe(QStringLiteral("kelvor/tank/settings"));
+        QObject::connect(&m_client, &MqttClient::received,
+                         [this](const MqttIncoming& m) { m_last.insert(m.topic, m.payload); });
+        m_client.start();
+    }
+    QJsonObject last(const QString& topic) const
+    {
+        return QJsonDocument::fromJson(m_last.value(topic)).object();
+    }
+    bool waitFor(const QString& topic) const
+    {
+        return QTest::qWaitFor([&] { return !m_last.value(topic).isEmpty(); }, 10000);
+    }
+    void forget(const QString& topic) { m_last.remove(topic); }
+    // The number set to `value` from its card: its command template rendered, on its command topic.
+    bool setNumber(const QJsonObject& config, const QString& key, double value)
+    {
+        if (config.value("command_template").toString() !=
+            QStringLiteral("{{ {'changes': {'%1': value}} | tojson }}").arg(key))
+            return false;
+        const QJsonObject payload{{QStringLiteral("changes"), QJsonObject{{key, value}}}};
+        return m_client.publish(config.value("command_topic").toString(),
+                                QJsonDocument(payload).toJson(QJsonDocument::Compact), false);
+    }
+
+private:
+    MqttClient m_client;
+    QHash<QString, QByteArray> m_last;
+};
+
 } // namespace
 
 class TestSentBytes : public QObject
@@ -146,6 +226,70 @@ private Q_SLOTS:
         QVERIFY2(
             service == window,
             qPrintable(QStringLiteral("the service parts at slot %1").arg(firstSlotApart(service, window))));
+    }
+
+    // Home Assistant's number for the day's lowest temperature, set to 26.3: the service reads
+    // the controller, sends the whole configuration once, and the number shows what was sent.
+    void setFromHomeAssistantAsTheWindowSendsIt()
+    {
+        const QString key = QStringLiteral("day_temperature_min");
+        const QString configTopic = QStringLiteral("homeassistant/number/kelvor_tank/%1/config").arg(key);
+        const QString stateTopic = QStringLiteral("kelvor/tank/settings");
+        RecordedSimulator serviceSim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+        Broker broker;
+        HomeAssistant ha(broker);
+        Commander commander(broker);
+        QVERIFY(commander.waitUntilReady());
+        ServiceRun run(serviceSim.port(), broker, {QStringLiteral("--commands"), QStringLiteral("set")});
+        QVERIFY(run.startListening());
+        QVERIFY(ha.waitFor(configTopic));
+        const QJsonObject config = ha.last(configTopic);
+        QCOMPARE(config.value("state_topic").toString(), stateTopic);
+        QVERIFY(ha.setNumber(config, key, 26.3));
+        const std::optional<MqttIncoming> result =
+            commander.waitForResult(QJsonValue(QJsonValue::Undefined), 30000);
+        QVERIFY(result);
+        const QJsonObject answer = QJsonDocument::fromJson(result->payload).object();
+        QCOMPARE(answer.value("command").toString(), "set");
+        QCOMPARE(answer.value("result").toString(), "ok");
+        QVERIFY(serviceSim.waitForGoodbye(0));
+        const Schedule viaService = run.tap->recorded();
+        const QByteArray receivedViaService = serviceSim.received();
+        // One read, one upload.
+        QCOMPARE(receivedViaService.count("*getfrom#"), 1);
+        QCOMPARE(receivedViaService.count(Schedules::uploadAnnouncement().bytes()), 1);
+        // The entity's state: what was sent, read as Home Assistant reads it.
+        QVERIFY(ha.waitFor(stateTopic));
+        QCOMPARE(config.value("value_template").toString(), QStringLiteral("{{ value_json.%1 }}").arg(key));
+        QCOMPARE(ha.last(stateTopic).value(key).toDouble(), 26.3);
+        // Both images kept, as a read and a send keep them.
+        const QList<SettingsHistory::Entry> kept = SettingsHistory(run.monitor->historyFolder()).entries();
+        QCOMPARE(kept.size(), 2);
+        // At the service's fixed clock both bear the same time.
+        QCOMPARE(QSet<SettingsHistory::Operation>({kept.at(0).operation, kept.at(1).operation}),
+                 QSet<SettingsHistory::Operation>(
+                     {SettingsHistory::Operation::Download, SettingsHistory::Operation::Upload}));
+
+        // The same change in the window, on a controller of its own as it left the factory.
+        RecordedSimulator windowSim({QStringLiteral("--fast")});
+        LinkWindow w;
+        w.usePort(windowSim.port());
+        QVERIFY(w.switchOn());
+        w.link->readSettings();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.link->isReadPending(), 10000);
+        w.editor().setValue(Setting::TempDayMin, 263);
+        QVERIFY(w.switchOn());
+        w.link->sendSettings();
+        const QByteArray receivedFromWindow = untilGoodbye(windowSim);
+        QVERIFY(!uploadOf(receivedFromWindow).isEmpty());
+        QCOMPARE(uploadOf(receivedViaService), uploadOf(receivedFromWindow));
+        // The window's upload of what it holds: the announcement, the slots, the goodbye.
+        SettingsImage windowImage;
+        EncodeSettings(windowImage, w.editor(), 0);
+        Schedule windowUpload = Schedules::uploadAnnouncement();
+        windowUpload.append(Schedules::slotStream(windowImage)).append(Schedules::goodbye());
+        QCOMPARE(firstScheduleDifference(fromUpload(viaService), fromUpload(windowUpload)), QString());
+        QVERIFY(fromUpload(viaService).writeCount() > SettingsImage::SlotCount);
     }
 };
 

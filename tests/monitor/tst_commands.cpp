@@ -16,7 +16,7 @@
 
 namespace {
 
-const QStringList AllCommands = {QStringLiteral("--commands"), QStringLiteral("clock,read,send,reset")};
+const QStringList AllCommands = {QStringLiteral("--commands"), QStringLiteral("clock,read,send,reset,set")};
 
 QByteArray json(const QJsonObject& object)
 {
@@ -138,6 +138,8 @@ private Q_SLOTS:
     void sameOnTheLineAsLocally();
     void refusedWithNothingOnTheLine_data();
     void refusedWithNothingOnTheLine();
+    void setRefusedAfterReading_data();
+    void setRefusedAfterReading();
     void readSkipsFrameOnItsWay_data();
     void readSkipsFrameOnItsWay();
     void busyWhileAnotherRuns();
@@ -454,6 +456,62 @@ void TestCommands::refusedWithNothingOnTheLine_data()
                                  << "read" << QByteArray("{\"id\":") << "not a JSON object";
     QTest::newRow("too large") << "send"
                                << "send" << QByteArray(MaxCommandPayload + 1, '1') << "larger than";
+    QTest::newRow("set not allowed") << "clock,read,send,reset"
+                                     << "set" << QByteArray(R"({"id":"s-1","changes":{"kh":3}})")
+                                     << "does not carry out set";
+    QTest::newRow("set, no changes") << "set"
+                                     << "set" << QByteArray(R"({"id":"s-2"})") << "needs {\"changes\"";
+    QTest::newRow("set, a name no setting has")
+        << "set"
+        << "set" << QByteArray(R"({"changes":{"tank_size":100,"kh":"3"}})")
+        << "kh must be a number; no setting is named \"tank_size\"";
+    QTest::newRow("set, more decimals than the setting")
+        << "set"
+        << "set" << QByteArray(R"({"changes":{"day_ph_min":7.005}})")
+        << "day_ph_min takes at most 2 decimals";
+    QTest::newRow("set, bare") << "set"
+                               << "set" << QByteArray("PRESS") << "needs {\"changes\"";
+    QTest::newRow("set too large") << "set"
+                                   << "set" << QByteArray(MaxCommandPayload + 1, ' ') << "larger than";
+}
+
+void TestCommands::setRefusedAfterReading_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("out of range") << QByteArray(R"({"id":"r","changes":{"day_temperature_min":50}})")
+                                  << "day_temperature_min 50.0 °C is outside 15.0..49.0 °C";
+    QTest::newRow("a change the rules would carry further")
+        << QByteArray(R"({"id":"r","changes":{"kh":10,"day_ph_min":7}})")
+        << "day_ph_max would change from 7.05 pH to 7.30 pH with it, set from kh 10 (change it too); "
+           "night_ph_min would change from 7.00 pH to 7.05 pH with it, set from kh 10 (change it too); "
+           "night_ph_max would change from 7.10 pH to 7.35 pH with it, set from kh 10 (change it too)";
+    QTest::newRow("a fan mode's setting in another mode")
+        << QByteArray(R"({"id":"r","changes":{"fan_work":"02:00"}})")
+        << "fan_work is kept only while fan_mode is cycle";
+}
+
+// Judged against what the controller holds: read (and kept), then only the goodbye.
+void TestCommands::setRefusedAfterReading()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, reason);
+
+    RecordedSimulator sim({QStringLiteral("--fast"), QStringLiteral("--frames")});
+    Broker broker;
+    Commander commander(broker);
+    QVERIFY(commander.waitUntilReady());
+    ServiceRun run(sim.port(), broker, {QStringLiteral("--commands"), QStringLiteral("set")});
+    QVERIFY(run.startListening());
+    QVERIFY(commander.ask(QStringLiteral("set"), payload));
+    const QJsonObject answer = objectOf(commander.waitForResult(QStringLiteral("r"), 30000));
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("reason").toString(), reason);
+    QVERIFY(sim.waitForGoodbye(0));
+    QCOMPARE(sim.received(), QByteArray(20, '!') + "*ccccccc#*getfrom#*endwork#*endwork#");
+    const QList<SettingsHistory::Entry> kept = SettingsHistory(run.monitor->historyFolder()).entries();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().operation, SettingsHistory::Operation::Download);
 }
 
 void TestCommands::refusedWithNothingOnTheLine()
@@ -591,6 +649,10 @@ void TestCommands::busyWhileAnotherRuns()
     QVERIFY(commander.ask(QStringLiteral("clock"), R"({"id":"second"})"));
     const QJsonObject busy = objectOf(commander.waitForResult(QStringLiteral("second")));
     QCOMPARE(busy.value("result").toString(), QStringLiteral("busy"));
+    QVERIFY(commander.ask(QStringLiteral("set"), R"({"id":"set","changes":{"kh":3}})"));
+    const QJsonObject busySet = objectOf(commander.waitForResult(QStringLiteral("set")));
+    QCOMPARE(busySet.value("result").toString(), QStringLiteral("busy"));
+    QCOMPARE(busySet.value("command").toString(), QStringLiteral("set"));
     QVERIFY(commander.ask(QStringLiteral("history"), R"({"id":"third","points":10})"));
     const QJsonObject history = objectOf(commander.waitForResult(QStringLiteral("third")));
     QCOMPARE(history.value("result").toString(), QStringLiteral("ok"));

@@ -58,6 +58,7 @@ class TestMqtt : public QObject
 private Q_SLOTS:
     void stateFollowsTheFrames();
     void discoveryDescribesOneDevice();
+    void settingsOfferedOnlyWithSet();
     void entityIdsAreHomeAssistants_data();
     void entityIdsAreHomeAssistants();
     void clockDriftInTheState_data();
@@ -142,6 +143,8 @@ void TestMqtt::discoveryDescribesOneDevice()
         QVERIFY(message.topic.endsWith("/config"));
         uniqueIds.insert(config.value("unique_id").toString());
         QCOMPARE(config.value("default_entity_id").toString(), component + ".kelvor_tank_" + key);
+        // What Home Assistant before 2025.10 reads instead.
+        QCOMPARE(config.value("object_id").toString(), "kelvor_tank_" + key);
         QCOMPARE(config.value("state_topic").toString(), StateTopic);
         const QJsonObject device = config.value("device").toObject();
         QCOMPARE(device.value("identifiers").toArray().first().toString(), "kelvor_tank");
@@ -173,6 +176,14 @@ void TestMqtt::discoveryDescribesOneDevice()
     QCOMPARE(byKey["temperature"].value("device_class").toString(), "temperature");
     QCOMPARE(byKey["ph"].value("device_class").toString(), "ph");
     QVERIFY(!byKey["ph"].contains("unit_of_measurement"));
+    QCOMPARE(byKey["temperature"].value("suggested_display_precision"), QJsonValue(1));
+    QCOMPARE(byKey["ph"].value("suggested_display_precision"), QJsonValue(2));
+    const std::map<QString, QString> outputClasses{
+        {"heater", "running"}, {"fan", "running"},      {"co2", "running"},      {"pump", "running"},
+        {"led", "light"},      {"lighting_a", "light"}, {"lighting_b", "light"}, {"timer_1", "power"},
+        {"timer_2", "power"},  {"timer_3", "power"}};
+    for (const auto& [key, deviceClass] : outputClasses)
+        QCOMPARE(byKey[key].value("device_class").toString(), deviceClass);
     for (const char* alarm : {"temperature_alarm", "ph_alarm"})
         QCOMPARE(byKey[alarm].value("device_class").toString(), "problem");
     QCOMPARE(byKey["heater"].value("name").toString(), QStringLiteral("Grzałka"));
@@ -189,6 +200,62 @@ void TestMqtt::discoveryDescribesOneDevice()
         for (const char* attribute :
              {"value_json.weekday", "value_json.controller_time", "value_json.pc_time"})
             QVERIFY2(attributes.contains(QLatin1String(attribute)), qPrintable(attributes));
+    }
+}
+
+// Numbers and the fan mode's select carry the settings table's range, step and unit, and
+// change one setting through set; without set they are removed.
+void TestMqtt::settingsOfferedOnlyWithSet()
+{
+    QMap<QString, QJsonObject> offered;
+    for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {"set"}})) {
+        const QString component = message.topic.section('/', 1, 1);
+        if (component == "number" || component == "select")
+            offered.insert(message.topic.section('/', 3, 3),
+                           QJsonDocument::fromJson(message.payload).object());
+    }
+    QCOMPARE(offered.keys(), (QStringList{"day_ph_max", "day_ph_min", "day_temperature_max",
+                                          "day_temperature_min", "fan_mode", "night_ph_max", "night_ph_min",
+                                          "night_temperature_max", "night_temperature_min"}));
+    struct Band
+    {
+        const char* key;
+        double min, max, step;
+        const char* unit;
+    };
+    for (const Band& band :
+         {Band{"day_temperature_min", 15, 49, 0.1, "°C"}, Band{"day_temperature_max", 16, 49.9, 0.1, "°C"},
+          Band{"night_temperature_max", 16, 49.9, 0.1, "°C"}, Band{"day_ph_min", 4, 8.94, 0.01, "pH"},
+          Band{"night_ph_max", 4.1, 8.99, 0.01, "pH"}}) {
+        const QJsonObject config = offered.value(QLatin1String(band.key));
+        QCOMPARE(config.value("min").toDouble(), band.min);
+        QCOMPARE(config.value("max").toDouble(), band.max);
+        QCOMPARE(config.value("step").toDouble(), band.step);
+        QCOMPARE(config.value("unit_of_measurement").toString(), QString::fromUtf8(band.unit));
+        QCOMPARE(config.value("command_topic").toString(), "kelvor/tank/command/set");
+        QCOMPARE(config.value("command_template").toString(),
+                 QStringLiteral("{{ {'changes': {'%1': value}} | tojson }}").arg(QLatin1String(band.key)));
+        QCOMPARE(config.value("state_topic").toString(), "kelvor/tank/settings");
+        QCOMPARE(config.value("value_template").toString(),
+                 QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(band.key)));
+        QCOMPARE(config.value("availability_topic").toString(), AvailabilityTopic);
+        QCOMPARE(config.value("default_entity_id").toString(),
+                 QStringLiteral("number.kelvor_tank_") + band.key);
+    }
+    QCOMPARE(offered["day_temperature_min"].value("device_class").toString(), "temperature");
+    QCOMPARE(offered["day_temperature_min"].value("name").toString(), QStringLiteral("Temp. dzień Tmin"));
+    const QJsonObject fan = offered["fan_mode"];
+    QCOMPARE(fan.value("options").toArray(), (QJsonArray{"SYNCHRO", "Obroty MIN.", "CYKL"}));
+    QCOMPARE(fan.value("default_entity_id").toString(), "select.kelvor_tank_fan_mode");
+    QVERIFY2(fan.value("command_template").toString().contains(R"("CYKL":"cycle")"),
+             qPrintable(fan.value("command_template").toString()));
+    QVERIFY2(fan.value("value_template").toString().contains(R"("cycle":"CYKL")"),
+             qPrintable(fan.value("value_template").toString()));
+
+    for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {"clock", "read"}})) {
+        const QString component = message.topic.section('/', 1, 1);
+        if (component == "number" || component == "select")
+            QVERIFY2(message.payload.isEmpty(), qPrintable(message.topic));
     }
 }
 
@@ -220,7 +287,7 @@ void TestMqtt::entityIdsAreHomeAssistants()
     QVERIFY(MqttPublisher::isValidName(name));
     QCOMPARE(MqttPublisher::entityId(QStringLiteral("sensor"), name, QStringLiteral("temperature")),
              temperatureId);
-    for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read"}})) {
+    for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read", "set"}})) {
         const QString id =
             QJsonDocument::fromJson(message.payload).object().value("default_entity_id").toString();
         QVERIFY2(ValidEntityId.match(id).hasMatch(), qPrintable(id));

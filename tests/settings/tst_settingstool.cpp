@@ -144,6 +144,14 @@ void TestSettingsTool::showJson()
     QCOMPARE(first.value(u"section").toString(), QStringLiteral("3. Pory doby"));
     QCOMPARE(first.value(u"label").toString(), QStringLiteral("Poczatek dnia"));
     QCOMPARE(first.value(u"value").toString(), QStringLiteral("07:00"));
+    QCOMPARE(first.value(u"key").toString(), QStringLiteral("day_start"));
+    // Every line by its stable name: the fan mode once, as one choice.
+    QStringList keys;
+    for (const QJsonValue& line : o.value(u"settings").toArray())
+        keys << line.toObject().value(u"key").toString();
+    QVERIFY(keys.contains(QStringLiteral("day_temperature_min")));
+    QCOMPARE(keys.count(QStringLiteral("fan_mode")), 1);
+    QVERIFY(!keys.contains(QString()));
     const QJsonArray rows = o.value(u"programmes").toArray();
     QCOMPARE(rows.size(), 1);
     const QJsonObject row = rows.at(0).toObject();

@@ -12,6 +12,7 @@
 #include "service/headless.h"
 #include "service/mqttpublisher.h"
 #include "settings/history.h"
+#include "status/monitorsession.h"
 #include "translations/translator.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -128,6 +130,7 @@ private Q_SLOTS:
     void translationFileComplete();
     void englishTextsFit();
     void installsOnlyEnglish();
+    void sessionTextsInEnglish();
     void serviceNamesFollowItsLanguage();
 };
 
@@ -333,6 +336,28 @@ void TestTranslations::installsOnlyEnglish()
     QCOMPARE(QCoreApplication::translate("PanelMenu", "Historia"), QStringLiteral("History"));
 }
 
+// What the monitor's session reports is shown by an English window in English; the Polish
+// source stays as it is.
+void TestTranslations::sessionTextsInEnglish()
+{
+    QTranslator english;
+    QVERIFY(english.load(translationFile(Language::English)));
+    QCoreApplication::installTranslator(&english);
+    const QString lost = MonitorSession::deviceLostMessage();
+    SerialPort port;
+    FixedClock clock;
+    QTemporaryDir logs;
+    MonitorSession session(port, logs.path(), clock);
+    QSignalSpy errors(&session, &MonitorSession::errorOccurred);
+    session.selectPort(QStringLiteral("mqtt://"), 1);
+    session.connectPort();
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(lost, QStringLiteral("Connection to KELVOR 2 lost: the device was unplugged."));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().first().toString().startsWith(QStringLiteral("A remote controller's address")),
+             qPrintable(errors.first().first().toString()));
+}
+
 // The service's entity names in Home Assistant are Polish unless it is given --language en,
 // whatever the desktop; topics, ids and every other field of the discovery stay as they are.
 void TestTranslations::serviceNamesFollowItsLanguage()
@@ -359,6 +384,10 @@ void TestTranslations::serviceNamesFollowItsLanguage()
     QStringList englishNames;
     for (qsizetype i = 0; i < polish.size(); ++i) {
         QCOMPARE(english[i].topic, polish[i].topic);
+        // Removed alike: the settings' entities without set.
+        QCOMPARE(english[i].payload.isEmpty(), polish[i].payload.isEmpty());
+        if (polish[i].payload.isEmpty())
+            continue;
         QJsonObject polishConfig = QJsonDocument::fromJson(polish[i].payload).object();
         QJsonObject englishConfig = QJsonDocument::fromJson(english[i].payload).object();
         polishNames << polishConfig.take(QStringLiteral("name")).toString();
