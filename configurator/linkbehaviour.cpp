@@ -15,8 +15,8 @@
 #include "link/controllersession.h"
 #include "link/schedule.h"
 #include "link/serialport.h"
+#include "mqtt/mqttaddress.h"
 #include "remote/brokersettings.h"
-#include "remote/remoteaddress.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsreport.h"
 
@@ -178,7 +178,7 @@ void LinkBehaviour::connectAtSwitch()
 {
     const InputLock lock(&m_form);
     Messages::guarded([this] {
-        if (RemoteAddress::looksRemote(m_form.port())) {
+        if (MqttAddress::looksRemote(m_form.port())) {
             connectRemote();
         } else {
             try {
@@ -210,7 +210,7 @@ void LinkBehaviour::disconnectAtSwitch()
     if (m_showingDisconnected)
         return;
     const InputLock lock(&m_form);
-    if (m_remote->isConnected() || RemoteAddress::looksRemote(m_form.port())) {
+    if (m_remote->isConnected() || MqttAddress::looksRemote(m_form.port())) {
         // The service says its goodbye after each command: leaving takes nothing more.
         m_remote->leave();
         showDisconnected();

@@ -21,7 +21,7 @@ RemoteLink::~RemoteLink()
 void RemoteLink::connectTo(const QString& port, const BrokerSettings& broker)
 {
     leave();
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(port);
+    const std::optional<MqttAddress> address = MqttAddress::parse(port);
     if (!address)
         throw KelvorError(tr("Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo "
                              "mqtts://HOST[:PORT]/NAZWA."));
@@ -31,10 +31,10 @@ void RemoteLink::connectTo(const QString& port, const BrokerSettings& broker)
         throw KelvorError(error);
     m_name = address->name;
     m_subscribed = false;
-    m_controller = std::make_unique<RemoteController>(*address, endpoint);
+    m_controller = std::make_unique<RemoteController>(*address, endpoint, broker.roots);
     // A read's result carries a whole settings file; a state is still judged by its own limit.
     m_controller->client().setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
-    m_command = new RemoteCommand(m_controller->client(), m_name, m_controller.get());
+    m_command = new RemoteCommand(m_controller->client(), m_controller->topics(), m_controller.get());
     connect(&m_controller->client(), &MqttClient::subscribed, this, [this] {
         m_subscribed = true;
         if (m_loop)

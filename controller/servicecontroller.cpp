@@ -9,17 +9,18 @@
 
 #include <QJsonObject>
 
-ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent)
-    : Controller(parent), m_client(client), m_name(name), m_command(new RemoteCommand(client, name, this))
+ServiceController::ServiceController(MqttClient& client, const Topics& topics, QObject* parent)
+    : Controller(parent), m_client(client), m_topics(topics),
+      m_command(new RemoteCommand(client, topics, this))
 {
     // With what the topic holds now: a name no service ever announced has none.
-    m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name), true);
+    m_client.subscribe(m_topics.availability(), true);
     m_announceWait.setSingleShot(true);
     connect(&m_announceWait, &QTimer::timeout, this, [this] {
         if (m_waiting && m_announced == Announced::Unknown)
-            end(resultFor(
-                m_request, CommandStatus::Error,
-                QStringLiteral("no service announces the controller \"%1\" on this broker").arg(m_name)));
+            end(resultFor(m_request, CommandStatus::Error,
+                          QStringLiteral("no service announces the controller \"%1\" on this broker")
+                              .arg(m_topics.name())));
     });
     connect(&m_client, &MqttClient::received, this, &ServiceController::take);
     connect(m_command, &RemoteCommand::progress, this, [this](int done, int total) {
@@ -51,7 +52,7 @@ ServiceController::ServiceController(MqttClient& client, const QString& name, QO
         if (m_waiting)
             end(resultFor(m_request, CommandStatus::Error,
                           QStringLiteral("no result from the service \"%1\" within %2 s")
-                              .arg(m_name)
+                              .arg(m_topics.name())
                               .arg(m_timeoutMs / 1000)));
     });
 }
@@ -93,7 +94,7 @@ void ServiceController::start(const CommandRequest& request)
     }
     if (m_announced == Announced::Offline) {
         finishLater(resultFor(request, CommandStatus::Error,
-                              QStringLiteral("the service \"%1\" is offline").arg(m_name)));
+                              QStringLiteral("the service \"%1\" is offline").arg(m_topics.name())));
         return;
     }
     if (!m_command->send(request.command, argumentsOf(request), m_timeoutMs)) {
@@ -117,7 +118,7 @@ void ServiceController::abort(const QString& why)
 
 void ServiceController::take(const MqttIncoming& message)
 {
-    if (message.oversize || message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
+    if (message.oversize || message.topic != m_topics.availability())
         return;
     const RemoteMessages::Availability availability = RemoteMessages::availability(message.payload);
     if (availability == RemoteMessages::Availability::Online)

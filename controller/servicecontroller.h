@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/controller.h"
+#include "mqtt/topics.h"
 
 #include <QTimer>
 
@@ -18,7 +19,7 @@ class ServiceController : public Controller
 {
     Q_OBJECT
 public:
-    ServiceController(MqttClient& client, const QString& name, QObject* parent = nullptr);
+    ServiceController(MqttClient& client, const Topics& topics, QObject* parent = nullptr);
     ~ServiceController() override;
 
     void start(const CommandRequest& request) override;
@@ -43,7 +44,7 @@ private:
     void end(const CommandResult& result);
 
     MqttClient& m_client;
-    QString m_name;
+    Topics m_topics;
     RemoteCommand* m_command;
     enum class Announced
     {

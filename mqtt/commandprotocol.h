@@ -132,8 +132,6 @@ struct CommandProgress
 QString statusName(CommandStatus status);
 // " (id X)" for a request's id on a line of standard error, empty without one.
 QString describedId(const QJsonValue& id);
-// A controller's name in topics: letters, digits, "_" and "-", at most 64.
-bool isValidControllerName(const QString& name);
 // A settings file's whole text, as a send carries it and a read returns it: slots 1 to 2047,
 // each ended by CR LF.
 QByteArray settingsFileText(const SettingsImage& image);

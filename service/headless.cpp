@@ -3,7 +3,9 @@
 #include "core/commandline.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttpassword.h"
 #include "service/commandrunner.h"
 #include "service/monitorprogram.h"
 #include "service/mqttpublisher.h"
@@ -98,8 +100,7 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
         return false;
     }
     // The service is what publishes a remote controller: on one it would command itself.
-    if (options->port.startsWith(QLatin1String("mqtt://"), Qt::CaseInsensitive) ||
-        options->port.startsWith(QLatin1String("mqtts://"), Qt::CaseInsensitive)) {
+    if (MqttAddress::looksRemote(options->port)) {
         *error = QStringLiteral("--port must be the controller's serial port; %1 is a controller that a "
                                 "service publishes")
                      .arg(printableText(options->port));
@@ -107,7 +108,7 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
     }
     if (options->name.isEmpty())
         options->name = nameFromPort(options->port);
-    if (!MqttPublisher::isValidName(options->name)) {
+    if (!isValidControllerName(options->name)) {
         *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
                      .arg(printableText(options->name));
         return false;
@@ -159,25 +160,21 @@ bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, Headles
 
 bool HeadlessOptions::readPassword(QByteArray* password, QString* error) const
 {
-    if (!mqttPasswordFile.isEmpty())
-        return readPasswordFile(mqttPasswordFile, password, error);
-    *password = qgetenv(MqttPasswordVariable);
-    return true;
-}
-
-bool HeadlessOptions::readPasswordFile(const QString& path, QByteArray* password, QString* error)
-{
-    if (MqttEndpoint::readPasswordFile(path, password, error))
+    if (mqttPasswordFile.isEmpty()) {
+        *password = passwordFromEnvironment();
         return true;
-    // The path said back may hold anything a command line can.
-    *error = printableText(*error);
-    return false;
+    }
+    const PasswordFile file = readPasswordFile(mqttPasswordFile);
+    *password = file.password;
+    if (!file.ok())
+        *error = file.describe(mqttPasswordFile);
+    return file.ok();
 }
 
 HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& clock, const QLocale& locale,
                                  QObject* parent)
-    : QObject(parent), m_options(options), m_clock(clock), m_port(std::make_unique<SerialPort>()),
-      m_retryTimer(new QTimer(this))
+    : QObject(parent), m_options(options), m_topics(options.topics()), m_clock(clock),
+      m_port(std::make_unique<SerialPort>()), m_retryTimer(new QTimer(this))
 {
     m_session = std::make_unique<MonitorSession>(*m_port, options.logDirectory, clock, locale);
     // Nobody is there to check the box again: a failed write only pauses the log.
@@ -266,14 +263,15 @@ bool HeadlessMonitor::startMqtt(QString* error)
     m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
     // Subscribed whatever is allowed, so that a command not allowed gets a result saying so.
-    m_mqtt->subscribe(QStringLiteral("kelvor/%1/command/+").arg(m_options.name), RetainedMessages::Flagged);
+    m_mqtt->subscribe(m_topics.commandFilter(), RetainedMessages::Flagged);
     m_mqtt->setMaxIncomingPayload(MaxCommandPayload);
     connect(m_mqtt.get(), &MqttClient::received, this, &HeadlessMonitor::commandArrived);
     connect(m_mqtt.get(), &MqttClient::connected, this, &HeadlessMonitor::publishWaitingResults);
     connect(m_mqtt.get(), &MqttClient::subscribed, this, [this] { m_listening = true; });
     connect(m_mqtt.get(), &MqttClient::disconnected, this, [this] { m_listening = false; });
     m_publisher = std::make_unique<MqttPublisher>(
-        *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language},
+        *m_mqtt, *m_session,
+        PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language, m_options.roots},
         m_clock);
     m_mqtt->start();
     return true;
@@ -375,16 +373,6 @@ bool HeadlessMonitor::isCommandRunning() const
     return m_commandQueued || (m_runner && m_runner->isBusy());
 }
 
-QString HeadlessMonitor::commandTopic(ControllerCommand command) const
-{
-    return QStringLiteral("kelvor/%1/command/%2").arg(m_options.name, commandName(command));
-}
-
-QString HeadlessMonitor::resultTopic() const
-{
-    return QStringLiteral("kelvor/%1/result").arg(m_options.name);
-}
-
 QString HeadlessMonitor::historyFolder() const
 {
     return QDir(m_options.logDirectory).filePath(QStringLiteral("history"));
@@ -398,7 +386,7 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
 void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload, const ResultReply& reply)
 {
     MqttIncoming incoming;
-    incoming.topic = QStringLiteral("kelvor/%1/command/").arg(m_options.name) + name;
+    incoming.topic = m_topics.command(name);
     incoming.oversize = payload.size() > MaxCommandPayload;
     if (!incoming.oversize)
         incoming.payload = payload;
@@ -407,10 +395,10 @@ void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload
 
 void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& reply)
 {
-    const QString prefix = QStringLiteral("kelvor/%1/command/").arg(m_options.name);
-    if (!incoming.topic.startsWith(prefix))
+    const std::optional<QString> commandTopic = m_topics.commandOf(incoming.topic);
+    if (!commandTopic)
         return;
-    const QString name = incoming.topic.mid(prefix.size());
+    const QString& name = *commandTopic;
     // What removes a retained message asks for nothing, and has no id a result could echo.
     if (incoming.payload.isEmpty() && !incoming.oversize) {
         Q_EMIT message(
@@ -488,11 +476,9 @@ void HeadlessMonitor::startCommand(const CommandRequest& request, const MqttResp
 // availability or commands, not Home Assistant's.
 bool HeadlessMonitor::isResponseTopicAllowed(const QString& topic) const
 {
-    const QString own = QStringLiteral("kelvor/%1/").arg(m_options.name);
     return !topic.isEmpty() && topic.size() <= 512 && !topic.contains(u'+') && !topic.contains(u'#') &&
-           !topic.contains(QChar(0)) && !topic.startsWith(u'$') &&
-           !topic.startsWith(QLatin1String("homeassistant/")) &&
-           (!topic.startsWith(own) || topic.startsWith(resultTopic() + u'/'));
+           !topic.contains(QChar(0)) && !topic.startsWith(u'$') && !m_topics.isDiscovery(topic) &&
+           (!m_topics.isOwn(topic) || m_topics.isResultBranch(topic));
 }
 
 void HeadlessMonitor::publishResult(const CommandResult& result, const MqttResponseInfo& response)
@@ -579,7 +565,7 @@ void HeadlessMonitor::publishProgress(const CommandProgress& progress)
     if (!last && m_progressPace.isValid() && !m_progressPace.hasExpired(MinProgressInterval))
         return;
     m_progressPace.start();
-    m_mqtt->publish(QStringLiteral("kelvor/%1/progress").arg(m_options.name), progress.toJson(), false);
+    m_mqtt->publish(m_topics.progress(), progress.toJson(), false);
 }
 
 void HeadlessMonitor::publishWaitingResults()

@@ -1,6 +1,7 @@
 #include "service/monitorprogram.h"
 
 #include "mqtt/commandprotocol.h"
+#include "mqtt/mqttpassword.h"
 #include "service/headless.h"
 #include "web/webserver.h"
 

@@ -12,6 +12,3 @@ ProgramCommandLine headlessCommandLine();
 // The program that runs `kelvor-monitor --headless`: Qt Core, the serial port and MQTT only,
 // installed next to `kelvor-monitor`.
 inline constexpr char HeadlessProgramName[] = "kelvor-monitor-headless";
-
-// Where the service takes the MQTT password from when no file is named.
-inline constexpr char MqttPasswordVariable[] = "KELVOR_MQTT_PASSWORD";

@@ -99,11 +99,6 @@ QJsonValue number(const QString& text)
     return ok ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
-QString topicRoot(const QString& name)
-{
-    return QStringLiteral("kelvor/") + name;
-}
-
 // What every config of the device carries: who it belongs to and who said it.
 QJsonObject commonConfig(const QString& component, const QString& name, const QString& key,
                          const QString& title)
@@ -125,18 +120,17 @@ QJsonObject commonConfig(const QString& component, const QString& name, const QS
     };
 }
 
-QJsonObject entityConfig(const QString& name, const Entity& entity, const QString& title)
+QJsonObject entityConfig(const Topics& topics, const Entity& entity, const QString& title)
 {
-    const QString root = topicRoot(name);
     const QString key = QLatin1String(entity.key);
-    const QString stateTopic = root + QStringLiteral("/state");
-    QJsonObject config = commonConfig(entity.component, name, key, title);
+    const QString stateTopic = topics.state();
+    QJsonObject config = commonConfig(entity.component, topics.name(), key, title);
     config.insert(QStringLiteral("state_topic"), stateTopic);
     config.insert(QStringLiteral("value_template"),
                   QStringLiteral("{{ value_json.%1 }}")
                       .arg(QLatin1String(entity.stateKey ? entity.stateKey : entity.key)));
     if (!(entity.traits & Always))
-        config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+        config.insert(QStringLiteral("availability_topic"), topics.availability());
     if (entity.component == BinarySensor) {
         config.insert(QStringLiteral("payload_on"), QStringLiteral("on"));
         config.insert(QStringLiteral("payload_off"), QStringLiteral("off"));
@@ -158,21 +152,14 @@ QJsonObject entityConfig(const QString& name, const Entity& entity, const QStrin
     return config;
 }
 
-QJsonObject buttonConfig(const QString& name, const CommandButton& button, const QString& title)
+QJsonObject buttonConfig(const Topics& topics, const CommandButton& button, const QString& title)
 {
-    const QString root = topicRoot(name);
-    QJsonObject config = commonConfig(Button, name, QLatin1String(button.key), title);
-    config.insert(QStringLiteral("command_topic"),
-                  QString(root + QStringLiteral("/command/") + QLatin1String(button.command)));
+    QJsonObject config = commonConfig(Button, topics.name(), QLatin1String(button.key), title);
+    config.insert(QStringLiteral("command_topic"), topics.command(QLatin1String(button.command)));
     config.insert(QStringLiteral("payload_press"), ButtonPayload);
-    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    config.insert(QStringLiteral("availability_topic"), topics.availability());
     config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
     return config;
-}
-
-QString configTopic(const QString& component, const QString& name, const QString& key)
-{
-    return QStringLiteral("homeassistant/%1/kelvor_%2/%3/config").arg(component, name, key);
 }
 
 QByteArray compact(const QJsonObject& config)
@@ -184,10 +171,11 @@ QByteArray compact(const QJsonObject& config)
 
 MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
                              const Clock& clock, QObject* parent)
-    : QObject(parent), m_client(client), m_session(session), m_options(options), m_clock(clock)
+    : QObject(parent), m_client(client), m_session(session), m_options(options), m_topics(options.topics()),
+      m_clock(clock)
 {
     m_client.setWill(availabilityTopic(), Offline);
-    m_client.subscribe(HomeAssistantStatusTopic);
+    m_client.subscribe(m_topics.homeAssistantStatus());
     m_rediscovery.setSingleShot(true);
     m_rediscovery.setInterval(RediscoveryDelay);
     connect(&m_rediscovery, &QTimer::timeout, this, &MqttPublisher::publishDiscovery);
@@ -197,21 +185,6 @@ MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const 
     connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);
-}
-
-QString MqttPublisher::stateTopic() const
-{
-    return topicRoot(m_options.name) + QStringLiteral("/state");
-}
-
-QString MqttPublisher::availabilityTopic() const
-{
-    return topicRoot(m_options.name) + QStringLiteral("/availability");
-}
-
-bool MqttPublisher::isValidName(const QString& name)
-{
-    return isValidControllerName(name);
 }
 
 QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDisplay& display,
@@ -260,20 +233,20 @@ QString MqttPublisher::entityId(const QString& component, const QString& name, c
 
 QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
 {
-    const QString& name = options.name;
+    const Topics topics = options.topics();
     QList<MqttMessage> messages;
     for (const Entity& entity : Entities) {
         messages << MqttMessage{
-            configTopic(entity.component, name, QLatin1String(entity.key)),
+            topics.discovery(entity.component, QLatin1String(entity.key)),
             compact(
-                entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
+                entityConfig(topics, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
         const Entity output{BinarySensor, OutputKeys[i], nullptr, nullptr,
                             nullptr,      nullptr,       nullptr, Measured};
-        messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
-                                compact(entityConfig(name, output,
+        messages << MqttMessage{topics.discovery(BinarySensor, QLatin1String(output.key)),
+                                compact(entityConfig(topics, output,
                                                      translatedIn(options.language, "OutputNames",
                                                                   outputNames.at(i).toUtf8().constData())))};
     }
@@ -281,8 +254,8 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
         // An empty retained config makes Home Assistant remove a button offered before.
         const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
         messages << MqttMessage{
-            configTopic(Button, name, QLatin1String(button.key)),
-            allowed ? compact(buttonConfig(name, button,
+            topics.discovery(Button, QLatin1String(button.key)),
+            allowed ? compact(buttonConfig(topics, button,
                                            translatedIn(options.language, "MqttPublisher", button.name)))
                     : QByteArray()};
     }
@@ -308,7 +281,7 @@ void MqttPublisher::publishDiscovery()
 // the device) learns the device again; only its birth message counts.
 void MqttPublisher::homeAssistantStatus(const QString& topic, const QByteArray& payload)
 {
-    if (topic == HomeAssistantStatusTopic && payload == Online && !m_rediscovery.isActive())
+    if (topic == m_topics.homeAssistantStatus() && payload == Online && !m_rediscovery.isActive())
         m_rediscovery.start();
 }
 

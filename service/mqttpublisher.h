@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/language.h"
+#include "mqtt/topics.h"
 #include "status/statusframe.h"
 
 #include <QByteArray>
@@ -22,12 +23,15 @@ struct MqttMessage
 
 struct PublisherOptions
 {
-    QString name; // see MqttPublisher::isValidName()
+    QString name; // see isValidControllerName()
     // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
     // for those that have one, and none for the others.
     QStringList allowedCommands;
     // The language of the names Home Assistant shows; topics, ids and states keep theirs.
     Language language = Language::Polish;
+    TopicRoots roots = {};
+
+    Topics topics() const { return Topics(name, roots); }
 };
 
 // Puts the monitor session on MQTT: every valid frame as one retained JSON state, the
@@ -42,8 +46,8 @@ public:
     MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
                   const Clock& clock, QObject* parent = nullptr);
 
-    QString stateTopic() const;
-    QString availabilityTopic() const;
+    QString stateTopic() const { return m_topics.state(); }
+    QString availabilityTopic() const { return m_topics.availability(); }
     // State messages handed to the broker, sent again ones included.
     int published() const { return m_published; }
 
@@ -53,13 +57,9 @@ public:
     static QList<MqttMessage> discovery(const PublisherOptions& options);
     // The Home Assistant entity id an entity's key gets ("sensor", "ph": sensor.kelvor_tank1_ph).
     static QString entityId(const QString& component, const QString& name, const QString& key);
-    // Letters, digits, "_" and "-": the name goes into topics and entity ids.
-    static bool isValidName(const QString& name);
 
     static inline const QByteArray Online = QByteArrayLiteral("online");
     static inline const QByteArray Offline = QByteArrayLiteral("offline");
-    // Home Assistant's birth and last will.
-    static inline const QString HomeAssistantStatusTopic = QStringLiteral("homeassistant/status");
     // Birth messages closer together than this get one discovery.
     static constexpr int RediscoveryDelay = 1000;
     // Longer than any silence of a working controller (a command's session included): a state
@@ -76,6 +76,7 @@ private:
     MqttClient& m_client;
     MonitorSession& m_session;
     PublisherOptions m_options;
+    Topics m_topics;
     const Clock& m_clock;
     QTimer m_rediscovery;
     QByteArray m_lastState; // sent again when the broker comes back

@@ -1,6 +1,7 @@
 // kelvor-settings: shows, compares and checks settings files without a window.
 #include "core/commandline.h"
 #include "core/errors.h"
+#include "mqtt/mqttpassword.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
 #include "tools/controllercommand.h"
@@ -59,7 +60,8 @@ ProgramCommandLine settingsToolCommandLine()
         {{QStringLiteral("mqtt-password-file")},
          QStringLiteral("FILE"),
          QStringLiteral("the broker's password, the first line of FILE (without it, the environment variable "
-                        "KELVOR_MQTT_PASSWORD); never given on the command line"),
+                        "%1); never given on the command line")
+             .arg(QLatin1String(MqttPasswordVariable)),
          {},
          false,
          {},
@@ -70,8 +72,8 @@ ProgramCommandLine settingsToolCommandLine()
          {},
          false,
          QStringLiteral(
-             "the MQTT password is never taken from the command line; use --mqtt-password-file FILE or "
-             "KELVOR_MQTT_PASSWORD")},
+             "the MQTT password is never taken from the command line; use --mqtt-password-file FILE or %1")
+             .arg(QLatin1String(MqttPasswordVariable))},
     };
     return program;
 }

@@ -185,7 +185,7 @@ void TestControllers::throughService()
 
     MqttClient client(QStringLiteral("controller-test"), endpointOf(broker));
     client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
-    ServiceController controller(client, QStringLiteral("tank"));
+    ServiceController controller(client, Topics(QStringLiteral("tank")));
     controller.setTimeout(40000);
     QSignalSpy subscribed(&client, &MqttClient::subscribed);
     client.start();

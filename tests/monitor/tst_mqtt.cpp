@@ -1,4 +1,5 @@
 #include "mqtt/mqttclient.h"
+#include "mqtt/topics.h"
 #include "service/mqttpublisher.h"
 #include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/headlessfixture.h"
@@ -217,7 +218,7 @@ void TestMqtt::entityIdsAreHomeAssistants()
     QFETCH(QString, name);
     QFETCH(QString, temperatureId);
 
-    QVERIFY(MqttPublisher::isValidName(name));
+    QVERIFY(isValidControllerName(name));
     QCOMPARE(MqttPublisher::entityId(QStringLiteral("sensor"), name, QStringLiteral("temperature")),
              temperatureId);
     for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read"}})) {
@@ -326,11 +327,11 @@ void TestMqtt::discoveryAgainWhenHomeAssistantStarts()
     QTRY_COMPARE(subscriber.count(ClockButtonConfig), 1);
 
     // Its last will, and texts that are not its birth message.
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"offline", "ONLINE", "online "}));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), {"offline", "ONLINE", "online "}));
     QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
     QCOMPARE(subscriber.count(TemperatureConfig), 1);
 
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"online"}));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), {"online"}));
     QTRY_COMPARE(subscriber.count(TemperatureConfig), 2);
     for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {}}))
         QTRY_COMPARE(subscriber.count(message.topic), 2);
@@ -340,7 +341,7 @@ void TestMqtt::discoveryAgainWhenHomeAssistantStarts()
     QList<QByteArray> births;
     for (int i = 0; i < 20; ++i)
         births << "online";
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, births));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), births));
     QTRY_VERIFY(subscriber.count(TemperatureConfig) > 2);
     QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
     QVERIFY2(subscriber.count(TemperatureConfig) <= 4,
