@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 class SettingsImage;
@@ -44,11 +45,18 @@ std::optional<ControllerCommand> commandNamed(QStringView name);
 class AllowedCommands
 {
 public:
+    AllowedCommands() = default;
+    AllowedCommands(std::initializer_list<ControllerCommand> commands)
+    {
+        for (const ControllerCommand command : commands)
+            allow(command);
+    }
     bool allows(ControllerCommand command) const { return m_bits & bit(command); }
     void allow(ControllerCommand command) { m_bits |= bit(command); }
     bool isEmpty() const { return m_bits == 0; }
     // Names separated by commas; false with `error` for an unknown or empty name.
     static bool parse(const QString& text, AllowedCommands* allowed, QString* error);
+    bool operator==(const AllowedCommands&) const = default;
 
 private:
     static unsigned bit(ControllerCommand command) { return 1u << unsigned(command); }

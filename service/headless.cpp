@@ -5,6 +5,7 @@
 #include "link/serialport.h"
 #include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttoptions.h"
 #include "mqtt/mqttpassword.h"
 #include "service/commandrunner.h"
 #include "service/monitorprogram.h"
@@ -86,13 +87,14 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
                                       QString* error)
 {
     *options = {};
-    options->headless = commandLine.isSet(QStringLiteral("headless"));
+    options->headless = commandLine.isSet(ServiceOption::Headless);
     options->port = commandLine.value(QStringLiteral("port"));
-    options->logDirectory = commandLine.value(QStringLiteral("log-dir"));
-    options->name = commandLine.value(QStringLiteral("name"));
-    options->mqttUrl = commandLine.value(QStringLiteral("mqtt"));
-    options->mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
-    options->mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
+    options->logDirectory = commandLine.value(ServiceOption::LogDir);
+    options->name = commandLine.value(ServiceOption::Name);
+    options->mqttUrl = commandLine.value(ServiceOption::Mqtt);
+    options->mqttUser = commandLine.value(MqttOption::User);
+    options->mqttPasswordFile = commandLine.value(MqttOption::PasswordFile);
+    options->roots = MqttOption::roots(commandLine);
     options->language =
         languageFromCode(commandLine.value(QStringLiteral("language"))).value_or(Language::Polish);
     if (options->port.isEmpty()) {
@@ -109,23 +111,18 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
     if (options->name.isEmpty())
         options->name = nameFromPort(options->port);
     if (!isValidControllerName(options->name)) {
-        *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
-                     .arg(printableText(options->name));
+        *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use %2)")
+                     .arg(printableText(options->name), MqttOption::dashed(ServiceOption::Name));
         return false;
     }
     MqttEndpoint endpoint;
     if (!options->mqttUrl.isEmpty() && !MqttEndpoint::fromUrl(options->mqttUrl, &endpoint, error))
         return false;
-    AllowedCommands allowed;
-    if (commandLine.isSet(QStringLiteral("commands")) &&
-        !AllowedCommands::parse(commandLine.value(QStringLiteral("commands")), &allowed, error))
+    if (commandLine.isSet(ServiceOption::Commands) &&
+        !AllowedCommands::parse(commandLine.value(ServiceOption::Commands), &options->allowedCommands, error))
         return false;
-    for (const CommandName& entry : CommandNames) {
-        if (allowed.allows(entry.command))
-            options->allowedCommands << QString::fromLatin1(entry.name);
-    }
-    if (commandLine.isSet(QStringLiteral("clock-sync")))
-        options->clockSyncSeconds = clockSyncThreshold(commandLine.value(QStringLiteral("clock-sync")));
+    if (commandLine.isSet(ServiceOption::ClockSync))
+        options->clockSyncSeconds = clockSyncThreshold(commandLine.value(ServiceOption::ClockSync));
     if (options->logDirectory.isEmpty())
         options->logDirectory = QDir::currentPath();
     return webFromCommandLine(commandLine, options, error);
@@ -134,13 +131,13 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
 bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, HeadlessOptions* options,
                                          QString* error)
 {
-    options->webPasswordFile = commandLine.value(QStringLiteral("web-password-file"));
-    options->webCertificate = commandLine.value(QStringLiteral("web-certificate"));
-    options->webKey = commandLine.value(QStringLiteral("web-key"));
-    if (!commandLine.isSet(QStringLiteral("web")))
+    options->webPasswordFile = commandLine.value(ServiceOption::WebPasswordFile);
+    options->webCertificate = commandLine.value(ServiceOption::WebCertificate);
+    options->webKey = commandLine.value(ServiceOption::WebKey);
+    if (!commandLine.isSet(ServiceOption::Web))
         return true;
     QHostAddress address;
-    if (!parseListenAddress(commandLine.value(QStringLiteral("web")), &address, &options->webPort)) {
+    if (!parseListenAddress(commandLine.value(ServiceOption::Web), &address, &options->webPort)) {
         *error = QStringLiteral("--web takes ADDRESS:PORT, e.g. 127.0.0.1:8080 or [::]:8080");
         return false;
     }
@@ -148,7 +145,7 @@ bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, Headles
     if (options->webPasswordFile.isEmpty() && !address.isLoopback()) {
         *error = QStringLiteral("--web %1 serves other hosts: give --web-password-file FILE, or serve on "
                                 "127.0.0.1 only")
-                     .arg(printableText(commandLine.value(QStringLiteral("web"))));
+                     .arg(printableText(commandLine.value(ServiceOption::Web)));
         return false;
     }
     if (options->webCertificate.isEmpty() != options->webKey.isEmpty()) {
@@ -200,6 +197,17 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
     // The rows are read back as they were written: by the same locale's names.
     m_history = std::make_unique<HistoryService>(options.logDirectory, locale);
     connect(m_history.get(), &HistoryService::answered, this, &HeadlessMonitor::historyDone);
+    for (const CommandName& entry : CommandNames) {
+        m_dispatch.insert(
+            QLatin1String(entry.name),
+            [this, command = entry.command](const MqttIncoming& incoming, const ResultReply& reply) {
+                controllerCommandAsked(command, incoming, reply);
+            });
+    }
+    // Not a command of the controller: read from the log folder beside whatever holds the line.
+    m_dispatch.insert(
+        QLatin1String(HistoryCommandName),
+        [this](const MqttIncoming& incoming, const ResultReply& reply) { historyAsked(incoming, reply); });
 }
 
 HeadlessMonitor::~HeadlessMonitor()
@@ -395,10 +403,9 @@ void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload
 
 void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& reply)
 {
-    const std::optional<QString> commandTopic = m_topics.commandOf(incoming.topic);
-    if (!commandTopic)
+    const std::optional<QString> name = m_topics.commandOf(incoming.topic);
+    if (!name)
         return;
-    const QString& name = *commandTopic;
     // What removes a retained message asks for nothing, and has no id a result could echo.
     if (incoming.payload.isEmpty() && !incoming.oversize) {
         Q_EMIT message(
@@ -407,15 +414,13 @@ void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& 
             reply({});
         return;
     }
-    if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
-        return historyAsked(incoming, reply);
-    const std::optional<ControllerCommand> command = commandNamed(name);
-    if (!command) {
+    const auto handler = m_dispatch.constFind(*name);
+    if (handler == m_dispatch.cend()) {
         if (reply)
             reply({});
         else
             Q_EMIT message(
-                QStringLiteral("MQTT: no command \"%1\"; ignored").arg(printableText(name.left(64))));
+                QStringLiteral("MQTT: no command \"%1\"; ignored").arg(printableText(name->left(64))));
         return;
     }
     // A retained command would run again at every connection.
@@ -424,19 +429,25 @@ void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& 
                            .arg(incoming.topic));
         return;
     }
+    (*handler)(incoming, reply);
+}
+
+void HeadlessMonitor::controllerCommandAsked(ControllerCommand command, const MqttIncoming& incoming,
+                                             const ResultReply& reply)
+{
     CommandRequest request;
     QString reason;
     const bool parsed =
-        !incoming.oversize && parseCommandRequest(*command, incoming.payload, &request, &reason);
+        !incoming.oversize && parseCommandRequest(command, incoming.payload, &request, &reason);
     if (incoming.oversize)
         reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxCommandPayload);
     CommandResult refusal;
-    refusal.command = *command;
+    refusal.command = command;
     refusal.id = request.id;
     refusal.status = CommandStatus::Refused;
-    if (!m_options.allowedCommands.contains(name)) {
-        refusal.reason =
-            QStringLiteral("the service does not carry out %1 (allow it with --commands)").arg(name);
+    if (!m_options.allowedCommands.allows(command)) {
+        refusal.reason = QStringLiteral("the service does not carry out %1 (allow it with %2)")
+                             .arg(commandName(command), MqttOption::dashed(ServiceOption::Commands));
         refusal.notAllowed = true;
     } else if (!parsed) {
         refusal.reason = reason;
@@ -512,7 +523,6 @@ void HeadlessMonitor::publishPayload(const QByteArray& json, const MqttResponseI
     }
 }
 
-// Not a command of the controller: read from the log folder beside whatever holds the line.
 void HeadlessMonitor::historyAsked(const MqttIncoming& incoming, const ResultReply& reply)
 {
     MqttResponseInfo response = incoming.response;

@@ -47,9 +47,9 @@ struct HeadlessOptions
     QString mqttUrl;
     QString mqttUser;
     QString mqttPasswordFile;
-    // --commands: the commands the service carries out, by name ("clock", "read", ...), none
-    // by default; Home Assistant is offered buttons for them.
-    QStringList allowedCommands;
+    // --commands: the commands the service carries out, none by default; Home Assistant is
+    // offered buttons for them.
+    AllowedCommands allowedCommands;
     int clockSyncSeconds = 0; // --clock-sync auto[=SECONDS]; 0: off
     // --web ADDRESS:PORT: the page is served there (port 0: any free one); empty: no page.
     QString webAddress;
@@ -135,6 +135,8 @@ private:
     void stopNow();
     void commandArrived(const MqttIncoming& incoming);
     void dispatch(const MqttIncoming& incoming, const ResultReply& reply);
+    void controllerCommandAsked(ControllerCommand command, const MqttIncoming& incoming,
+                                const ResultReply& reply);
     void startCommand(const CommandRequest& request, const MqttResponseInfo& response, const QString& trigger,
                       const ResultReply& reply = {});
     void publishResult(const CommandResult& result, const MqttResponseInfo& response);
@@ -155,6 +157,8 @@ private:
 
     HeadlessOptions m_options;
     Topics m_topics;
+    // What each command topic's last level runs.
+    QHash<QString, std::function<void(const MqttIncoming&, const ResultReply&)>> m_dispatch;
     const Clock& m_clock;
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<MonitorSession> m_session;

@@ -62,14 +62,14 @@ const Entity Entities[] = {
 
 struct CommandButton
 {
-    const char* command; // as the service allows it, and the last part of its topic
+    ControllerCommand command;
     const char* key;
     const char* name;
 };
 
 const CommandButton CommandButtons[] = {
-    {"clock", "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
-    {"read", "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
+    {ControllerCommand::Clock, "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
+    {ControllerCommand::Read, "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
 };
 
 // Home Assistant's buttons publish this fixed text, not JSON.
@@ -155,7 +155,7 @@ QJsonObject entityConfig(const Topics& topics, const Entity& entity, const QStri
 QJsonObject buttonConfig(const Topics& topics, const CommandButton& button, const QString& title)
 {
     QJsonObject config = commonConfig(Button, topics.name(), QLatin1String(button.key), title);
-    config.insert(QStringLiteral("command_topic"), topics.command(QLatin1String(button.command)));
+    config.insert(QStringLiteral("command_topic"), topics.command(button.command));
     config.insert(QStringLiteral("payload_press"), ButtonPayload);
     config.insert(QStringLiteral("availability_topic"), topics.availability());
     config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
@@ -252,7 +252,7 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     }
     for (const CommandButton& button : CommandButtons) {
         // An empty retained config makes Home Assistant remove a button offered before.
-        const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
+        const bool allowed = options.allowedCommands.allows(button.command);
         messages << MqttMessage{
             topics.discovery(Button, QLatin1String(button.key)),
             allowed ? compact(buttonConfig(topics, button,

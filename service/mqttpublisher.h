@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/language.h"
+#include "mqtt/commandprotocol.h"
 #include "mqtt/topics.h"
 #include "status/statusframe.h"
 
@@ -24,9 +25,9 @@ struct MqttMessage
 struct PublisherOptions
 {
     QString name; // see isValidControllerName()
-    // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
-    // for those that have one, and none for the others.
-    QStringList allowedCommands;
+    // Commands the service carries out; Home Assistant gets a button for those that have
+    // one, and none for the others.
+    AllowedCommands allowedCommands;
     // The language of the names Home Assistant shows; topics, ids and states keep theirs.
     Language language = Language::Polish;
     TopicRoots roots = {};

@@ -89,9 +89,13 @@ void ServiceWeb::frame(const FrameDisplay& display)
 
 QByteArray ServiceWeb::info() const
 {
+    QJsonArray commands;
+    for (const CommandName& entry : CommandNames) {
+        if (m_options.allowedCommands.allows(entry.command))
+            commands.append(QLatin1String(entry.name));
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("name"), m_options.name},
-                                     {QStringLiteral("commands"),
-                                      QJsonArray::fromStringList(m_options.allowedCommands)},
+                                     {QStringLiteral("commands"), commands},
                                      {QStringLiteral("login"), !m_options.webPasswordFile.isEmpty()}})
         .toJson(QJsonDocument::Compact);
 }

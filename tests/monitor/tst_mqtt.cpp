@@ -221,7 +221,8 @@ void TestMqtt::entityIdsAreHomeAssistants()
     QVERIFY(isValidControllerName(name));
     QCOMPARE(MqttPublisher::entityId(QStringLiteral("sensor"), name, QStringLiteral("temperature")),
              temperatureId);
-    for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read"}})) {
+    for (const MqttMessage& message :
+         MqttPublisher::discovery({name, {ControllerCommand::Clock, ControllerCommand::Read}})) {
         const QString id =
             QJsonDocument::fromJson(message.payload).object().value("default_entity_id").toString();
         QVERIFY2(ValidEntityId.match(id).hasMatch(), qPrintable(id));
@@ -373,7 +374,8 @@ void TestMqtt::buttonsOnlyWhenAllowed()
         QVERIFY(publishTo(broker, topic, {R"({"name":"earlier"})"}, true));
     Subscriber subscriber(broker);
     QTRY_COMPARE(subscriber.count(BackupButtonConfig), 1);
-    HeadlessRun run(mqttArguments(broker), allowed);
+    HeadlessRun run(mqttArguments(broker) +
+                    (allowed.isEmpty() ? QStringList() : QStringList{"--commands", allowed.join(u',')}));
     QVERIFY(run.start());
 
     const std::map<QString, std::pair<bool, QString>> buttons = {
