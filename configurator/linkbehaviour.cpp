@@ -15,8 +15,8 @@
 #include "link/controllersession.h"
 #include "link/schedule.h"
 #include "link/serialport.h"
+#include "mqtt/mqttaddress.h"
 #include "remote/brokersettings.h"
-#include "remote/remoteaddress.h"
 #include "remote/remotecontroller.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsreport.h"
@@ -202,16 +202,18 @@ void LinkBehaviour::useController(Controller* controller)
 // Throws, with the Polish text, when the port names no controller that a broker could reach.
 void LinkBehaviour::useService()
 {
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(m_form.port());
+    const std::optional<MqttAddress> address = MqttAddress::parse(m_form.port());
     if (!address)
         throw KelvorError(tr("Adres sterownika zdalnego ma postać mqtt://HOST[:PORT]/NAZWA albo "
                              "mqtts://HOST[:PORT]/NAZWA."));
     MqttEndpoint endpoint;
     QString error;
-    if (!m_brokerSource().endpointFor(*address, &endpoint, &error))
+    const BrokerSettings broker = m_brokerSource();
+    if (!broker.endpointFor(*address, &endpoint, &error))
         throw KelvorError(error);
     m_serviceName = address->name;
-    m_service = new ServiceController(std::make_unique<RemoteController>(*address, endpoint), this);
+    m_service =
+        new ServiceController(std::make_unique<RemoteController>(*address, endpoint, broker.roots), this);
     m_service->setTimeout(m_commandTimeout);
     m_service->setSettingsSource([this] { return settingsToSend(); });
     useController(m_service);
@@ -266,7 +268,7 @@ void LinkBehaviour::connectAtSwitch()
     if (isBusy())
         return;
     Messages::guarded([this] {
-        if (RemoteAddress::looksRemote(m_form.port()))
+        if (MqttAddress::looksRemote(m_form.port()))
             useService();
         begin(Operation::Connecting);
         m_controller->connectController();

@@ -11,19 +11,20 @@
 
 #include <QJsonObject>
 
-ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent)
-    : ServiceController(client, name, parent, Watching::Availability)
+ServiceController::ServiceController(MqttClient& client, const Topics& topics, QObject* parent)
+    : ServiceController(client, topics, parent, Watching::Availability)
 {
 }
 
-ServiceController::ServiceController(MqttClient& client, const QString& name, QObject* parent,
+ServiceController::ServiceController(MqttClient& client, const Topics& topics, QObject* parent,
                                      Watching watching)
-    : Controller(parent), m_client(client), m_name(name), m_command(new RemoteCommand(client, name, this))
+    : Controller(parent), m_client(client), m_topics(topics), m_name(topics.name()),
+      m_command(new RemoteCommand(client, topics, this))
 {
     // With what the topic holds now: a name no service ever announced has none. A connection
     // of its own watches the availability itself.
     if (watching == Watching::Availability)
-        m_client.subscribe(QStringLiteral("kelvor/%1/availability").arg(name), true);
+        m_client.subscribe(m_topics.availability(), true);
     m_announceWait.setSingleShot(true);
     connect(&m_announceWait, &QTimer::timeout, this, [this] {
         if (m_waiting && m_announced == Announced::Unknown)
@@ -75,7 +76,7 @@ ServiceController::ServiceController(MqttClient& client, const QString& name, QO
 }
 
 ServiceController::ServiceController(std::unique_ptr<RemoteController> remote, QObject* parent)
-    : ServiceController(remote->client(), remote->address().name, parent, Watching::Nothing)
+    : ServiceController(remote->client(), remote->topics(), parent, Watching::Nothing)
 {
     m_remote = std::move(remote);
     // A read's result carries a whole settings file; a state is still judged by its own limit.
@@ -274,7 +275,7 @@ void ServiceController::abort(const QString& why)
 void ServiceController::take(const MqttIncoming& message)
 {
     // A connection of its own says for itself when the service goes.
-    if (m_remote || message.oversize || message.topic != QStringLiteral("kelvor/%1/availability").arg(m_name))
+    if (m_remote || message.oversize || message.topic != m_topics.availability())
         return;
     const RemoteMessages::Availability availability = RemoteMessages::availability(message.payload);
     if (availability == RemoteMessages::Availability::Online)

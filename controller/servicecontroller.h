@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/controller.h"
+#include "mqtt/topics.h"
 
 #include <QTimer>
 #include <memory>
@@ -20,7 +21,7 @@ class ServiceController : public Controller
 {
     Q_OBJECT
 public:
-    ServiceController(MqttClient& client, const QString& name, QObject* parent = nullptr);
+    ServiceController(MqttClient& client, const Topics& topics, QObject* parent = nullptr);
     // Holds the broker's connection of `remote` itself, as a window does: connecting starts it
     // and waits for the service to say the controller is online, leaving stops it. Its
     // failures are said in Polish, for the window. A send or a reset that reached the line
@@ -63,7 +64,7 @@ private:
         Availability,
         Nothing,
     };
-    ServiceController(MqttClient& client, const QString& name, QObject* parent, Watching watching);
+    ServiceController(MqttClient& client, const Topics& topics, QObject* parent, Watching watching);
 
     void take(const MqttIncoming& message);
     void end(const CommandResult& result);
@@ -76,6 +77,7 @@ private:
     // Before the client it holds.
     std::unique_ptr<RemoteController> m_remote;
     MqttClient& m_client;
+    Topics m_topics;
     QString m_name;
     RemoteCommand* m_command;
     enum class Announced

@@ -321,14 +321,6 @@ QString describedId(const QJsonValue& id)
     return QString();
 }
 
-bool isValidControllerName(const QString& name)
-{
-    // The whole name: "$" alone would also match before a final line feed.
-    static const QRegularExpression valid(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
-    return valid.match(name).hasMatch();
-}
-
 QByteArray settingsFileText(const SettingsImage& image)
 {
     QByteArray text;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 class SettingsImage;
@@ -43,11 +44,18 @@ std::optional<ControllerCommand> commandNamed(QStringView name);
 class AllowedCommands
 {
 public:
+    AllowedCommands() = default;
+    AllowedCommands(std::initializer_list<ControllerCommand> commands)
+    {
+        for (const ControllerCommand command : commands)
+            allow(command);
+    }
     bool allows(ControllerCommand command) const { return m_bits & bit(command); }
     void allow(ControllerCommand command) { m_bits |= bit(command); }
     bool isEmpty() const { return m_bits == 0; }
     // Names separated by commas; false with `error` for an unknown or empty name.
     static bool parse(const QString& text, AllowedCommands* allowed, QString* error);
+    bool operator==(const AllowedCommands&) const = default;
 
 private:
     static unsigned bit(ControllerCommand command) { return 1u << unsigned(command); }
@@ -133,8 +141,6 @@ struct CommandProgress
 QString statusName(CommandStatus status);
 // " (id X)" for a request's id on a line of standard error, empty without one.
 QString describedId(const QJsonValue& id);
-// A controller's name in topics: letters, digits, "_" and "-", at most 64.
-bool isValidControllerName(const QString& name);
 // A settings file's whole text, as a send carries it and a read returns it: slots 1 to 2047,
 // each ended by CR LF.
 QByteArray settingsFileText(const SettingsImage& image);

@@ -1,12 +1,9 @@
 #include "mqtt/mqttclient.h"
 
-#include "core/regularfile.h"
+#include "mqtt/mqttaddress.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUrl>
-
-#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,8 +15,6 @@ namespace {
 
 constexpr int KeepAliveSeconds = 30;
 constexpr int MiscInterval = 1000; // keep-alive pings and timeouts need no finer step
-constexpr int DefaultPort = 1883;
-constexpr int DefaultTlsPort = 8883;
 constexpr int Qos = 1;
 const char* const SystemCaFolder = "/etc/ssl/certs";
 
@@ -57,59 +52,22 @@ QString errorText(int rc)
 
 bool MqttEndpoint::fromUrl(const QString& url, MqttEndpoint* endpoint, QString* error)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme();
-    if (!parsed.isValid() || (scheme != QLatin1String("mqtt") && scheme != QLatin1String("mqtts")) ||
-        parsed.host().isEmpty() || !parsed.userInfo().isEmpty() ||
-        (!parsed.path().isEmpty() && parsed.path() != u"/") || parsed.hasQuery() || parsed.hasFragment()) {
+    const std::optional<MqttAddress> address = MqttAddress::parseBroker(url);
+    if (!address) {
         *error = QStringLiteral("the broker must be given as mqtt://HOST[:PORT] or mqtts://HOST[:PORT]");
         return false;
     }
-    endpoint->tls = scheme == QLatin1String("mqtts");
-    endpoint->host = parsed.host();
-    endpoint->port = parsed.port(endpoint->tls ? DefaultTlsPort : DefaultPort);
-    if (endpoint->port <= 0) {
-        *error = QStringLiteral("the broker's port must be 1 to 65535");
-        return false;
-    }
+    *endpoint = of(*address);
     return true;
 }
 
-bool MqttEndpoint::readPasswordFile(const QString& path, QByteArray* password, QString* error)
+MqttEndpoint MqttEndpoint::of(const MqttAddress& address)
 {
-    password->clear();
-    // One byte beyond the limit tells a line that is too long from one that just fits.
-    const RegularFileRead read = readRegularFile(path, MaxPasswordBytes + 2, Oversize::ReadHead);
-    if (read.refusal == FileRefusal::Folder || read.refusal == FileRefusal::NotRegular) {
-        *error = QStringLiteral("the password file %1 is not a regular file").arg(path);
-        return false;
-    }
-    if (!read.ok()) {
-        *error = QStringLiteral("cannot read the password file %1: %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(read.code)));
-        return false;
-    }
-    const QByteArray& head = read.bytes;
-    const qsizetype lineEnd = head.indexOf('\n');
-    QByteArray line = lineEnd < 0 ? head : head.left(lineEnd);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > MaxPasswordBytes) {
-        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
-                     .arg(path)
-                     .arg(MaxPasswordBytes);
-        return false;
-    }
-    if (line.contains('\0')) {
-        *error = QStringLiteral("the password file %1 holds a NUL character").arg(path);
-        return false;
-    }
-    if (line.isEmpty()) {
-        *error = QStringLiteral("the first line of the password file %1 is empty").arg(path);
-        return false;
-    }
-    *password = line;
-    return true;
+    MqttEndpoint endpoint;
+    endpoint.host = address.host;
+    endpoint.port = address.port;
+    endpoint.tls = address.tls;
+    return endpoint;
 }
 
 MqttClient::MqttClient(const QString& clientId, const MqttEndpoint& endpoint, QObject* parent)

@@ -8,6 +8,7 @@
 
 class QSocketNotifier;
 class QTimer;
+struct MqttAddress;
 struct mosquitto;
 struct mosquitto_message;
 // libmosquitto's own name for mosquitto_property.
@@ -22,13 +23,11 @@ struct MqttEndpoint
     QString user;
     QByteArray password;
 
-    // mqtt://HOST[:PORT] or mqtts://HOST[:PORT]; nullopt-like false with `error` set otherwise.
+    // mqtt://HOST[:PORT] or mqtts://HOST[:PORT] (read by MqttAddress); false with `error`
+    // set otherwise.
     static bool fromUrl(const QString& url, MqttEndpoint* endpoint, QString* error);
-
-    // The first line of a regular file, without its line break: at most MaxPasswordBytes,
-    // no NUL, not empty. Anything else (a FIFO, a device, a folder) is refused unread.
-    static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
-    static constexpr qsizetype MaxPasswordBytes = 4096;
+    // The broker of `address`, as nobody in particular.
+    static MqttEndpoint of(const MqttAddress& address);
 };
 
 // The request/response properties of MQTT 5 carried by a message.

@@ -14,7 +14,8 @@
 
 BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
     : QDialog(parent), m_directory(directory), m_url(new QLineEdit(this)), m_user(new QLineEdit(this)),
-      m_passwordFile(new QLineEdit(this)), m_controllers(new QLabel(this)), m_problem(new QLabel(this))
+      m_passwordFile(new QLineEdit(this)), m_baseTopic(new QLineEdit(this)), m_controllers(new QLabel(this)),
+      m_problem(new QLabel(this))
 {
     setWindowTitle(title());
     if (parent) {
@@ -32,6 +33,9 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
     m_passwordFile->setObjectName(QStringLiteral("passwordFile"));
     m_passwordFile->setToolTip(tr("Plik, którego pierwszy wiersz jest hasłem; bez niego hasło "
                                   "jest brane ze zmiennej KELVOR_MQTT_PASSWORD"));
+    m_baseTopic->setText(current.roots.base);
+    m_baseTopic->setObjectName(QStringLiteral("baseTopic"));
+    m_baseTopic->setToolTip(tr("Pierwszy poziom tematów usługi, jak jej opcja --base-topic"));
 
     auto* choose = new QPushButton(tr("Wybierz…"), this);
     connect(choose, &QPushButton::clicked, this, &BrokerDialog::choosePasswordFile);
@@ -43,6 +47,7 @@ BrokerDialog::BrokerDialog(RemoteDirectory& directory, QWidget* parent)
     form->addRow(tr("Serwer MQTT:"), m_url);
     form->addRow(tr("Użytkownik:"), m_user);
     form->addRow(tr("Plik z hasłem:"), fileRow);
+    form->addRow(tr("Temat bazowy:"), m_baseTopic);
 
     auto* note = new QLabel(tr("Hasło nie jest zapisywane w ustawieniach programu."), this);
     m_controllers->setObjectName(QStringLiteral("controllers"));
@@ -78,7 +83,9 @@ bool BrokerDialog::edit(RemoteDirectory& directory, QWidget* parent)
 
 BrokerSettings BrokerDialog::settings() const
 {
-    return {m_url->text().trimmed(), m_user->text().trimmed(), m_passwordFile->text()};
+    BrokerSettings chosen{m_url->text().trimmed(), m_user->text().trimmed(), m_passwordFile->text()};
+    chosen.roots.base = m_baseTopic->text().trimmed();
+    return chosen;
 }
 
 void BrokerDialog::showControllers()
@@ -107,6 +114,10 @@ void BrokerDialog::accept()
 {
     const BrokerSettings chosen = settings();
     QString problem = BrokerSettings::urlProblem(chosen.url);
+    if (problem.isEmpty() && !TopicRoots::problem(chosen.roots.base).isEmpty())
+        problem = tr("Temat bazowy to poziomy rozdzielone znakiem /, bez + i #, bez pustego poziomu, "
+                     "najwyżej %1 znaków.")
+                      .arg(TopicRoots::MaxChars);
     QByteArray password;
     if (problem.isEmpty() && !chosen.passwordFile.isEmpty())
         BrokerSettings::readPasswordFile(chosen.passwordFile, &password, &problem);

@@ -35,6 +35,7 @@ private:
     QLineEdit* m_url;
     QLineEdit* m_user;
     QLineEdit* m_passwordFile;
+    QLineEdit* m_baseTopic;
     QLabel* m_controllers;
     QLabel* m_problem;
 };

@@ -2,9 +2,9 @@
 
 #include "core/errors.h"
 #include "core/printabletext.h"
-#include "core/regularfile.h"
 #include "core/usersettings.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttpassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,7 @@ namespace {
 const QString UrlKey = QStringLiteral("broker/url");
 const QString UserKey = QStringLiteral("broker/user");
 const QString PasswordFileKey = QStringLiteral("broker/password_file");
+const QString BaseTopicKey = QStringLiteral("broker/base_topic");
 
 const QString FileName = QStringLiteral("remote");
 
@@ -32,8 +33,13 @@ BrokerSettings BrokerSettings::load()
     if (!usable())
         return {};
     const QSettings settings = UserSettings::open(FileName);
-    return {settings.value(UrlKey).toString(), settings.value(UserKey).toString(),
-            settings.value(PasswordFileKey).toString()};
+    BrokerSettings loaded{settings.value(UrlKey).toString(), settings.value(UserKey).toString(),
+                          settings.value(PasswordFileKey).toString()};
+    // A base no service could publish under is the default's, as a missing one is.
+    const QString base = settings.value(BaseTopicKey).toString();
+    if (TopicRoots::problem(base).isEmpty())
+        loaded.roots.base = base;
+    return loaded;
 }
 
 void BrokerSettings::store() const
@@ -44,70 +50,62 @@ void BrokerSettings::store() const
     settings.setValue(UrlKey, url);
     settings.setValue(UserKey, user);
     settings.setValue(PasswordFileKey, passwordFile);
+    settings.setValue(BaseTopicKey, roots.base);
 }
 
-std::optional<RemoteAddress> BrokerSettings::broker() const
+std::optional<MqttAddress> BrokerSettings::broker() const
 {
-    // A name makes the same parser read the broker's part.
-    std::optional<RemoteAddress> address = RemoteAddress::parse(url + QStringLiteral("/x"));
-    if (!address || !urlProblem(url).isEmpty())
-        return std::nullopt;
-    address->name.clear();
-    return address;
+    return MqttAddress::parseBroker(url);
 }
 
 QString BrokerSettings::urlProblem(const QString& url)
 {
     if (url.isEmpty())
         return QString();
-    MqttEndpoint endpoint;
-    QString error;
-    if (!MqttEndpoint::fromUrl(url, &endpoint, &error))
+    if (!MqttAddress::parseBroker(url))
         return QCoreApplication::translate(
             "BrokerSettings", "Adres serwera MQTT ma postać mqtt://HOST[:PORT] albo mqtts://HOST[:PORT].");
     return QString();
 }
 
-bool BrokerSettings::endpointFor(const RemoteAddress& address, MqttEndpoint* endpoint, QString* error) const
+bool BrokerSettings::endpointFor(const MqttAddress& address, MqttEndpoint* endpoint, QString* error) const
 {
     endpoint->host = address.host;
     endpoint->port = address.port;
     endpoint->tls = address.tls;
     endpoint->user.clear();
     endpoint->password.clear();
-    const std::optional<RemoteAddress> mine = broker();
+    const std::optional<MqttAddress> mine = broker();
     if (!mine || !mine->sameBroker(address) || user.isEmpty())
         return true;
     endpoint->user = user;
     if (!passwordFile.isEmpty())
         return readPasswordFile(passwordFile, &endpoint->password, error);
-    endpoint->password = qgetenv(PasswordVariable);
+    endpoint->password = passwordFromEnvironment();
     return true;
 }
 
 bool BrokerSettings::readPasswordFile(const QString& path, QByteArray* password, QString* error)
 {
-    password->clear();
-    // One byte beyond the limit tells a line that is too long from one that just fits.
-    const RegularFileRead read = readRegularFile(path, MaxPasswordBytes + 2, Oversize::ReadHead);
-    if (!read.ok()) {
+    const PasswordFile read = ::readPasswordFile(path);
+    *password = read.password;
+    switch (read.fault) {
+    case PasswordFault::None:
+        return true;
+    case PasswordFault::NotRegular:
+    case PasswordFault::Unreadable:
         *error = QCoreApplication::translate("BrokerSettings", "Nie można odczytać pliku z hasłem %1: %2")
-                     .arg(printableText(path), read.error().text());
+                     .arg(printableText(path), read.fileError);
         return false;
+    case PasswordFault::TooLong:
+    case PasswordFault::Nul:
+    case PasswordFault::Empty:
+        break;
     }
-    QByteArray line = read.bytes;
-    if (const qsizetype end = line.indexOf('\n'); end >= 0)
-        line.truncate(end);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty() || line.size() > MaxPasswordBytes || line.contains('\0')) {
-        *error = QCoreApplication::translate(
-                     "BrokerSettings",
-                     "Plik z hasłem %1 nie zawiera hasła w pierwszym wierszu (najwyżej %2 bajtów).")
-                     .arg(printableText(path))
-                     .arg(MaxPasswordBytes);
-        return false;
-    }
-    *password = line;
-    return true;
+    *error =
+        QCoreApplication::translate(
+            "BrokerSettings", "Plik z hasłem %1 nie zawiera hasła w pierwszym wierszu (najwyżej %2 bajtów).")
+            .arg(printableText(path))
+            .arg(PasswordFile::MaxPasswordBytes);
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "remote/remoteaddress.h"
+#include "mqtt/mqttaddress.h"
+#include "mqtt/topics.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,8 @@ struct BrokerSettings
     QString url; // mqtt[s]://HOST[:PORT]; empty: no broker
     QString user;
     QString passwordFile;
+    // Where the services publish; only its base matters to a window, which reads no discovery.
+    TopicRoots roots = {};
 
     // Nothing is read or written when the file is not a regular file of at most
     // MaxFileBytes: a pipe or a device there would hold the window at its start.
@@ -24,17 +27,15 @@ struct BrokerSettings
     static constexpr qint64 MaxFileBytes = qint64(64) * 1024;
 
     // The broker as an address without a name; nothing when no valid broker is set.
-    std::optional<RemoteAddress> broker() const;
+    std::optional<MqttAddress> broker() const;
     // Empty when the URL is one the windows can use (or empty), else why not (Polish).
     static QString urlProblem(const QString& url);
 
     // How to reach `address`: as the user set here when it is on this broker, anonymously
     // on any other (the password goes to no broker it was not meant for). False with a
     // Polish `error` when the password file cannot give one.
-    bool endpointFor(const RemoteAddress& address, MqttEndpoint* endpoint, QString* error) const;
+    bool endpointFor(const MqttAddress& address, MqttEndpoint* endpoint, QString* error) const;
 
-    // The first line of a regular file: at most MaxPasswordBytes, no NUL, not empty.
+    // The password file's first line; false with why in Polish.
     static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
-    static constexpr qsizetype MaxPasswordBytes = 4096;
-    static inline const char PasswordVariable[] = "KELVOR_MQTT_PASSWORD";
 };

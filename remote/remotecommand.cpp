@@ -14,10 +14,10 @@ QString randomToken()
 
 } // namespace
 
-RemoteCommand::RemoteCommand(MqttClient& client, const QString& name, QObject* parent)
-    : QObject(parent), m_client(client), m_name(name),
+RemoteCommand::RemoteCommand(MqttClient& client, const Topics& topics, QObject* parent)
+    : QObject(parent), m_client(client), m_topics(topics),
       // Under the service's result topic: the only place other than its own it answers to.
-      m_responseTopic(resultTopic() + u'/' + randomToken())
+      m_responseTopic(topics.resultBranch(randomToken()))
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -38,16 +38,6 @@ RemoteCommand::RemoteCommand(MqttClient& client, const QString& name, QObject* p
     });
 }
 
-QString RemoteCommand::resultTopic() const
-{
-    return QStringLiteral("kelvor/%1/result").arg(m_name);
-}
-
-QString RemoteCommand::progressTopic() const
-{
-    return QStringLiteral("kelvor/%1/progress").arg(m_name);
-}
-
 bool RemoteCommand::send(ControllerCommand command, const QJsonObject& arguments, int timeoutMs)
 {
     abandon();
@@ -56,8 +46,8 @@ bool RemoteCommand::send(ControllerCommand command, const QJsonObject& arguments
     QJsonObject request = arguments;
     request.insert(QStringLiteral("id"), m_id);
     const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact);
-    if (!m_client.publish(QStringLiteral("kelvor/%1/command/%2").arg(m_name, commandName(command)), payload,
-                          false, MqttResponseInfo{m_responseTopic, m_id.toLatin1()}, &m_messageId))
+    if (!m_client.publish(m_topics.command(command), payload, false,
+                          MqttResponseInfo{m_responseTopic, m_id.toLatin1()}, &m_messageId))
         return false;
     m_waiting = true;
     m_timeout.start(timeoutMs);

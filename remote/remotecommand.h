@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mqtt/commandprotocol.h"
+#include "mqtt/topics.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -20,7 +21,7 @@ class RemoteCommand : public QObject
 public:
     // Subscribes `client` to the result and progress topics; they are in place once the
     // client says subscribed().
-    RemoteCommand(MqttClient& client, const QString& name, QObject* parent = nullptr);
+    RemoteCommand(MqttClient& client, const Topics& topics, QObject* parent = nullptr);
 
     bool isWaiting() const { return m_waiting; }
     // Publishes `command` with `arguments` and an id of its own; finished() or timedOut()
@@ -30,8 +31,8 @@ public:
     // Stops waiting: a result that comes later is ignored.
     void abandon();
 
-    QString resultTopic() const;
-    QString progressTopic() const;
+    QString resultTopic() const { return m_topics.result(); }
+    QString progressTopic() const { return m_topics.progress(); }
     QString responseTopic() const { return m_responseTopic; }
     // The largest message the client must take: a read's result with a whole settings file.
     static constexpr qsizetype MaxResultBytes = MaxCommandPayload;
@@ -47,7 +48,7 @@ private:
     void take(const MqttIncoming& message);
 
     MqttClient& m_client;
-    QString m_name;
+    Topics m_topics;
     QString m_responseTopic;
     QString m_id;
     int m_messageId = -1;

@@ -13,9 +13,9 @@ QString uniqueClientId(const QString& prefix)
     return QStringLiteral("%1-%2-%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++made);
 }
 
-RemoteController::RemoteController(const RemoteAddress& address, const MqttEndpoint& endpoint,
-                                   QObject* parent)
-    : QObject(parent), m_address(address),
+RemoteController::RemoteController(const MqttAddress& address, const MqttEndpoint& endpoint,
+                                   const TopicRoots& roots, QObject* parent)
+    : QObject(parent), m_address(address), m_topics(address.name, roots),
       m_client(std::make_unique<MqttClient>(uniqueClientId(QStringLiteral("kelvor-window-") + address.name),
                                             endpoint))
 {
@@ -63,8 +63,8 @@ void RemoteController::start()
     m_running = true;
     m_online = false;
     // What the availability says now is the answer to "is it there"; a kept state is old.
-    m_client->subscribe(m_address.availabilityTopic(), true);
-    m_client->subscribe(m_address.stateTopic());
+    m_client->subscribe(m_topics.availability(), true);
+    m_client->subscribe(m_topics.state());
     m_client->start();
 }
 
@@ -83,7 +83,7 @@ void RemoteController::received(const MqttIncoming& message)
     const QByteArray& payload = message.payload;
     if (!m_running || message.oversize)
         return;
-    if (topic == m_address.availabilityTopic()) {
+    if (topic == m_topics.availability()) {
         switch (RemoteMessages::availability(payload)) {
         case RemoteMessages::Availability::Online:
             m_announceWatch.stop();
@@ -101,7 +101,7 @@ void RemoteController::received(const MqttIncoming& message)
         return;
     }
     // A kept state is an old frame: a local port too shows only what comes after connecting.
-    if (topic != m_address.stateTopic() || message.retained || !m_online)
+    if (topic != m_topics.state() || message.retained || !m_online)
         return;
     if (const std::optional<QString> frame = RemoteMessages::frameText(payload))
         Q_EMIT frameReceived(*frame);

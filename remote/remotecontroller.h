@@ -1,7 +1,8 @@
 #pragma once
 
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
-#include "remote/remoteaddress.h"
+#include "mqtt/topics.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,10 +18,12 @@ class RemoteController : public QObject
 {
     Q_OBJECT
 public:
-    RemoteController(const RemoteAddress& address, const MqttEndpoint& endpoint, QObject* parent = nullptr);
+    RemoteController(const MqttAddress& address, const MqttEndpoint& endpoint, const TopicRoots& roots = {},
+                     QObject* parent = nullptr);
     ~RemoteController() override;
 
-    const RemoteAddress& address() const { return m_address; }
+    const MqttAddress& address() const { return m_address; }
+    const Topics& topics() const { return m_topics; }
     MqttClient& client() { return *m_client; }
     bool isOnline() const { return m_online; }
 
@@ -47,7 +50,8 @@ private:
     void fail(const QString& reason);
     QString brokerName() const;
 
-    RemoteAddress m_address;
+    MqttAddress m_address;
+    Topics m_topics;
     std::unique_ptr<MqttClient> m_client;
     QTimer m_announceWatch;
     bool m_online = false;

@@ -1,5 +1,6 @@
 #include "remote/remotedirectory.h"
 
+#include "mqtt/topics.h"
 #include "remote/remotecontroller.h"
 #include "remote/remotemessages.h"
 
@@ -38,7 +39,7 @@ void RemoteDirectory::setBroker(const BrokerSettings& settings)
     });
     // An availability is only ever "online" or "offline".
     m_client->setMaxIncomingPayload(64);
-    m_client->subscribe(QStringLiteral("kelvor/+/availability"), true);
+    m_client->subscribe(Topics::availabilityFilter(m_settings.roots.base), true);
     m_client->start();
 }
 
@@ -50,7 +51,7 @@ QList<PortList::Port> RemoteDirectory::ports() const
     for (auto it = m_online.cbegin(); it != m_online.cend(); ++it) {
         if (!it.value())
             continue;
-        RemoteAddress address = *m_broker;
+        MqttAddress address = *m_broker;
         address.name = it.key();
         ports.append({address.url(), address.url(), it.key()});
     }
@@ -62,7 +63,7 @@ void RemoteDirectory::received(const MqttIncoming& message)
     if (message.oversize)
         return;
     const QByteArray& payload = message.payload;
-    const QString name = RemoteMessages::nameOfAvailabilityTopic(message.topic);
+    const QString name = Topics::nameOfAvailability(message.topic, m_settings.roots.base);
     if (name.isEmpty())
         return;
     const RemoteMessages::Availability availability = RemoteMessages::availability(payload);

@@ -37,7 +37,7 @@ private:
     void received(const MqttIncoming& message);
 
     BrokerSettings m_settings;
-    std::optional<RemoteAddress> m_broker;
+    std::optional<MqttAddress> m_broker;
     std::unique_ptr<MqttClient> m_client;
     QMap<QString, bool> m_online; // name: online
 };

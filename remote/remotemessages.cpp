@@ -1,7 +1,5 @@
 #include "remote/remotemessages.h"
 
-#include "remote/remoteaddress.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,15 +41,6 @@ std::optional<QString> frameText(const QByteArray& stateJson)
             return std::nullopt;
     }
     return text;
-}
-
-QString nameOfAvailabilityTopic(const QString& topic)
-{
-    const QStringList parts = topic.split(u'/');
-    if (parts.size() != 3 || parts[0] != QLatin1String("kelvor") ||
-        parts[2] != QLatin1String("availability") || !RemoteAddress::isValidName(parts[1]))
-        return QString();
-    return parts[1];
 }
 
 } // namespace RemoteMessages

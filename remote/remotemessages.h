@@ -29,8 +29,4 @@ inline constexpr int FrameLineCount = 18;
 inline constexpr qsizetype MaxStateBytes = 16384;
 inline constexpr qsizetype MaxFrameChars = 1024;
 
-// The controller's name in an availability topic (kelvor/NAME/availability); empty for
-// any other topic.
-QString nameOfAvailabilityTopic(const QString& topic);
-
 } // namespace RemoteMessages

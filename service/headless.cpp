@@ -3,7 +3,10 @@
 #include "core/commandline.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttoptions.h"
+#include "mqtt/mqttpassword.h"
 #include "service/commandrunner.h"
 #include "service/monitorprogram.h"
 #include "service/mqttpublisher.h"
@@ -84,13 +87,14 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
                                       QString* error)
 {
     *options = {};
-    options->headless = commandLine.isSet(QStringLiteral("headless"));
+    options->headless = commandLine.isSet(ServiceOption::Headless);
     options->port = commandLine.value(QStringLiteral("port"));
-    options->logDirectory = commandLine.value(QStringLiteral("log-dir"));
-    options->name = commandLine.value(QStringLiteral("name"));
-    options->mqttUrl = commandLine.value(QStringLiteral("mqtt"));
-    options->mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
-    options->mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
+    options->logDirectory = commandLine.value(ServiceOption::LogDir);
+    options->name = commandLine.value(ServiceOption::Name);
+    options->mqttUrl = commandLine.value(ServiceOption::Mqtt);
+    options->mqttUser = commandLine.value(MqttOption::User);
+    options->mqttPasswordFile = commandLine.value(MqttOption::PasswordFile);
+    options->roots = MqttOption::roots(commandLine);
     options->language =
         languageFromCode(commandLine.value(QStringLiteral("language"))).value_or(Language::Polish);
     if (options->port.isEmpty()) {
@@ -98,8 +102,7 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
         return false;
     }
     // The service is what publishes a remote controller: on one it would command itself.
-    if (options->port.startsWith(QLatin1String("mqtt://"), Qt::CaseInsensitive) ||
-        options->port.startsWith(QLatin1String("mqtts://"), Qt::CaseInsensitive)) {
+    if (MqttAddress::looksRemote(options->port)) {
         *error = QStringLiteral("--port must be the controller's serial port; %1 is a controller that a "
                                 "service publishes")
                      .arg(printableText(options->port));
@@ -107,24 +110,19 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
     }
     if (options->name.isEmpty())
         options->name = nameFromPort(options->port);
-    if (!MqttPublisher::isValidName(options->name)) {
-        *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use --name)")
-                     .arg(printableText(options->name));
+    if (!isValidControllerName(options->name)) {
+        *error = QStringLiteral("the name \"%1\" may hold only letters, digits, \"_\" and \"-\" (use %2)")
+                     .arg(printableText(options->name), MqttOption::dashed(ServiceOption::Name));
         return false;
     }
     MqttEndpoint endpoint;
     if (!options->mqttUrl.isEmpty() && !MqttEndpoint::fromUrl(options->mqttUrl, &endpoint, error))
         return false;
-    AllowedCommands allowed;
-    if (commandLine.isSet(QStringLiteral("commands")) &&
-        !AllowedCommands::parse(commandLine.value(QStringLiteral("commands")), &allowed, error))
+    if (commandLine.isSet(ServiceOption::Commands) &&
+        !AllowedCommands::parse(commandLine.value(ServiceOption::Commands), &options->allowedCommands, error))
         return false;
-    for (const CommandName& entry : CommandNames) {
-        if (allowed.allows(entry.command))
-            options->allowedCommands << QString::fromLatin1(entry.name);
-    }
-    if (commandLine.isSet(QStringLiteral("clock-sync")))
-        options->clockSyncSeconds = clockSyncThreshold(commandLine.value(QStringLiteral("clock-sync")));
+    if (commandLine.isSet(ServiceOption::ClockSync))
+        options->clockSyncSeconds = clockSyncThreshold(commandLine.value(ServiceOption::ClockSync));
     if (options->logDirectory.isEmpty())
         options->logDirectory = QDir::currentPath();
     return webFromCommandLine(commandLine, options, error);
@@ -133,13 +131,13 @@ bool HeadlessOptions::fromCommandLine(const CommandLine& commandLine, HeadlessOp
 bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, HeadlessOptions* options,
                                          QString* error)
 {
-    options->webPasswordFile = commandLine.value(QStringLiteral("web-password-file"));
-    options->webCertificate = commandLine.value(QStringLiteral("web-certificate"));
-    options->webKey = commandLine.value(QStringLiteral("web-key"));
-    if (!commandLine.isSet(QStringLiteral("web")))
+    options->webPasswordFile = commandLine.value(ServiceOption::WebPasswordFile);
+    options->webCertificate = commandLine.value(ServiceOption::WebCertificate);
+    options->webKey = commandLine.value(ServiceOption::WebKey);
+    if (!commandLine.isSet(ServiceOption::Web))
         return true;
     QHostAddress address;
-    if (!parseListenAddress(commandLine.value(QStringLiteral("web")), &address, &options->webPort)) {
+    if (!parseListenAddress(commandLine.value(ServiceOption::Web), &address, &options->webPort)) {
         *error = QStringLiteral("--web takes ADDRESS:PORT, e.g. 127.0.0.1:8080 or [::]:8080");
         return false;
     }
@@ -147,7 +145,7 @@ bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, Headles
     if (options->webPasswordFile.isEmpty() && !address.isLoopback()) {
         *error = QStringLiteral("--web %1 serves other hosts: give --web-password-file FILE, or serve on "
                                 "127.0.0.1 only")
-                     .arg(printableText(commandLine.value(QStringLiteral("web"))));
+                     .arg(printableText(commandLine.value(ServiceOption::Web)));
         return false;
     }
     if (options->webCertificate.isEmpty() != options->webKey.isEmpty()) {
@@ -159,25 +157,21 @@ bool HeadlessOptions::webFromCommandLine(const CommandLine& commandLine, Headles
 
 bool HeadlessOptions::readPassword(QByteArray* password, QString* error) const
 {
-    if (!mqttPasswordFile.isEmpty())
-        return readPasswordFile(mqttPasswordFile, password, error);
-    *password = qgetenv(MqttPasswordVariable);
-    return true;
-}
-
-bool HeadlessOptions::readPasswordFile(const QString& path, QByteArray* password, QString* error)
-{
-    if (MqttEndpoint::readPasswordFile(path, password, error))
+    if (mqttPasswordFile.isEmpty()) {
+        *password = passwordFromEnvironment();
         return true;
-    // The path said back may hold anything a command line can.
-    *error = printableText(*error);
-    return false;
+    }
+    const PasswordFile file = readPasswordFile(mqttPasswordFile);
+    *password = file.password;
+    if (!file.ok())
+        *error = file.describe(mqttPasswordFile);
+    return file.ok();
 }
 
 HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& clock, const QLocale& locale,
                                  QObject* parent)
-    : QObject(parent), m_options(options), m_clock(clock), m_port(std::make_unique<SerialPort>()),
-      m_retryTimer(new QTimer(this))
+    : QObject(parent), m_options(options), m_topics(options.topics()), m_clock(clock),
+      m_port(std::make_unique<SerialPort>()), m_retryTimer(new QTimer(this))
 {
     m_session = std::make_unique<MonitorSession>(*m_port, options.logDirectory, clock, locale);
     // Nobody is there to check the box again: a failed write only pauses the log.
@@ -203,6 +197,17 @@ HeadlessMonitor::HeadlessMonitor(const HeadlessOptions& options, const Clock& cl
     // The rows are read back as they were written: by the same locale's names.
     m_history = std::make_unique<HistoryService>(options.logDirectory, locale);
     connect(m_history.get(), &HistoryService::answered, this, &HeadlessMonitor::historyDone);
+    for (const CommandName& entry : CommandNames) {
+        m_dispatch.insert(
+            QLatin1String(entry.name),
+            [this, command = entry.command](const MqttIncoming& incoming, const ResultReply& reply) {
+                controllerCommandAsked(command, incoming, reply);
+            });
+    }
+    // Not a command of the controller: read from the log folder beside whatever holds the line.
+    m_dispatch.insert(
+        QLatin1String(HistoryCommandName),
+        [this](const MqttIncoming& incoming, const ResultReply& reply) { historyAsked(incoming, reply); });
 }
 
 HeadlessMonitor::~HeadlessMonitor()
@@ -269,14 +274,15 @@ bool HeadlessMonitor::startMqtt(QString* error)
     m_mqtt = std::move(client);
     connect(m_mqtt.get(), &MqttClient::message, this, &HeadlessMonitor::message);
     // Subscribed whatever is allowed, so that a command not allowed gets a result saying so.
-    m_mqtt->subscribe(QStringLiteral("kelvor/%1/command/+").arg(m_options.name), RetainedMessages::Flagged);
+    m_mqtt->subscribe(m_topics.commandFilter(), RetainedMessages::Flagged);
     m_mqtt->setMaxIncomingPayload(MaxCommandPayload);
     connect(m_mqtt.get(), &MqttClient::received, this, &HeadlessMonitor::commandArrived);
     connect(m_mqtt.get(), &MqttClient::connected, this, &HeadlessMonitor::publishWaitingResults);
     connect(m_mqtt.get(), &MqttClient::subscribed, this, [this] { m_listening = true; });
     connect(m_mqtt.get(), &MqttClient::disconnected, this, [this] { m_listening = false; });
     m_publisher = std::make_unique<MqttPublisher>(
-        *m_mqtt, *m_session, PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language},
+        *m_mqtt, *m_session,
+        PublisherOptions{m_options.name, m_options.allowedCommands, m_options.language, m_options.roots},
         m_clock);
     m_mqtt->start();
     return true;
@@ -378,16 +384,6 @@ bool HeadlessMonitor::isCommandRunning() const
     return m_commandQueued || (m_runner && m_runner->isBusy());
 }
 
-QString HeadlessMonitor::commandTopic(ControllerCommand command) const
-{
-    return QStringLiteral("kelvor/%1/command/%2").arg(m_options.name, commandName(command));
-}
-
-QString HeadlessMonitor::resultTopic() const
-{
-    return QStringLiteral("kelvor/%1/result").arg(m_options.name);
-}
-
 QString HeadlessMonitor::historyFolder() const
 {
     return QDir(m_options.logDirectory).filePath(QStringLiteral("history"));
@@ -401,7 +397,7 @@ void HeadlessMonitor::commandArrived(const MqttIncoming& incoming)
 void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload, const ResultReply& reply)
 {
     MqttIncoming incoming;
-    incoming.topic = QStringLiteral("kelvor/%1/command/").arg(m_options.name) + name;
+    incoming.topic = m_topics.command(name);
     incoming.oversize = payload.size() > MaxCommandPayload;
     if (!incoming.oversize)
         incoming.payload = payload;
@@ -410,10 +406,9 @@ void HeadlessMonitor::takeRequest(const QString& name, const QByteArray& payload
 
 void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& reply)
 {
-    const QString prefix = QStringLiteral("kelvor/%1/command/").arg(m_options.name);
-    if (!incoming.topic.startsWith(prefix))
+    const std::optional<QString> name = m_topics.commandOf(incoming.topic);
+    if (!name)
         return;
-    const QString name = incoming.topic.mid(prefix.size());
     // What removes a retained message asks for nothing, and has no id a result could echo.
     if (incoming.payload.isEmpty() && !incoming.oversize) {
         Q_EMIT message(
@@ -422,15 +417,13 @@ void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& 
             reply({});
         return;
     }
-    if (name == QLatin1String(HistoryCommandName) && !incoming.retained)
-        return historyAsked(incoming, reply);
-    const std::optional<ControllerCommand> command = commandNamed(name);
-    if (!command) {
+    const auto handler = m_dispatch.constFind(*name);
+    if (handler == m_dispatch.cend()) {
         if (reply)
             reply({});
         else
             Q_EMIT message(
-                QStringLiteral("MQTT: no command \"%1\"; ignored").arg(printableText(name.left(64))));
+                QStringLiteral("MQTT: no command \"%1\"; ignored").arg(printableText(name->left(64))));
         return;
     }
     // A retained command would run again at every connection.
@@ -439,19 +432,25 @@ void HeadlessMonitor::dispatch(const MqttIncoming& incoming, const ResultReply& 
                            .arg(incoming.topic));
         return;
     }
+    (*handler)(incoming, reply);
+}
+
+void HeadlessMonitor::controllerCommandAsked(ControllerCommand command, const MqttIncoming& incoming,
+                                             const ResultReply& reply)
+{
     CommandRequest request;
     QString reason;
     const bool parsed =
-        !incoming.oversize && parseCommandRequest(*command, incoming.payload, &request, &reason);
+        !incoming.oversize && parseCommandRequest(command, incoming.payload, &request, &reason);
     if (incoming.oversize)
         reason = QStringLiteral("the payload is larger than %1 bytes").arg(MaxCommandPayload);
     CommandResult refusal;
-    refusal.command = *command;
+    refusal.command = command;
     refusal.id = request.id;
     refusal.status = CommandStatus::Refused;
-    if (!m_options.allowedCommands.contains(name)) {
-        refusal.reason =
-            QStringLiteral("the service does not carry out %1 (allow it with --commands)").arg(name);
+    if (!m_options.allowedCommands.allows(command)) {
+        refusal.reason = QStringLiteral("the service does not carry out %1 (allow it with %2)")
+                             .arg(commandName(command), MqttOption::dashed(ServiceOption::Commands));
         refusal.notAllowed = true;
     } else if (!parsed) {
         refusal.reason = reason;
@@ -491,11 +490,9 @@ void HeadlessMonitor::startCommand(const CommandRequest& request, const MqttResp
 // availability or commands, not Home Assistant's.
 bool HeadlessMonitor::isResponseTopicAllowed(const QString& topic) const
 {
-    const QString own = QStringLiteral("kelvor/%1/").arg(m_options.name);
     return !topic.isEmpty() && topic.size() <= 512 && !topic.contains(u'+') && !topic.contains(u'#') &&
-           !topic.contains(QChar(0)) && !topic.startsWith(u'$') &&
-           !topic.startsWith(QLatin1String("homeassistant/")) &&
-           (!topic.startsWith(own) || topic.startsWith(resultTopic() + u'/'));
+           !topic.contains(QChar(0)) && !topic.startsWith(u'$') && !m_topics.isDiscovery(topic) &&
+           (!m_topics.isOwn(topic) || m_topics.isResultBranch(topic));
 }
 
 void HeadlessMonitor::publishResult(const CommandResult& result, const MqttResponseInfo& response)
@@ -529,7 +526,6 @@ void HeadlessMonitor::publishPayload(const QByteArray& json, const MqttResponseI
     }
 }
 
-// Not a command of the controller: read from the log folder beside whatever holds the line.
 void HeadlessMonitor::historyAsked(const MqttIncoming& incoming, const ResultReply& reply)
 {
     MqttResponseInfo response = incoming.response;
@@ -582,7 +578,7 @@ void HeadlessMonitor::publishProgress(const CommandProgress& progress)
     if (!last && m_progressPace.isValid() && !m_progressPace.hasExpired(MinProgressInterval))
         return;
     m_progressPace.start();
-    m_mqtt->publish(QStringLiteral("kelvor/%1/progress").arg(m_options.name), progress.toJson(), false);
+    m_mqtt->publish(m_topics.progress(), progress.toJson(), false);
 }
 
 void HeadlessMonitor::publishWaitingResults()

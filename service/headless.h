@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "mqtt/commandprotocol.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/topics.h"
 #include "status/clockdrift.h"
 #include "status/monitorsession.h"
 
@@ -46,9 +47,9 @@ struct HeadlessOptions
     QString mqttUrl;
     QString mqttUser;
     QString mqttPasswordFile;
-    // --commands: the commands the service carries out, by name ("clock", "read", ...), none
-    // by default; Home Assistant is offered buttons for them.
-    QStringList allowedCommands;
+    // --commands: the commands the service carries out, none by default; Home Assistant is
+    // offered buttons for them.
+    AllowedCommands allowedCommands;
     int clockSyncSeconds = 0; // --clock-sync auto[=SECONDS]; 0: off
     // --web ADDRESS:PORT: the page is served there (port 0: any free one); empty: no page.
     QString webAddress;
@@ -58,6 +59,9 @@ struct HeadlessOptions
     QString webKey;
     // The language of the names in Home Assistant (--language); Polish unless asked.
     Language language = Language::Polish;
+    TopicRoots roots = {};
+
+    Topics topics() const { return Topics(name, roots); }
 
     // Reads the arguments (argv[0] first) as `kelvor-monitor-headless` does. False with
     // `error` set (one line) on a wrong command line.
@@ -68,14 +72,9 @@ struct HeadlessOptions
     // The --web options of that command line, after the rest.
     static bool webFromCommandLine(const CommandLine& commandLine, HeadlessOptions* options, QString* error);
 
-    // The MQTT password: from --mqtt-password-file, else from KELVOR_MQTT_PASSWORD. False
-    // with `error` set when the file cannot give one.
+    // The MQTT password: from --mqtt-password-file, else from the environment. False with
+    // `error` set when the file cannot give one.
     bool readPassword(QByteArray* password, QString* error) const;
-    // The first line of a regular file, without its line break: at most MaxPasswordBytes,
-    // no NUL, not empty. Anything else (a FIFO, a device, a folder) is refused unread.
-    static bool readPasswordFile(const QString& path, QByteArray* password, QString* error);
-
-    static constexpr qsizetype MaxPasswordBytes = MqttEndpoint::MaxPasswordBytes;
 };
 
 // The monitor without a window: the port given, logging always on, errors on standard
@@ -106,8 +105,8 @@ public:
     bool isCommandRunning() const;
     // The broker has acknowledged the subscription to the command topics.
     bool isListeningForCommands() const { return m_listening; }
-    QString commandTopic(ControllerCommand command) const;
-    QString resultTopic() const;
+    QString commandTopic(ControllerCommand command) const { return m_topics.command(command); }
+    QString resultTopic() const { return m_topics.result(); }
     // The settings read and sent by commands: "history" in the log folder.
     QString historyFolder() const;
 
@@ -136,6 +135,8 @@ private:
     void stopNow();
     void commandArrived(const MqttIncoming& incoming);
     void dispatch(const MqttIncoming& incoming, const ResultReply& reply);
+    void controllerCommandAsked(ControllerCommand command, const MqttIncoming& incoming,
+                                const ResultReply& reply);
     void startCommand(const CommandRequest& request, const MqttResponseInfo& response, const QString& trigger,
                       const ResultReply& reply = {});
     void publishResult(const CommandResult& result, const MqttResponseInfo& response);
@@ -155,6 +156,9 @@ private:
     bool startWeb(QString* error);
 
     HeadlessOptions m_options;
+    Topics m_topics;
+    // What each command topic's last level runs.
+    QHash<QString, std::function<void(const MqttIncoming&, const ResultReply&)>> m_dispatch;
     const Clock& m_clock;
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<MonitorSession> m_session;

@@ -1,6 +1,7 @@
 #include "service/monitorprogram.h"
 
 #include "mqtt/commandprotocol.h"
+#include "mqtt/mqttoptions.h"
 #include "service/headless.h"
 #include "web/webserver.h"
 
@@ -35,16 +36,16 @@ const QString Summary = QStringLiteral("Live monitor of the KELVOR II aquarium c
 // with the option named by `needs`.
 std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMonitor)
 {
-    const QString headless = inMonitor ? QStringLiteral("headless") : QString();
-    return {
-        {{QStringLiteral("log-dir")},
+    const QString headless = inMonitor ? ServiceOption::Headless : QString();
+    std::vector<CommandLineOption> options{
+        {{ServiceOption::LogDir},
          QStringLiteral("DIR"),
          QStringLiteral("where the CSV logs go, made when missing (default: the current folder)"),
          section,
          false,
          {},
          headless},
-        {{QStringLiteral("name")},
+        {{ServiceOption::Name},
          QStringLiteral("NAME"),
          QStringLiteral("the controller's name in MQTT topics and Home Assistant: up to 64 letters, digits, "
                         "\"_\" and \"-\" (default: the port's file name, its last 64 characters, with every "
@@ -53,7 +54,7 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          false,
          {},
          headless},
-        {{QStringLiteral("mqtt")},
+        {{ServiceOption::Mqtt},
          QStringLiteral("URL"),
          QStringLiteral("publish to the broker at mqtt://HOST[:PORT], or with TLS checked against the "
                         "system's certificates at mqtts://HOST[:PORT]"),
@@ -61,34 +62,17 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          false,
          {},
          headless},
-        {{QStringLiteral("mqtt-user")},
-         QStringLiteral("NAME"),
-         QStringLiteral("the broker's user name"),
-         section,
-         false,
-         {},
-         QStringLiteral("mqtt")},
-        {{QStringLiteral("mqtt-password-file")},
-         QStringLiteral("FILE"),
-         QStringLiteral("the broker's password, the first line of FILE (without it, the environment "
-                        "variable %1); never given on the command line")
-             .arg(QLatin1String(MqttPasswordVariable)),
-         section,
-         false,
-         {},
-         QStringLiteral("mqtt")},
-        {{QStringLiteral("commands")},
+        {{ServiceOption::Commands},
          QStringLiteral("LIST"),
-         QStringLiteral(
-             "carry out these commands of the controller sent over MQTT to kelvor/NAME/command/..., "
-             "a list separated by commas of clock, read, send, reset and set (default: none; a command "
-             "not allowed gets a result saying so)"),
+         QStringLiteral("carry out these commands of the controller sent over MQTT to BASE/NAME/command/..., "
+                        "a list separated by commas of clock, read, send, reset and set (default: none; a "
+                        "command not allowed gets a result saying so)"),
          section,
          false,
          {},
          headless,
          &commandListProblem},
-        {{QStringLiteral("clock-sync")},
+        {{ServiceOption::ClockSync},
          QStringLiteral("MODE"),
          QStringLiteral("auto: set the controller's clock from this host's when it is more than 60 s off "
                         "(auto=SECONDS for another threshold) and right after a change between summer and "
@@ -98,7 +82,7 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          {},
          headless,
          &clockSyncProblem},
-        {{QStringLiteral("web")},
+        {{ServiceOption::Web},
          QStringLiteral("ADDRESS:PORT"),
          QStringLiteral(
              "serve the web page at ADDRESS:PORT, e.g. 127.0.0.1:8080 or [::]:8080 (default: no page); "
@@ -108,43 +92,41 @@ std::vector<CommandLineOption> serviceOptions(const QString& section, bool inMon
          {},
          headless,
          &webAddressProblem},
-        {{QStringLiteral("web-password-file")},
+        {{ServiceOption::WebPasswordFile},
          QStringLiteral("FILE"),
          QStringLiteral("the web page's password, the first line of FILE; every call then needs a login"),
          section,
          false,
          {},
-         QStringLiteral("web")},
-        {{QStringLiteral("web-certificate")},
+         ServiceOption::Web},
+        {{ServiceOption::WebCertificate},
          QStringLiteral("FILE"),
          QStringLiteral("serve the page over HTTPS with this PEM certificate (with --web-key)"),
          section,
          false,
          {},
-         QStringLiteral("web")},
-        {{QStringLiteral("web-key")},
+         ServiceOption::Web},
+        {{ServiceOption::WebKey},
          QStringLiteral("FILE"),
          QStringLiteral("the PEM private key of --web-certificate, not encrypted"),
          section,
          false,
          {},
-         QStringLiteral("web")},
-        {{QStringLiteral("web-password")},
+         ServiceOption::Web},
+        {{ServiceOption::WebPassword},
          QStringLiteral("PASSWORD"),
          {},
          section,
          false,
          QStringLiteral(
              "the web password is never taken from the command line; use --web-password-file FILE")},
-        {{QStringLiteral("mqtt-password")},
-         QStringLiteral("PASSWORD"),
-         {},
-         section,
-         false,
-         QStringLiteral("the MQTT password is never taken from the command line; use "
-                        "--mqtt-password-file FILE or %1")
-             .arg(QLatin1String(MqttPasswordVariable))},
     };
+    for (auto more : {MqttOption::userOptions(section, ServiceOption::Mqtt),
+                      MqttOption::topicOptions(section, ServiceOption::Mqtt, true)}) {
+        for (CommandLineOption& option : more)
+            options.push_back(std::move(option));
+    }
+    return options;
 }
 
 } // namespace
@@ -167,7 +149,7 @@ ProgramCommandLine monitorCommandLine()
     }
     const QString section = QStringLiteral("Without a window (a service)");
     program.options.push_back(
-        {{QStringLiteral("headless")},
+        {{ServiceOption::Headless},
          {},
          QStringLiteral(
              "log the controller on --port without a window or a display: every frame to CSV as "
@@ -194,10 +176,10 @@ ProgramCommandLine headlessCommandLine()
         QStringLiteral("`kelvor-monitor --headless` hands its arguments to this program unchanged.\n");
     program.options = {
         portOption(QStringLiteral("the controller's serial port, e.g. /dev/ttyUSB0; needed")),
-        {{QStringLiteral("headless")},
+        {{ServiceOption::Headless},
          {},
          QStringLiteral("the same as leaving it out: this program always runs without a window")},
-        {{QStringLiteral("menu")},
+        {{ServiceOption::Menu},
          {},
          QStringLiteral("work in the folder $XDG_DATA_HOME/kelvor/monitor (default "
                         "~/.local/share/kelvor/monitor), made when missing; the CSV logs go there unless "

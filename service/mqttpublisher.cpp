@@ -81,14 +81,14 @@ const Entity Entities[] = {
 
 struct CommandButton
 {
-    const char* command; // as the service allows it, and the last part of its topic
+    ControllerCommand command;
     const char* key;
     const char* name;
 };
 
 const CommandButton CommandButtons[] = {
-    {"clock", "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
-    {"read", "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
+    {ControllerCommand::Clock, "sync_clock", QT_TRANSLATE_NOOP("MqttPublisher", "Synchronizuj zegar")},
+    {ControllerCommand::Read, "backup_settings", QT_TRANSLATE_NOOP("MqttPublisher", "Zapisz kopię ustawień")},
 };
 
 // Home Assistant's buttons publish this fixed text, not JSON.
@@ -118,11 +118,6 @@ QJsonValue number(const QString& text)
     return ok ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
-QString topicRoot(const QString& name)
-{
-    return QStringLiteral("kelvor/") + name;
-}
-
 // What every config of the device carries: who it belongs to and who said it.
 QJsonObject commonConfig(const QString& component, const QString& name, const QString& key,
                          const QString& title)
@@ -146,18 +141,17 @@ QJsonObject commonConfig(const QString& component, const QString& name, const QS
     };
 }
 
-QJsonObject entityConfig(const QString& name, const Entity& entity, const QString& title)
+QJsonObject entityConfig(const Topics& topics, const Entity& entity, const QString& title)
 {
-    const QString root = topicRoot(name);
     const QString key = QLatin1String(entity.key);
-    const QString stateTopic = root + QStringLiteral("/state");
-    QJsonObject config = commonConfig(entity.component, name, key, title);
+    const QString stateTopic = topics.state();
+    QJsonObject config = commonConfig(entity.component, topics.name(), key, title);
     config.insert(QStringLiteral("state_topic"), stateTopic);
     config.insert(QStringLiteral("value_template"),
                   QStringLiteral("{{ value_json.%1 }}")
                       .arg(QLatin1String(entity.stateKey ? entity.stateKey : entity.key)));
     if (!(entity.traits & Always))
-        config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+        config.insert(QStringLiteral("availability_topic"), topics.availability());
     if (entity.component == BinarySensor) {
         config.insert(QStringLiteral("payload_on"), QStringLiteral("on"));
         config.insert(QStringLiteral("payload_off"), QStringLiteral("off"));
@@ -181,40 +175,32 @@ QJsonObject entityConfig(const QString& name, const Entity& entity, const QStrin
     return config;
 }
 
-QJsonObject buttonConfig(const QString& name, const CommandButton& button, const QString& title)
+QJsonObject buttonConfig(const Topics& topics, const CommandButton& button, const QString& title)
 {
-    const QString root = topicRoot(name);
-    QJsonObject config = commonConfig(Button, name, QLatin1String(button.key), title);
-    config.insert(QStringLiteral("command_topic"),
-                  QString(root + QStringLiteral("/command/") + QLatin1String(button.command)));
+    QJsonObject config = commonConfig(Button, topics.name(), QLatin1String(button.key), title);
+    config.insert(QStringLiteral("command_topic"), topics.command(button.command));
     config.insert(QStringLiteral("payload_press"), ButtonPayload);
-    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    config.insert(QStringLiteral("availability_topic"), topics.availability());
     config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
     return config;
-}
-
-QString settingsTopic(const QString& name)
-{
-    return topicRoot(name) + QStringLiteral("/settings");
 }
 
 // What Home Assistant's numbers and selects share: the settings state, and a set of one change.
-QJsonObject settingConfig(const QString& component, const QString& name, const QString& key,
+QJsonObject settingConfig(const QString& component, const Topics& topics, const QString& key,
                           const QString& title)
 {
-    const QString root = topicRoot(name);
-    QJsonObject config = commonConfig(component, name, key, title);
-    config.insert(QStringLiteral("command_topic"), QString(root + QStringLiteral("/command/set")));
-    config.insert(QStringLiteral("state_topic"), settingsTopic(name));
-    config.insert(QStringLiteral("availability_topic"), QString(root + QStringLiteral("/availability")));
+    QJsonObject config = commonConfig(component, topics.name(), key, title);
+    config.insert(QStringLiteral("command_topic"), topics.command(ControllerCommand::Set));
+    config.insert(QStringLiteral("state_topic"), topics.settings());
+    config.insert(QStringLiteral("availability_topic"), topics.availability());
     config.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
     return config;
 }
 
-QJsonObject numberConfig(const QString& name, const SettingsTable::Row& row, const QString& title)
+QJsonObject numberConfig(const Topics& topics, const SettingsTable::Row& row, const QString& title)
 {
     const QString key = QLatin1String(row.name);
-    QJsonObject config = settingConfig(Number, name, key, title);
+    QJsonObject config = settingConfig(Number, topics, key, title);
     double scale = 1;
     for (int i = 0; i < row.decimals; ++i)
         scale *= 10;
@@ -234,12 +220,12 @@ QJsonObject numberConfig(const QString& name, const SettingsTable::Row& row, con
 }
 
 // The fan mode's buttons as one choice, shown by their captions, set by their stable names.
-QJsonObject fanModeConfig(const QString& name, Language language)
+QJsonObject fanModeConfig(const Topics& topics, Language language)
 {
     const SettingsTable::Row& caption = SettingsTable::rowOf(FanModeCaption);
     const QString key = QLatin1String(SettingsTable::FanModeName);
     QJsonObject config =
-        settingConfig(Select, name, key, translatedIn(language, "SettingsTable", caption.label));
+        settingConfig(Select, topics, key, translatedIn(language, "SettingsTable", caption.label));
     QJsonArray options;
     QJsonObject idOf;
     QJsonObject captionOf;
@@ -262,11 +248,6 @@ QJsonObject fanModeConfig(const QString& name, Language language)
     return config;
 }
 
-QString configTopic(const QString& component, const QString& name, const QString& key)
-{
-    return QStringLiteral("homeassistant/%1/kelvor_%2/%3/config").arg(component, name, key);
-}
-
 QByteArray compact(const QJsonObject& config)
 {
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
@@ -276,10 +257,11 @@ QByteArray compact(const QJsonObject& config)
 
 MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
                              const Clock& clock, QObject* parent)
-    : QObject(parent), m_client(client), m_session(session), m_options(options), m_clock(clock)
+    : QObject(parent), m_client(client), m_session(session), m_options(options), m_topics(options.topics()),
+      m_clock(clock)
 {
     m_client.setWill(availabilityTopic(), Offline);
-    m_client.subscribe(HomeAssistantStatusTopic);
+    m_client.subscribe(m_topics.homeAssistantStatus());
     m_rediscovery.setSingleShot(true);
     m_rediscovery.setInterval(RediscoveryDelay);
     connect(&m_rediscovery, &QTimer::timeout, this, &MqttPublisher::publishDiscovery);
@@ -289,21 +271,6 @@ MqttPublisher::MqttPublisher(MqttClient& client, MonitorSession& session, const 
     connect(&m_session, &MonitorSession::connectedChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameSilenceChanged, this, &MqttPublisher::publishAvailability);
     connect(&m_session, &MonitorSession::frameDecoded, this, &MqttPublisher::publishState);
-}
-
-QString MqttPublisher::stateTopic() const
-{
-    return topicRoot(m_options.name) + QStringLiteral("/state");
-}
-
-QString MqttPublisher::availabilityTopic() const
-{
-    return topicRoot(m_options.name) + QStringLiteral("/availability");
-}
-
-bool MqttPublisher::isValidName(const QString& name)
-{
-    return isValidControllerName(name);
 }
 
 QByteArray MqttPublisher::stateJson(const MonitorState& state, const FrameDisplay& display,
@@ -352,43 +319,43 @@ QString MqttPublisher::entityId(const QString& component, const QString& name, c
 
 QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
 {
-    const QString& name = options.name;
+    const Topics topics = options.topics();
     QList<MqttMessage> messages;
     for (const Entity& entity : Entities) {
         messages << MqttMessage{
-            configTopic(entity.component, name, QLatin1String(entity.key)),
+            topics.discovery(entity.component, QLatin1String(entity.key)),
             compact(
-                entityConfig(name, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
+                entityConfig(topics, entity, translatedIn(options.language, "MqttPublisher", entity.name)))};
     }
     const QStringList outputNames = CsvLog::outputNames();
     for (int i = 0; i < OutputCount; ++i) {
         const Entity output{BinarySensor,           OutputKeys[i], nullptr, nullptr,
                             OutputDeviceClasses[i], nullptr,       nullptr, Measured};
-        messages << MqttMessage{configTopic(BinarySensor, name, QLatin1String(output.key)),
-                                compact(entityConfig(name, output,
+        messages << MqttMessage{topics.discovery(BinarySensor, QLatin1String(output.key)),
+                                compact(entityConfig(topics, output,
                                                      translatedIn(options.language, "OutputNames",
                                                                   outputNames.at(i).toUtf8().constData())))};
     }
     for (const CommandButton& button : CommandButtons) {
         // An empty retained config makes Home Assistant remove a button offered before.
-        const bool allowed = options.allowedCommands.contains(QLatin1String(button.command));
+        const bool allowed = options.allowedCommands.allows(button.command);
         messages << MqttMessage{
-            configTopic(Button, name, QLatin1String(button.key)),
-            allowed ? compact(buttonConfig(name, button,
+            topics.discovery(Button, QLatin1String(button.key)),
+            allowed ? compact(buttonConfig(topics, button,
                                            translatedIn(options.language, "MqttPublisher", button.name)))
                     : QByteArray()};
     }
-    const bool settable = options.allowedCommands.contains(commandName(ControllerCommand::Set));
+    const bool settable = options.allowedCommands.allows(ControllerCommand::Set);
     for (const Setting setting : SettableNumbers) {
         const SettingsTable::Row& row = SettingsTable::rowOf(setting);
         messages << MqttMessage{
-            configTopic(Number, name, QLatin1String(row.name)),
-            settable
-                ? compact(numberConfig(name, row, translatedIn(options.language, "SettingsTable", row.label)))
-                : QByteArray()};
+            topics.discovery(Number, QLatin1String(row.name)),
+            settable ? compact(numberConfig(topics, row,
+                                            translatedIn(options.language, "SettingsTable", row.label)))
+                     : QByteArray()};
     }
-    messages << MqttMessage{configTopic(Select, name, QLatin1String(SettingsTable::FanModeName)),
-                            settable ? compact(fanModeConfig(name, options.language)) : QByteArray()};
+    messages << MqttMessage{topics.discovery(Select, QLatin1String(SettingsTable::FanModeName)),
+                            settable ? compact(fanModeConfig(topics, options.language)) : QByteArray()};
     return messages;
 }
 
@@ -400,12 +367,7 @@ void MqttPublisher::publishAll()
     if (!m_lastState.isEmpty() && m_client.publish(stateTopic(), m_lastState))
         ++m_published;
     if (!m_lastSettings.isEmpty())
-        m_client.publish(settingsTopic(m_options.name), m_lastSettings);
-}
-
-QString MqttPublisher::settingsStateTopic() const
-{
-    return settingsTopic(m_options.name);
+        m_client.publish(settingsStateTopic(), m_lastSettings);
 }
 
 QByteArray MqttPublisher::settingsJson(const SettingsImage& image)
@@ -433,7 +395,7 @@ void MqttPublisher::publishDiscovery()
 // the device) learns the device again; only its birth message counts.
 void MqttPublisher::homeAssistantStatus(const QString& topic, const QByteArray& payload)
 {
-    if (topic == HomeAssistantStatusTopic && payload == Online && !m_rediscovery.isActive())
+    if (topic == m_topics.homeAssistantStatus() && payload == Online && !m_rediscovery.isActive())
         m_rediscovery.start();
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/language.h"
+#include "mqtt/commandprotocol.h"
+#include "mqtt/topics.h"
 #include "status/statusframe.h"
 
 #include <QByteArray>
@@ -23,13 +25,15 @@ struct MqttMessage
 
 struct PublisherOptions
 {
-    QString name; // see MqttPublisher::isValidName()
-    // Commands the service carries out ("clock", "read", ...); Home Assistant gets a button
-    // for those that have one, and none for the others; with "set", numbers and selects for
-    // the settings it may change.
-    QStringList allowedCommands;
+    QString name; // see isValidControllerName()
+    // Commands the service carries out; Home Assistant gets a button for those that have
+    // one, and none for the others; with set, numbers and selects for the settings it may change.
+    AllowedCommands allowedCommands;
     // The language of the names Home Assistant shows; topics, ids and states keep theirs.
     Language language = Language::Polish;
+    TopicRoots roots = {};
+
+    Topics topics() const { return Topics(name, roots); }
 };
 
 // Puts the monitor session on MQTT: every valid frame as one retained JSON state, the
@@ -44,10 +48,10 @@ public:
     MqttPublisher(MqttClient& client, MonitorSession& session, const PublisherOptions& options,
                   const Clock& clock, QObject* parent = nullptr);
 
-    QString stateTopic() const;
-    QString availabilityTopic() const;
+    QString stateTopic() const { return m_topics.state(); }
+    QString availabilityTopic() const { return m_topics.availability(); }
     // Retained: the settings the controller holds by their stable names, from the last read or send.
-    QString settingsStateTopic() const;
+    QString settingsStateTopic() const { return m_topics.settings(); }
     void publishSettings(const SettingsImage& image);
     // Empty for an image that holds a slot that is no number.
     static QByteArray settingsJson(const SettingsImage& image);
@@ -60,13 +64,9 @@ public:
     static QList<MqttMessage> discovery(const PublisherOptions& options);
     // The Home Assistant entity id an entity's key gets ("sensor", "ph": sensor.kelvor_tank1_ph).
     static QString entityId(const QString& component, const QString& name, const QString& key);
-    // Letters, digits, "_" and "-": the name goes into topics and entity ids.
-    static bool isValidName(const QString& name);
 
     static inline const QByteArray Online = QByteArrayLiteral("online");
     static inline const QByteArray Offline = QByteArrayLiteral("offline");
-    // Home Assistant's birth and last will.
-    static inline const QString HomeAssistantStatusTopic = QStringLiteral("homeassistant/status");
     // Birth messages closer together than this get one discovery.
     static constexpr int RediscoveryDelay = 1000;
     // Longer than any silence of a working controller (a command's session included): a state
@@ -83,6 +83,7 @@ private:
     MqttClient& m_client;
     MonitorSession& m_session;
     PublisherOptions m_options;
+    Topics m_topics;
     const Clock& m_clock;
     QTimer m_rediscovery;
     QByteArray m_lastState;    // sent again when the broker comes back

@@ -2,6 +2,7 @@
 
 #include "core/printabletext.h"
 #include "core/regularfile.h"
+#include "mqtt/mqttpassword.h"
 #include "service/headless.h"
 #include "service/mqttpublisher.h"
 
@@ -38,9 +39,14 @@ bool ServiceWeb::start(QString* error)
     WebOptions web;
     web.address = QHostAddress(m_options.webAddress);
     web.port = m_options.webPort;
-    if (!m_options.webPasswordFile.isEmpty() &&
-        !HeadlessOptions::readPasswordFile(m_options.webPasswordFile, &web.password, error))
-        return false;
+    if (!m_options.webPasswordFile.isEmpty()) {
+        const PasswordFile file = readPasswordFile(m_options.webPasswordFile);
+        if (!file.ok()) {
+            *error = file.describe(m_options.webPasswordFile);
+            return false;
+        }
+        web.password = file.password;
+    }
     if (!m_options.webCertificate.isEmpty()) {
         QByteArray pem;
         if (!readPem(m_options.webCertificate, QStringLiteral("certificate"), &pem, error))
@@ -83,9 +89,13 @@ void ServiceWeb::frame(const FrameDisplay& display)
 
 QByteArray ServiceWeb::info() const
 {
+    QJsonArray commands;
+    for (const CommandName& entry : CommandNames) {
+        if (m_options.allowedCommands.allows(entry.command))
+            commands.append(QLatin1String(entry.name));
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("name"), m_options.name},
-                                     {QStringLiteral("commands"),
-                                      QJsonArray::fromStringList(m_options.allowedCommands)},
+                                     {QStringLiteral("commands"), commands},
                                      {QStringLiteral("login"), !m_options.webPasswordFile.isEmpty()}})
         .toJson(QJsonDocument::Compact);
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 
 using SettingsRules::Reason;
+using SettingsTable::isNumber;
 using SettingsTable::Kind;
 using SettingsTable::Row;
 using SettingsTable::Rows;
@@ -27,21 +28,6 @@ const QString Off = QStringLiteral("off");
 bool isTime(Kind kind)
 {
     return kind == Kind::Clock || kind == Kind::Duration;
-}
-
-bool isNumber(Kind kind)
-{
-    switch (kind) {
-    case Kind::Whole:
-    case Kind::UnitsTenths:
-    case Kind::UnitsHundredths:
-    case Kind::Tenths:
-    case Kind::Hundredths:
-    case Kind::TempCorrection:
-        return true;
-    default:
-        return false;
-    }
 }
 
 int scaleOf(const Row& row)

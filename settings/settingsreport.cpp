@@ -16,6 +16,7 @@
 #include <QSet>
 
 using Programmes::Edge;
+using SettingsTable::isNumber;
 using SettingsTable::Kind;
 using SettingsTable::Row;
 using SettingsTable::Rows;
@@ -67,21 +68,6 @@ QString yesNo(bool on)
 {
     return on ? shown(QT_TRANSLATE_NOOP("SettingsTable", "tak"))
               : shown(QT_TRANSLATE_NOOP("SettingsTable", "nie"));
-}
-
-bool isNumber(Kind kind)
-{
-    switch (kind) {
-    case Kind::Whole:
-    case Kind::UnitsTenths:
-    case Kind::UnitsHundredths:
-    case Kind::Tenths:
-    case Kind::Hundredths:
-    case Kind::TempCorrection:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Whether fan mode `mode` stores `row`.

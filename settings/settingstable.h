@@ -81,6 +81,22 @@ enum class Kind
     FanMode,         // one slot per fan mode button, "1" for the checked one
 };
 
+// A kind whose value is a number shown as one (not a time, a box or a choice).
+constexpr bool isNumber(Kind kind)
+{
+    switch (kind) {
+    case Kind::Whole:
+    case Kind::UnitsTenths:
+    case Kind::UnitsHundredths:
+    case Kind::Tenths:
+    case Kind::Hundredths:
+    case Kind::TempCorrection:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A slot holding a setting; with `fanMode`, stored and read only while that mode is chosen.
 struct Place
 {

@@ -98,7 +98,7 @@ QString MonitorSession::portName() const
 
 bool MonitorSession::isRemote() const
 {
-    return RemoteAddress::looksRemote(m_port.port());
+    return MqttAddress::looksRemote(m_port.port());
 }
 
 bool MonitorSession::connectPort()
@@ -129,7 +129,7 @@ bool MonitorSession::connectPort()
 
 bool MonitorSession::connectRemote()
 {
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(m_port.port());
+    const std::optional<MqttAddress> address = MqttAddress::parse(m_port.port());
     if (!address) {
         Q_EMIT errorOccurred(QCoreApplication::translate(
             "MonitorSession", "Adres sterownika zdalnego ma postać "
@@ -142,7 +142,7 @@ bool MonitorSession::connectRemote()
         Q_EMIT errorOccurred(error);
         return false;
     }
-    m_remote = std::make_unique<RemoteController>(*address, endpoint);
+    m_remote = std::make_unique<RemoteController>(*address, endpoint, m_broker.roots);
     connect(m_remote.get(), &RemoteController::frameReceived, this, &MonitorSession::take);
     connect(m_remote.get(), &RemoteController::lost, this, &MonitorSession::endRemoteLink);
     m_remote->start();

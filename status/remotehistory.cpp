@@ -24,10 +24,9 @@ void RemoteHistory::ask(RemoteController& controller, HistoryRequest request)
     // A topic of this object's per connection: the client keeps every subscription it made.
     if (m_controller != &controller) {
         m_controller = &controller;
-        m_answerTopic = client.speaksMqtt5()
-                            ? controller.address().topic(QStringLiteral("result/") +
-                                                         uniqueClientId(QStringLiteral("chart")))
-                            : controller.address().topic(QStringLiteral("result"));
+        const Topics& topics = controller.topics();
+        m_answerTopic = client.speaksMqtt5() ? topics.resultBranch(uniqueClientId(QStringLiteral("chart")))
+                                             : topics.result();
     }
     m_id = uniqueClientId(QStringLiteral("history"));
     request.id = m_id;
@@ -44,8 +43,7 @@ void RemoteHistory::ask(RemoteController& controller, HistoryRequest request)
         return;
     }
     client.subscribe(m_answerTopic);
-    const QString commandTopic =
-        controller.address().topic(QStringLiteral("command/") + QLatin1String(HistoryCommandName));
+    const QString commandTopic = controller.topics().command(QLatin1String(HistoryCommandName));
     const MqttResponseInfo response =
         client.speaksMqtt5() ? MqttResponseInfo{m_answerTopic, m_id.toUtf8()} : MqttResponseInfo{};
     if (!client.publish(commandTopic, request.toJson(), false, response)) {

@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/printabletext.h"
 #include "link/serialport.h"
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttpassword.h"
 #include "remote/remotecommand.h"
 #include "remote/remotecontroller.h"
 #include "settings/settingscodec.h"
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int Failed = 2;
 constexpr int ReadTimeout = 30000;
-const char* const PasswordVariable = "KELVOR_MQTT_PASSWORD";
 
 void say(const QString& line)
 {
@@ -109,35 +109,22 @@ int runOnPort(const ControllerCommandOptions& options)
     return carryOut(controller, request, options, [](const CommandResult& result) { return result.reason; });
 }
 
-// mqtt://HOST[:PORT]/NAME into the broker and the controller's name.
-bool readVia(const QString& via, MqttEndpoint* endpoint, QString* name, QString* error)
-{
-    const QUrl url(via, QUrl::StrictMode);
-    *name = url.path().mid(1);
-    QUrl broker = url;
-    broker.setPath({});
-    if (!url.isValid() || !url.path().startsWith(u'/') || !isValidControllerName(*name)) {
-        *error =
-            QStringLiteral("--via must be mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME, NAME as the "
-                           "service's --name");
-        return false;
-    }
-    return MqttEndpoint::fromUrl(broker.toString(), endpoint, error);
-}
-
 int runVia(const ControllerCommandOptions& options)
 {
-    MqttEndpoint endpoint;
-    QString name;
-    QString error;
-    if (!readVia(options.via, &endpoint, &name, &error))
-        return fail(error);
+    const std::optional<MqttAddress> address = MqttAddress::parse(options.via);
+    if (!address)
+        return fail(
+            QStringLiteral("--via must be mqtt://HOST[:PORT]/NAME or mqtts://HOST[:PORT]/NAME, NAME as "
+                           "the service's --name"));
+    MqttEndpoint endpoint = MqttEndpoint::of(*address);
     endpoint.user = options.mqttUser;
     if (!options.mqttPasswordFile.isEmpty()) {
-        if (!MqttEndpoint::readPasswordFile(options.mqttPasswordFile, &endpoint.password, &error))
-            return fail(error);
+        const PasswordFile file = readPasswordFile(options.mqttPasswordFile);
+        if (!file.ok())
+            return fail(file.describe(options.mqttPasswordFile));
+        endpoint.password = file.password;
     } else {
-        endpoint.password = qgetenv(PasswordVariable);
+        endpoint.password = passwordFromEnvironment();
     }
 
     QByteArray settings;
@@ -152,7 +139,7 @@ int runVia(const ControllerCommandOptions& options)
     if (!client.isValid())
         return fail(QStringLiteral("cannot create the MQTT client: %1").arg(client.creationError()));
     client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
-    ServiceController controller(client, name);
+    ServiceController controller(client, Topics(address->name, options.roots));
     controller.setTimeout(options.timeoutSeconds * 1000);
     CommandRequest request;
     request.command = options.command;

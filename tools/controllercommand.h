@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mqtt/commandprotocol.h"
+#include "mqtt/topics.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@ struct ControllerCommandOptions
     QString via;  // --via mqtt://HOST[:PORT]/NAME
     QString mqttUser;
     QString mqttPasswordFile;
+    TopicRoots roots;        // where the service publishes
     int timeoutSeconds = 60; // for the service's result
 };
 

@@ -1,6 +1,7 @@
 // kelvor-settings: shows, compares and checks settings files without a window.
 #include "core/commandline.h"
 #include "core/errors.h"
+#include "mqtt/mqttoptions.h"
 #include "settings/settingsimage.h"
 #include "settings/settingsreport.h"
 #include "tools/controllercommand.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int Failed = 2;
+const QString ViaOption = QStringLiteral("via");
 
 ProgramCommandLine settingsToolCommandLine()
 {
@@ -45,34 +47,16 @@ ProgramCommandLine settingsToolCommandLine()
         portOption(
             QStringLiteral("with read, send and clock: the controller's serial port, e.g. /dev/ttyUSB0, "
                            "when no service holds it")),
-        {{QStringLiteral("via")},
+        {{ViaOption},
          QStringLiteral("URL"),
          QStringLiteral("with read, send and clock: through the service at mqtt://HOST[:PORT]/NAME (mqtts:// "
                         "with TLS), NAME as its --name; it must allow the command (--commands)")},
-        {{QStringLiteral("mqtt-user")},
-         QStringLiteral("NAME"),
-         QStringLiteral("the broker's user name"),
-         {},
-         false,
-         {},
-         QStringLiteral("via")},
-        {{QStringLiteral("mqtt-password-file")},
-         QStringLiteral("FILE"),
-         QStringLiteral("the broker's password, the first line of FILE (without it, the environment variable "
-                        "KELVOR_MQTT_PASSWORD); never given on the command line"),
-         {},
-         false,
-         {},
-         QStringLiteral("via")},
-        {{QStringLiteral("mqtt-password")},
-         QStringLiteral("PASSWORD"),
-         {},
-         {},
-         false,
-         QStringLiteral(
-             "the MQTT password is never taken from the command line; use --mqtt-password-file FILE or "
-             "KELVOR_MQTT_PASSWORD")},
     };
+    for (auto more :
+         {MqttOption::userOptions({}, ViaOption), MqttOption::topicOptions({}, ViaOption, false)}) {
+        for (CommandLineOption& option : more)
+            program.options.push_back(std::move(option));
+    }
     return program;
 }
 
@@ -106,7 +90,7 @@ int run(const CommandLine& commandLine)
     if (command != u"show" && (all || json))
         return fail(QStringLiteral("--all and --json go with show only"));
     const bool onPort = commandLine.isSet(QStringLiteral("port"));
-    const bool via = commandLine.isSet(QStringLiteral("via"));
+    const bool via = commandLine.isSet(ViaOption);
     if (const std::optional<ControllerCommand> controllerCommand = commandNamed(command);
         controllerCommand && *controllerCommand != ControllerCommand::Reset &&
         *controllerCommand != ControllerCommand::Set) {
@@ -120,9 +104,10 @@ int run(const CommandLine& commandLine)
         options.command = *controllerCommand;
         options.file = args.value(0);
         options.port = commandLine.value(QStringLiteral("port"));
-        options.via = commandLine.value(QStringLiteral("via"));
-        options.mqttUser = commandLine.value(QStringLiteral("mqtt-user"));
-        options.mqttPasswordFile = commandLine.value(QStringLiteral("mqtt-password-file"));
+        options.via = commandLine.value(ViaOption);
+        options.mqttUser = commandLine.value(MqttOption::User);
+        options.mqttPasswordFile = commandLine.value(MqttOption::PasswordFile);
+        options.roots = MqttOption::roots(commandLine);
         return runControllerCommand(options);
     }
     if (onPort || via)

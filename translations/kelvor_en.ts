@@ -86,6 +86,18 @@
         <source>Zdalne sterowniki</source>
         <translation>Remote controllers</translation>
     </message>
+    <message>
+        <source>Pierwszy poziom tematów usługi, jak jej opcja --base-topic</source>
+        <translation>The first level of the service&apos;s topics, as its option --base-topic</translation>
+    </message>
+    <message>
+        <source>Temat bazowy:</source>
+        <translation>Base topic:</translation>
+    </message>
+    <message>
+        <source>Temat bazowy to poziomy rozdzielone znakiem /, bez + i #, bez pustego poziomu, najwyżej %1 znaków.</source>
+        <translation>The base topic is levels separated by /, without + and #, without an empty level, at most %1 characters.</translation>
+    </message>
 </context>
 <context>
     <name>BrokerSettings</name>

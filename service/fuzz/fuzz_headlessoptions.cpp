@@ -6,6 +6,8 @@
 // file's first line against a plain reading of it.
 #include "core/commandline.h"
 #include "core/printabletext.h"
+#include "mqtt/mqttpassword.h"
+#include "mqtt/topics.h"
 #include "service/headless.h"
 #include "service/monitorprogram.h"
 #include "service/mqttpublisher.h"
@@ -48,7 +50,7 @@ QByteArray plainPassword(const QByteArray& contents)
     QByteArray line = end < 0 ? contents : contents.left(end);
     if (line.endsWith('\r'))
         line.chop(1);
-    if (line.size() > HeadlessOptions::MaxPasswordBytes || line.contains('\0'))
+    if (line.size() > PasswordFile::MaxPasswordBytes || line.contains('\0'))
         return {};
     return line;
 }
@@ -67,8 +69,15 @@ void checkPassword(const QString& path, const QByteArray& contents, const Headle
 {
     QByteArray password = "left over";
     QString error;
-    const bool read = options ? options->readPassword(&password, &error)
-                              : HeadlessOptions::readPasswordFile(path, &password, &error);
+    bool read = false;
+    if (options) {
+        read = options->readPassword(&password, &error);
+    } else {
+        const PasswordFile file = readPasswordFile(path);
+        read = file.ok();
+        password = file.password;
+        error = file.describe(path);
+    }
     const QByteArray expected = plainPassword(contents);
     check(read == !expected.isEmpty());
     check(password == expected);
@@ -104,7 +113,7 @@ void checkParse(const QStringList& arguments)
     }
     check(!options.port.isEmpty());
     check(plainValidName(options.name));
-    check(MqttPublisher::isValidName(options.name));
+    check(isValidControllerName(options.name));
     check(!options.logDirectory.isEmpty());
     if (options.mqttUrl.isEmpty())
         check(options.mqttUser.isEmpty() && options.mqttPasswordFile.isEmpty());

@@ -1,7 +1,8 @@
 // Feeds a service's state and availability messages, an availability topic and a holder's
 // command line to the readers the windows use. The first byte picks the reader.
 #include "link/portdiagnosis.h"
-#include "remote/remoteaddress.h"
+#include "mqtt/mqttaddress.h"
+#include "mqtt/topics.h"
 #include "remote/remotemessages.h"
 #include "status/statusframe.h"
 
@@ -37,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RemoteMessages::availability(input);
         break;
     case 2: {
-        const QString name = RemoteMessages::nameOfAvailabilityTopic(QString::fromUtf8(input));
-        if (!name.isEmpty() && !RemoteAddress::isValidName(name))
+        const QString name = Topics::nameOfAvailability(QString::fromUtf8(input), QStringLiteral("kelvor"));
+        if (!name.isEmpty() && !isValidControllerName(name))
             std::abort();
-        if (const std::optional<RemoteAddress> address = RemoteAddress::parse(QString::fromUtf8(input))) {
-            if (!RemoteAddress::isValidName(address->name) || address->port <= 0 || address->port > 65535)
+        if (const std::optional<MqttAddress> address = MqttAddress::parse(QString::fromUtf8(input))) {
+            if (!isValidControllerName(address->name) || address->port <= 0 || address->port > 65535)
                 std::abort();
         }
         break;

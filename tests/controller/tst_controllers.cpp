@@ -210,7 +210,7 @@ void TestControllers::throughService()
 
     MqttClient client(QStringLiteral("controller-test"), endpointOf(broker));
     client.setMaxIncomingPayload(RemoteCommand::MaxResultBytes);
-    ServiceController controller(client, QStringLiteral("tank"));
+    ServiceController controller(client, Topics(QStringLiteral("tank")));
     controller.setTimeout(40000);
     QSignalSpy subscribed(&client, &MqttClient::subscribed);
     client.start();
@@ -268,8 +268,7 @@ void TestControllers::heldConnection()
                       {"--port", sim->port(), "--log-dir", dir.path(), "--name", "tank", "--mqtt",
                        broker.url(), "--commands", "clock"});
         QVERIFY(service.waitForStarted());
-        const std::optional<RemoteAddress> address =
-            RemoteAddress::parse(broker.url() + QStringLiteral("/tank"));
+        const std::optional<MqttAddress> address = MqttAddress::parse(broker.url() + QStringLiteral("/tank"));
         QVERIFY(address);
         controller = std::make_unique<ServiceController>(
             std::make_unique<RemoteController>(*address, endpointOf(broker)));

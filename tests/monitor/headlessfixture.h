@@ -55,7 +55,7 @@ private:
 // The headless monitor in a folder of its own on a plugged controller, at a fixed clock.
 struct HeadlessRun
 {
-    explicit HeadlessRun(const QStringList& extraArguments = {}, const QStringList& allowedCommands = {})
+    explicit HeadlessRun(const QStringList& extraArguments = {})
         : controller(dir.filePath(QStringLiteral("ttyKELVOR")))
     {
         QString error;
@@ -65,8 +65,6 @@ struct HeadlessRun
                         QStringLiteral("--log-dir"), dir.filePath(QStringLiteral("logs"))} +
             extraArguments;
         parsed = HeadlessOptions::parse(arguments, &options, &error);
-        if (!allowedCommands.isEmpty())
-            options.allowedCommands = allowedCommands;
         monitor =
             std::make_unique<HeadlessMonitor>(options, clock, QLocale(QLocale::Polish, QLocale::Poland));
         messages = std::make_unique<QSignalSpy>(monitor.get(), &HeadlessMonitor::message);

@@ -673,7 +673,7 @@ void TestCommands::logStaysOpenAcrossCommand()
     QVERIFY(commander.waitUntilReady());
     HeadlessRun run({QStringLiteral("--name"), QStringLiteral("tank"), QStringLiteral("--mqtt"), broker.url(),
                      QStringLiteral("--commands"), QStringLiteral("clock")});
-    QCOMPARE(run.options.allowedCommands, QStringList{QStringLiteral("clock")});
+    QCOMPARE(run.options.allowedCommands, AllowedCommands{ControllerCommand::Clock});
     QVERIFY(run.start());
     QVERIFY(run.receive(frame(), "25.3"));
     QVERIFY(run.receive(frame({{0, "25.4"}, {15, "131"}}), "25.4"));

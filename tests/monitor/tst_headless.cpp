@@ -3,6 +3,7 @@
 #include "core/printabletext.h"
 #include "link/serialport.h"
 #include "monitor/monitorwindow.h"
+#include "mqtt/mqttpassword.h"
 #include "tests/monitor/headlessfixture.h"
 #include "tests/support/writelimits.h"
 
@@ -331,9 +332,9 @@ void TestHeadless::passwordFileFirstLine_data()
     QTest::newRow("CR LF") << QByteArray("Kelvor Pass 1\r\n") << QByteArray("Kelvor Pass 1");
     QTest::newRow("second line ignored") << QByteArray("first\nsecond\0\n", 15) << QByteArray("first");
     QTest::newRow("spaces kept") << QByteArray(" p w \n") << QByteArray(" p w ");
-    QTest::newRow("longest") << QByteArray(HeadlessOptions::MaxPasswordBytes, 'p') + "\r\n"
-                             << QByteArray(HeadlessOptions::MaxPasswordBytes, 'p');
-    QTest::newRow("one byte too long") << QByteArray(HeadlessOptions::MaxPasswordBytes + 1, 'p') + "\n"
+    QTest::newRow("longest") << QByteArray(PasswordFile::MaxPasswordBytes, 'p') + "\r\n"
+                             << QByteArray(PasswordFile::MaxPasswordBytes, 'p');
+    QTest::newRow("one byte too long") << QByteArray(PasswordFile::MaxPasswordBytes + 1, 'p') + "\n"
                                        << QByteArray();
 }
 
@@ -347,11 +348,10 @@ void TestHeadless::passwordFileFirstLine()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(contents);
     file.close();
-    QByteArray read = "unchanged";
-    QString error;
-    QCOMPARE(HeadlessOptions::readPasswordFile(file.fileName(), &read, &error), !password.isEmpty());
-    QCOMPARE(read, password);
-    QCOMPARE(error.isEmpty(), !password.isEmpty());
+    const PasswordFile read = readPasswordFile(file.fileName());
+    QCOMPARE(read.ok(), !password.isEmpty());
+    QCOMPARE(read.password, password);
+    QCOMPARE(read.describe(file.fileName()).isEmpty(), !password.isEmpty());
 }
 
 // libmosquitto refusing to make the client ends the start with the reason, never a run

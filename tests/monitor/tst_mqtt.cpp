@@ -1,4 +1,7 @@
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/topics.h"
+#include "remote/remotecontroller.h"
 #include "service/mqttpublisher.h"
 #include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/headlessfixture.h"
@@ -9,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <arpa/inet.h>
 #include <map>
 #include <netinet/in.h>
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void passwordFromFileOrEnvironment();
     void silentControllerIsOffline();
     void silentBrokerIsNamed();
+    void topicsUnderAnotherBaseAndPrefix();
+    void badTopicRootsRefused_data();
+    void badTopicRootsRefused();
 };
 
 void TestMqtt::stateFollowsTheFrames()
@@ -208,7 +215,8 @@ void TestMqtt::discoveryDescribesOneDevice()
 void TestMqtt::settingsOfferedOnlyWithSet()
 {
     QMap<QString, QJsonObject> offered;
-    for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {"set"}})) {
+    for (const MqttMessage& message :
+         MqttPublisher::discovery({QStringLiteral("tank"), {ControllerCommand::Set}})) {
         const QString component = message.topic.section('/', 1, 1);
         if (component == "number" || component == "select")
             offered.insert(message.topic.section('/', 3, 3),
@@ -252,7 +260,8 @@ void TestMqtt::settingsOfferedOnlyWithSet()
     QVERIFY2(fan.value("value_template").toString().contains(R"("cycle":"CYKL")"),
              qPrintable(fan.value("value_template").toString()));
 
-    for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {"clock", "read"}})) {
+    for (const MqttMessage& message : MqttPublisher::discovery(
+             {QStringLiteral("tank"), {ControllerCommand::Clock, ControllerCommand::Read}})) {
         const QString component = message.topic.section('/', 1, 1);
         if (component == "number" || component == "select")
             QVERIFY2(message.payload.isEmpty(), qPrintable(message.topic));
@@ -284,10 +293,11 @@ void TestMqtt::entityIdsAreHomeAssistants()
     QFETCH(QString, name);
     QFETCH(QString, temperatureId);
 
-    QVERIFY(MqttPublisher::isValidName(name));
+    QVERIFY(isValidControllerName(name));
     QCOMPARE(MqttPublisher::entityId(QStringLiteral("sensor"), name, QStringLiteral("temperature")),
              temperatureId);
-    for (const MqttMessage& message : MqttPublisher::discovery({name, {"clock", "read", "set"}})) {
+    for (const MqttMessage& message : MqttPublisher::discovery(
+             {name, {ControllerCommand::Clock, ControllerCommand::Read, ControllerCommand::Set}})) {
         const QString id =
             QJsonDocument::fromJson(message.payload).object().value("default_entity_id").toString();
         QVERIFY2(ValidEntityId.match(id).hasMatch(), qPrintable(id));
@@ -393,11 +403,11 @@ void TestMqtt::discoveryAgainWhenHomeAssistantStarts()
     QTRY_COMPARE(subscriber.count(ClockButtonConfig), 1);
 
     // Its last will, and texts that are not its birth message.
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"offline", "ONLINE", "online "}));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), {"offline", "ONLINE", "online "}));
     QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
     QCOMPARE(subscriber.count(TemperatureConfig), 1);
 
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, {"online"}));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), {"online"}));
     QTRY_COMPARE(subscriber.count(TemperatureConfig), 2);
     for (const MqttMessage& message : MqttPublisher::discovery({QStringLiteral("tank"), {}}))
         QTRY_COMPARE(subscriber.count(message.topic), 2);
@@ -407,7 +417,7 @@ void TestMqtt::discoveryAgainWhenHomeAssistantStarts()
     QList<QByteArray> births;
     for (int i = 0; i < 20; ++i)
         births << "online";
-    QVERIFY(publishTo(broker, MqttPublisher::HomeAssistantStatusTopic, births));
+    QVERIFY(publishTo(broker, QStringLiteral("homeassistant/status"), births));
     QTRY_VERIFY(subscriber.count(TemperatureConfig) > 2);
     QTest::qWait(MqttPublisher::RediscoveryDelay * 3);
     QVERIFY2(subscriber.count(TemperatureConfig) <= 4,
@@ -439,7 +449,8 @@ void TestMqtt::buttonsOnlyWhenAllowed()
         QVERIFY(publishTo(broker, topic, {R"({"name":"earlier"})"}, true));
     Subscriber subscriber(broker);
     QTRY_COMPARE(subscriber.count(BackupButtonConfig), 1);
-    HeadlessRun run(mqttArguments(broker), allowed);
+    HeadlessRun run(mqttArguments(broker) +
+                    (allowed.isEmpty() ? QStringList() : QStringList{"--commands", allowed.join(u',')}));
     QVERIFY(run.start());
 
     const std::map<QString, std::pair<bool, QString>> buttons = {
@@ -595,6 +606,124 @@ void TestMqtt::silentBrokerIsNamed()
     QVERIFY(!client.isConnected());
     client.stop();
     ::close(listener);
+}
+
+// The whole tree moves with --base-topic and --discovery-prefix: the state, the availability,
+// the discovery and Home Assistant's birth; a window and kelvor-settings find the service
+// there, and nothing goes under the defaults.
+void TestMqtt::topicsUnderAnotherBaseAndPrefix()
+{
+    Broker broker;
+    const QString base = QStringLiteral("house/aquaria");
+    const QString prefix = QStringLiteral("ha2");
+    Subscriber moved(broker, {base + QStringLiteral("/#"), prefix + QStringLiteral("/#")});
+    Subscriber defaults(broker);
+    HeadlessRun run(mqttArguments(broker) +
+                    QStringList{QStringLiteral("--base-topic"), base, QStringLiteral("--discovery-prefix"),
+                                prefix, QStringLiteral("--commands"), QStringLiteral("read")});
+    QVERIFY(run.start());
+    const QString availability = base + QStringLiteral("/tank/availability");
+    const QString state = base + QStringLiteral("/tank/state");
+    const QString temperatureConfig = prefix + QStringLiteral("/sensor/kelvor_tank/temperature/config");
+    QTRY_COMPARE(moved.last(availability), QByteArray("online"));
+    QVERIFY(run.receive(frame(), "25.3"));
+    QTRY_COMPARE(moved.lastJson(state).value("temperature").toDouble(), 25.3);
+    QTRY_COMPARE(moved.count(temperatureConfig), 1);
+    const QJsonObject config = moved.lastJson(temperatureConfig);
+    QCOMPARE(config.value("state_topic").toString(), state);
+    QCOMPARE(config.value("availability_topic").toString(), availability);
+    const QJsonObject backup =
+        moved.lastJson(prefix + QStringLiteral("/button/kelvor_tank/backup_settings/config"));
+    QCOMPARE(backup.value("command_topic").toString(), base + QStringLiteral("/tank/command/read"));
+
+    // Home Assistant's birth is heard under the prefix too.
+    QVERIFY(publishTo(broker, prefix + QStringLiteral("/status"), {"online"}));
+    QTRY_COMPARE(moved.count(temperatureConfig), 2);
+
+    // A window's remote controller under that base gets the frames.
+    MqttAddress address = *MqttAddress::parse(broker.url() + QStringLiteral("/tank"));
+    TopicRoots roots;
+    roots.base = base;
+    RemoteController window(address, endpointOf(broker), roots);
+    QSignalSpy online(&window, &RemoteController::online);
+    QSignalSpy frames(&window, &RemoteController::frameReceived);
+    window.start();
+    QTRY_COMPARE(online.size(), 1);
+    QVERIFY(run.receive(frame({{0, "26.1"}}), "26.1"));
+    QTRY_COMPARE(frames.size(), 1);
+
+    // kelvor-settings through the service: a command it does not carry out comes back refused,
+    // which only the service under that base can say.
+    QProcess tool;
+    const QStringList via{QStringLiteral("clock"), QStringLiteral("--via"),
+                          broker.url() + QStringLiteral("/tank")};
+    tool.start(QStringLiteral(KELVOR_SETTINGS_TOOL), via + QStringList{QStringLiteral("--base-topic"), base});
+    // The service answers from this test's event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(tool.readAllStandardError().contains("does not carry out clock"), "not refused by the service");
+
+    // Nothing of this service went under the defaults.
+    window.stop();
+    run.monitor->stop();
+    QTRY_COMPARE(moved.last(availability), QByteArray("offline"));
+    for (const auto& [topic, payload] : defaults.all())
+        QVERIFY2(!topic.startsWith(QLatin1String("homeassistant/")) || topic == u"homeassistant/status",
+                 qPrintable(topic));
+    QVERIFY(defaults.last(AvailabilityTopic).isEmpty());
+}
+
+void TestMqtt::badTopicRootsRefused_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    for (const QString& option : {QStringLiteral("--base-topic"), QStringLiteral("--discovery-prefix")}) {
+        const QByteArray name = option.toLatin1();
+        QTest::newRow(QByteArray(name + " +").constData()) << option << "a/+/b"
+                                                           << "wildcards";
+        QTest::newRow(QByteArray(name + " #").constData()) << option << "a/#"
+                                                           << "wildcards";
+        QTest::newRow(QByteArray(name + " leading /").constData()) << option << "/a"
+                                                                   << "empty level";
+        QTest::newRow(QByteArray(name + " trailing /").constData()) << option << "a/"
+                                                                    << "empty level";
+        QTest::newRow(QByteArray(name + " doubled /").constData()) << option << "a//b"
+                                                                   << "empty level";
+        QTest::newRow(QByteArray(name + " $").constData()) << option << "$SYS"
+                                                           << "start with $";
+        QTest::newRow(QByteArray(name + " too long").constData())
+            << option << QString(TopicRoots::MaxChars + 1, u'a') << "at most";
+    }
+}
+
+void TestMqtt::badTopicRootsRefused()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    HeadlessOptions options;
+    QString said;
+    QVERIFY(!HeadlessOptions::parse({QStringLiteral("kelvor-monitor-headless"), QStringLiteral("--port"),
+                                     QStringLiteral("/dev/ttyUSB0"), QStringLiteral("--mqtt"),
+                                     QStringLiteral("mqtt://h"), option, value},
+                                    &options, &said));
+    QVERIFY2(said.startsWith(QStringLiteral("option %1: ").arg(option)) && said.contains(error),
+             qPrintable(said));
+    // The longest is taken.
+    QVERIFY(HeadlessOptions::parse({QStringLiteral("kelvor-monitor-headless"), QStringLiteral("--port"),
+                                    QStringLiteral("/dev/ttyUSB0"), QStringLiteral("--mqtt"),
+                                    QStringLiteral("mqtt://h"), option, QString(TopicRoots::MaxChars, u'a')},
+                                   &options, &said));
+    if (option != u"--base-topic")
+        return;
+    QProcess tool;
+    tool.start(QStringLiteral(KELVOR_SETTINGS_TOOL),
+               {QStringLiteral("clock"), QStringLiteral("--via"), QStringLiteral("mqtt://127.0.0.1:1/tank"),
+                option, value});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY(tool.readAllStandardError().contains(QStringLiteral("option %1: ").arg(option).toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestMqtt)

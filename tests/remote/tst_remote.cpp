@@ -2,9 +2,11 @@
 #include "link/portlist.h"
 #include "link/serialport.h"
 #include "mqtt/commandprotocol.h"
+#include "mqtt/mqttaddress.h"
 #include "mqtt/mqttclient.h"
+#include "mqtt/mqttpassword.h"
+#include "mqtt/topics.h"
 #include "remote/brokersettings.h"
-#include "remote/remoteaddress.h"
 #include "remote/remotemessages.h"
 
 #include <QDir>
@@ -104,17 +106,17 @@ void TestRemote::addresses()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(text);
+    const std::optional<MqttAddress> address = MqttAddress::parse(text);
     QCOMPARE(address.has_value(), valid);
     if (!valid)
         return;
     QTEST(address->url(), "url");
     QTEST(address->name, "name");
     QFETCH(QString, name);
-    QCOMPARE(address->stateTopic(), "kelvor/" + name + "/state");
-    QCOMPARE(address->availabilityTopic(), "kelvor/" + name + "/availability");
+    QCOMPARE(Topics(address->name).state(), "kelvor/" + name + "/state");
+    QCOMPARE(Topics(address->name).availability(), "kelvor/" + name + "/availability");
     // What a service was given with --mqtt names the same broker again.
-    const std::optional<RemoteAddress> again = RemoteAddress::parse(address->brokerUrl() + "/" + name);
+    const std::optional<MqttAddress> again = MqttAddress::parse(address->brokerUrl() + "/" + name);
     QVERIFY(again && again->sameBroker(*address));
 }
 
@@ -240,10 +242,10 @@ void TestRemote::availability()
     for (const QByteArray& other :
          {QByteArray(), QByteArray("Online"), QByteArray("online\n"), QByteArray("1")})
         QCOMPARE(RemoteMessages::availability(other), Availability::Unknown);
-    QCOMPARE(RemoteMessages::nameOfAvailabilityTopic("kelvor/tank1/availability"), "tank1");
+    QCOMPARE(Topics::nameOfAvailability("kelvor/tank1/availability", "kelvor"), "tank1");
     for (const char* topic : {"kelvor/tank1/state", "kelvor/a/b/availability", "other/tank1/availability",
                               "kelvor//availability", "kelvor/t k/availability"})
-        QCOMPARE(RemoteMessages::nameOfAvailabilityTopic(topic), QString());
+        QCOMPARE(Topics::nameOfAvailability(topic, "kelvor"), QString());
 }
 
 void TestRemote::serviceOnTheCommandLine_data()
@@ -298,13 +300,13 @@ void TestRemote::passwordOnlyForItsBroker()
 
     MqttEndpoint endpoint;
     QString error;
-    QVERIFY(settings.endpointFor(*RemoteAddress::parse("mqtt://broker.lan:1884/tank1"), &endpoint, &error));
+    QVERIFY(settings.endpointFor(*MqttAddress::parse("mqtt://broker.lan:1884/tank1"), &endpoint, &error));
     QCOMPARE(endpoint.user, "kelvor");
     QCOMPARE(endpoint.password, "s3cret-word");
     QCOMPARE(endpoint.port, 1884);
     for (const char* other :
          {"mqtt://broker.lan/tank1", "mqtt://elsewhere:1884/tank1", "mqtts://broker.lan:1884/t"}) {
-        QVERIFY(settings.endpointFor(*RemoteAddress::parse(other), &endpoint, &error));
+        QVERIFY(settings.endpointFor(*MqttAddress::parse(other), &endpoint, &error));
         QVERIFY2(endpoint.user.isEmpty() && endpoint.password.isEmpty(), qPrintable(other));
     }
 
@@ -314,10 +316,10 @@ void TestRemote::passwordOnlyForItsBroker()
     QVERIFY(!kept.readAll().contains("s3cret"));
 
     // Without a file the variable gives it.
-    qputenv(BrokerSettings::PasswordVariable, "from-env");
+    qputenv(MqttPasswordVariable, "from-env");
     BrokerSettings{"mqtt://broker.lan:1884", "kelvor", ""}.endpointFor(
-        *RemoteAddress::parse("mqtt://broker.lan:1884/tank1"), &endpoint, &error);
-    qunsetenv(BrokerSettings::PasswordVariable);
+        *MqttAddress::parse("mqtt://broker.lan:1884/tank1"), &endpoint, &error);
+    qunsetenv(MqttPasswordVariable);
     QCOMPARE(endpoint.password, "from-env");
 }
 

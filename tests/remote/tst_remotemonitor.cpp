@@ -383,21 +383,39 @@ void TestRemoteMonitor::brokerDialog_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("passwordFile"); // "good": a readable one
     QTest::addColumn<QString>("problem");      // empty: kept
+    QTest::addColumn<QString>("baseTopic");    // kelvor unless given
     QTest::newRow("broker") << "mqtt://127.0.0.1:1884"
                             << "good"
-                            << "";
+                            << ""
+                            << "kelvor";
     QTest::newRow("none") << ""
                           << ""
-                          << "";
+                          << ""
+                          << "kelvor";
     QTest::newRow("with a name") << "mqtt://127.0.0.1:1884/tank1"
                                  << ""
-                                 << "Adres serwera MQTT ma postać";
+                                 << "Adres serwera MQTT ma postać"
+                                 << "kelvor";
     QTest::newRow("other scheme") << "http://127.0.0.1"
                                   << ""
-                                  << "Adres serwera MQTT ma postać";
+                                  << "Adres serwera MQTT ma postać"
+                                  << "kelvor";
     QTest::newRow("missing password file") << "mqtt://b"
                                            << "/nonexistent/password"
-                                           << "Nie można odczytać pliku";
+                                           << "Nie można odczytać pliku"
+                                           << "kelvor";
+    QTest::newRow("another base topic") << "mqtt://b"
+                                        << ""
+                                        << ""
+                                        << "house/aquaria";
+    QTest::newRow("base topic with a wildcard") << "mqtt://b"
+                                                << ""
+                                                << "Temat bazowy to poziomy"
+                                                << "house/+";
+    QTest::newRow("empty base topic") << "mqtt://b"
+                                      << ""
+                                      << "Temat bazowy to poziomy"
+                                      << "";
 }
 
 // OK keeps a usable broker and hands it to the port arrows' list; anything else is said in
@@ -407,6 +425,7 @@ void TestRemoteMonitor::brokerDialog()
     QFETCH(QString, url);
     QFETCH(QString, passwordFile);
     QFETCH(QString, problem);
+    QFETCH(QString, baseTopic);
     QTemporaryDir dir;
     if (passwordFile == "good") {
         passwordFile = dir.filePath("password");
@@ -429,6 +448,8 @@ void TestRemoteMonitor::brokerDialog()
     dialog.findChild<QLineEdit*>("url")->setText(url);
     dialog.findChild<QLineEdit*>("user")->setText("kelvor");
     dialog.findChild<QLineEdit*>("passwordFile")->setText(passwordFile);
+    QCOMPARE(dialog.findChild<QLineEdit*>("baseTopic")->text(), "kelvor");
+    dialog.findChild<QLineEdit*>("baseTopic")->setText(baseTopic);
     dialog.accept();
     const auto* shown = dialog.findChild<QLabel*>("problem");
     if (problem.isEmpty()) {
@@ -436,11 +457,14 @@ void TestRemoteMonitor::brokerDialog()
         QCOMPARE(BrokerSettings::load().url, url);
         QCOMPARE(BrokerSettings::load().passwordFile, passwordFile);
         QCOMPARE(directory.settings().url, url);
+        QCOMPARE(BrokerSettings::load().roots.base, baseTopic);
+        QCOMPARE(directory.settings().roots.base, baseTopic);
     } else {
         QVERIFY2(shown->text().startsWith(problem), qPrintable(shown->text()));
         QVERIFY(!shown->isHidden());
         QCOMPARE(BrokerSettings::load().url, before.url);
         QCOMPARE(directory.settings().url, before.url);
+        QCOMPARE(BrokerSettings::load().roots.base, "kelvor");
     }
     BrokerSettings{}.store();
 }

@@ -375,7 +375,7 @@ void TestTranslations::serviceNamesFollowItsLanguage()
         !HeadlessOptions::parse(service + QStringList{QStringLiteral("--language=de")}, &options, &error));
     QCOMPARE(error, QStringLiteral("option --language: the language is pl or en"));
 
-    PublisherOptions publisher{QStringLiteral("tank1"), {QStringLiteral("clock"), QStringLiteral("read")}};
+    PublisherOptions publisher{QStringLiteral("tank1"), {ControllerCommand::Clock, ControllerCommand::Read}};
     const QList<MqttMessage> polish = MqttPublisher::discovery(publisher);
     publisher.language = Language::English;
     const QList<MqttMessage> english = MqttPublisher::discovery(publisher);
