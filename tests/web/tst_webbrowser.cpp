@@ -195,7 +195,8 @@ void TestWebBrowser::chartIsTheHistoryAnswer()
         " const p = c.getContext('2d').getImageData(Math.round(x(%1) * r), Math.round(22 * r), 1, 1).data;"
         " return p[0] > p[2] + 20; })()");
     const SeriesReduction::Period& period = summary.alarms.front();
-    QVERIFY(browser.evaluate(pixel.arg((period.start + period.end) / 2)).toBool());
+    // The canvas is drawn on the next frame after the answer arrives: wait for it.
+    QVERIFY(browser.waitFor(pixel.arg((period.start + period.end) / 2)));
     if (period.start - request.from.value() > 0)
         QVERIFY(!browser.evaluate(pixel.arg(*request.from + (period.start - *request.from) / 2)).toBool());
     saveScreenshot(browser, QStringLiteral("web-desktop-pl.png"));
