@@ -18,7 +18,7 @@ ServiceController::ServiceController(MqttClient& client, const Topics& topics, Q
 
 ServiceController::ServiceController(MqttClient& client, const Topics& topics, QObject* parent,
                                      Watching watching)
-    : Controller(parent), m_client(client), m_topics(topics), m_name(topics.name()),
+    : Controller(parent), m_client(client), m_topics(topics),
       m_command(new RemoteCommand(client, topics, this))
 {
     // With what the topic holds now: a name no service ever announced has none. A connection
@@ -28,9 +28,9 @@ ServiceController::ServiceController(MqttClient& client, const Topics& topics, Q
     m_announceWait.setSingleShot(true);
     connect(&m_announceWait, &QTimer::timeout, this, [this] {
         if (m_waiting && m_announced == Announced::Unknown)
-            end(resultFor(
-                m_request, CommandStatus::Error,
-                QStringLiteral("no service announces the controller \"%1\" on this broker").arg(m_name)));
+            end(resultFor(m_request, CommandStatus::Error,
+                          QStringLiteral("no service announces the controller \"%1\" on this broker")
+                              .arg(m_topics.name())));
     });
     connect(&m_client, &MqttClient::received, this, &ServiceController::take);
     connect(m_command, &RemoteCommand::progress, this, [this](int done, int total) {
@@ -64,13 +64,13 @@ ServiceController::ServiceController(MqttClient& client, const Topics& topics, Q
         if (m_remote) {
             endUnanswered(tr("Usługa sterownika %1 nie odpowiedziała na polecenie w ciągu %2 s. "
                              "Połączenie zostało zakończone.")
-                              .arg(printableText(m_name))
+                              .arg(printableText(m_topics.name()))
                               .arg(m_timeoutMs / 1000));
             return;
         }
         end(resultFor(m_request, CommandStatus::Error,
                       QStringLiteral("no result from the service \"%1\" within %2 s")
-                          .arg(m_name)
+                          .arg(m_topics.name())
                           .arg(m_timeoutMs / 1000)));
     });
 }
@@ -175,7 +175,7 @@ void ServiceController::linkLost(const QString& reason)
     }
     if (m_waiting) {
         endUnanswered(tr("Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2")
-                          .arg(printableText(m_name), reason));
+                          .arg(printableText(m_topics.name()), reason));
         return;
     }
     if (!m_linked)
@@ -234,12 +234,12 @@ void ServiceController::start(const CommandRequest& asked)
     }
     if (m_announced == Announced::Offline) {
         finishLater(resultFor(asked, CommandStatus::Error,
-                              QStringLiteral("the service \"%1\" is offline").arg(m_name)));
+                              QStringLiteral("the service \"%1\" is offline").arg(m_topics.name())));
         return;
     }
     if (!isConnected()) {
         finishLater(resultFor(asked, CommandStatus::Error,
-                              tr("Brak połączenia ze sterownikiem %1.").arg(printableText(m_name))));
+                              tr("Brak połączenia ze sterownikiem %1.").arg(printableText(m_topics.name()))));
         return;
     }
     CommandRequest request = asked;
@@ -250,7 +250,7 @@ void ServiceController::start(const CommandRequest& asked)
             m_request = request;
             m_waiting = true;
             endUnanswered(tr("Utracono połączenie ze sterownikiem %1 w trakcie polecenia: %2")
-                              .arg(printableText(m_name), tr("serwer MQTT nie przyjął polecenia.")));
+                              .arg(printableText(m_topics.name()), tr("serwer MQTT nie przyjął polecenia.")));
             return;
         }
         finishLater(

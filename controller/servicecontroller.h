@@ -78,7 +78,6 @@ private:
     std::unique_ptr<RemoteController> m_remote;
     MqttClient& m_client;
     Topics m_topics;
-    QString m_name;
     RemoteCommand* m_command;
     enum class Announced
     {
