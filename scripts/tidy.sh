@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh >/dev/null
 root=$(pwd)
 run-clang-tidy -p build/default -j "$(nproc)" -quiet \
-  "^${root}/(?!tests/configurator/tst_linksession\.cpp$)(core|link|mqtt|remote|controller|status|service|settings|monitor|configurator|controls|sim|tools|tests|bench)/"
+  "^${root}/(?!tests/configurator/tst_linksession\.cpp$)(core|link|mqtt|remote|controller|status|service|web|settings|monitor|configurator|controls|sim|tools|translations|tests|bench)/"
