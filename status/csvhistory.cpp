@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -53,99 +55,131 @@ qint64 readingOf(const QDate& date, const QTime& time)
     return (date.toJulianDay() - JulianDayOfEpoch) * DayMsecs + time.msecsSinceStartOfDay();
 }
 
-struct Field
-{
-    const char* begin;
-    const char* end;
-};
+// Exact powers of ten as floats: a whole number below 2^24 divided by one is the nearest
+// float to the quotient.
+constexpr float PowersOfTen[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F};
+// Digits whose whole number stays below 2^24.
+constexpr int ExactDigits = 7;
 
-// A number as the log writes it: a sign, digits and a decimal comma; never an exponent,
-// an infinity or "nan", which from_chars would take.
-bool readNumber(const Field& field, float& value)
+// A number as the log writes it, from `p` to the next ';': a sign, digits and a decimal
+// comma; never an exponent, an infinity or "nan", which from_chars would take. Past the
+// ';', or null when it is no such number.
+const char* readNumber(const char* p, const char* end, float& value)
 {
-    char text[16];
-    const auto length = field.end - field.begin;
-    if (length <= 0 || length >= qsizetype(sizeof text))
-        return false;
+    const char* const begin = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (negative || *p == '+'))
+        ++p;
+    const char* const digitsBegin = p;
+    quint64 whole = 0; // wraps on a long field, which is refused below
     int digits = 0;
-    int separators = 0;
-    for (const char* p = field.begin; p < field.end; ++p) {
-        if (*p >= '0' && *p <= '9')
+    int decimals = 0;
+    bool separator = false;
+    for (; p < end && *p != ';'; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit <= 9) {
+            whole = whole * 10 + digit;
             ++digits;
-        else if (*p == ',' || *p == '.')
-            ++separators;
-        else if (!(p == field.begin && (*p == '-' || *p == '+')))
-            return false;
+            decimals += separator ? 1 : 0;
+        } else if ((*p == ',' || *p == '.') && !separator) {
+            separator = true;
+        } else {
+            return nullptr;
+        }
     }
-    if (digits == 0 || separators > 1)
-        return false;
-    // from_chars knows only the point, and no leading "+".
-    const char* begin = *field.begin == '+' ? field.begin + 1 : field.begin;
-    const auto size = field.end - begin;
-    std::copy(begin, field.end, text);
+    if (p == end || digits == 0 || p - begin >= 16)
+        return nullptr;
+    if (digits <= ExactDigits) {
+        value = float(whole) / PowersOfTen[decimals];
+        if (negative)
+            value = -value;
+        return p + 1;
+    }
+    // Longer numbers, rare in a log, through from_chars, which knows only the point.
+    char text[16];
+    const auto size = p - digitsBegin;
+    std::copy(digitsBegin, p, text);
     std::replace(text, text + size, ',', '.');
-    const auto [end, error] = std::from_chars(text, text + size, value);
-    return error == std::errc() && end == text + size;
+    const auto [last, error] = std::from_chars(text, text + size, value);
+    if (error != std::errc() || last != text + size)
+        return nullptr;
+    if (negative)
+        value = -value;
+    return p + 1;
 }
 
-// "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits.
-bool readTime(const Field& field, int& secondsOfDay, bool& withSeconds)
+// "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits, from `p`
+// to the next ';'. Past the ';', or null when it is no such time.
+const char* readTime(const char* p, const char* end, int& secondsOfDay, bool& withSeconds)
 {
     int parts[3] = {0, 0, 0};
     int count = 0;
-    const char* p = field.begin;
-    while (p < field.end) {
+    while (p < end && *p != ';') {
         if (*p < '0' || *p > '9') {
             ++p;
             continue;
         }
         if (count == 3)
-            return false;
+            return nullptr;
         int n = 0;
         int digits = 0;
-        while (p < field.end && *p >= '0' && *p <= '9') {
+        while (p < end && *p >= '0' && *p <= '9') {
             n = n * 10 + (*p++ - '0');
             if (++digits > 2)
-                return false;
+                return nullptr;
         }
         parts[count++] = n;
     }
-    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        return false;
+    if (p == end || count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return nullptr;
     secondsOfDay = parts[0] * 3600 + parts[1] * 60 + parts[2];
     withSeconds = count == 3;
-    return true;
+    return p + 1;
 }
 
-// One row; false when it is not a whole row of the log.
-bool readRow(const char* begin, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
+// Eight bytes as one number, the first in the lowest byte.
+quint64 eightBytes(const char* p)
 {
-    Field fields[FieldCount];
-    int count = 0;
-    const char* start = begin;
-    for (const char* p = begin;; ++p) {
-        if (p == end || *p == ';') {
-            if (count == FieldCount)
-                return false;
-            fields[count++] = {start, p};
-            if (p == end)
-                break;
-            start = p + 1;
-        }
-    }
-    if (count != FieldCount || !readTime(fields[0], secondsOfDay, withSeconds) ||
-        !readNumber(fields[1], sample.temperature) || !readNumber(fields[2], sample.ph))
+    quint64 word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return qFromLittleEndian(word);
+}
+
+// The ten outputs, "d;d;d;d;d;d;d;d;d;d" with each d "0" or "1", as three words of eight
+// bytes, the last overlapping the second: a byte ORed with 1 is '1' only for '0' and '1'.
+bool readOutputs(const char* p, const char* end)
+{
+    constexpr qsizetype Bytes = 10 * 2 - 1;
+    constexpr quint64 DigitFirst = 0x3B313B313B313B31; // "1;1;1;1;"
+    constexpr quint64 DigitFirstMask = 0x0001000100010001;
+    constexpr quint64 SemicolonFirst = 0x313B313B313B313B; // ";1;1;1;1"
+    constexpr quint64 SemicolonFirstMask = 0x0100010001000100;
+    return end - p == Bytes && (eightBytes(p) | DigitFirstMask) == DigitFirst &&
+           (eightBytes(p + 8) | DigitFirstMask) == DigitFirst &&
+           (eightBytes(p + Bytes - 8) | SemicolonFirstMask) == SemicolonFirst;
+}
+
+// One row, [p, end) without its line end; false when it is not a whole row of the log: its
+// 14 fields, the time, two numbers, "ON" or "OFF", and ten outputs of "0" or "1".
+bool readRow(const char* p, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
+{
+    p = readTime(p, end, secondsOfDay, withSeconds);
+    if (p)
+        p = readNumber(p, end, sample.temperature);
+    if (p)
+        p = readNumber(p, end, sample.ph);
+    if (!p)
         return false;
-    const QByteArrayView alarm(fields[3].begin, fields[3].end - fields[3].begin);
-    if (alarm != "ON" && alarm != "OFF")
+    if (end - p >= 3 && p[0] == 'O' && p[1] == 'N' && p[2] == ';') {
+        sample.alarm = true;
+        p += 3;
+    } else if (end - p >= 4 && p[0] == 'O' && p[1] == 'F' && p[2] == 'F' && p[3] == ';') {
+        sample.alarm = false;
+        p += 4;
+    } else {
         return false;
-    sample.alarm = alarm == "ON";
-    for (int i = 4; i < FieldCount; ++i) {
-        const QByteArrayView output(fields[i].begin, fields[i].end - fields[i].begin);
-        if (output != "0" && output != "1")
-            return false;
     }
-    return true;
+    return readOutputs(p, end);
 }
 
 } // namespace
@@ -268,7 +302,9 @@ bool CsvHistory::parseLog(const QByteArray& bytes, const QDateTime& created, std
             *stopped = true;
             return false;
         }
-        const char* lineEnd = std::find(p, end, '\n');
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
         const char* rowEnd = lineEnd;
         if (rowEnd > p && rowEnd[-1] == '\r')
             --rowEnd;
