@@ -485,39 +485,70 @@ bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> fr
     const auto earlier = [](const Row& a, const Row& b) {
         return std::pair(a.sample.msecs, a.order) < std::pair(b.sample.msecs, b.order);
     };
-    std::vector<Row> pending;
+    std::vector<Row> pending; // rows no log read so far can precede, in time order
     std::vector<Row> merged;
     qint64 firstAfter = Latest; // the earliest row after the range the logs in it gave
+    const auto give = [&](const Row& row) {
+        if (row.sample.msecs > to)
+            firstAfter = std::min(firstAfter, row.sample.msecs);
+        sink(row.sample, row.order);
+    };
+    const auto byTime = [](const HistorySample& a, const HistorySample& b) { return a.msecs < b.msecs; };
     for (size_t i = 0; i < within.size(); ++i) {
         if (stop && stop()) {
             stopped = true;
             return finish();
         }
-        if (read(within[i])) {
+        const LogFile& file = within[i];
+        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
+        if (read(file) && std::is_sorted(rows.begin(), rows.end(), byTime)) {
+            // The usual log, in time order: merged with what waits as it is passed on, and
+            // only what the next log may precede kept.
+            size_t row = 0;
+            size_t waiting = 0;
+            for (;;) {
+                const bool fromLog = row < rows.size() &&
+                                     (waiting == pending.size() ||
+                                      std::pair(rows[row].msecs, orderOf(file, row)) <
+                                          std::pair(pending[waiting].sample.msecs, pending[waiting].order));
+                if (fromLog) {
+                    if (rows[row].msecs >= next)
+                        break;
+                    give({rows[row], orderOf(file, row)});
+                    ++row;
+                } else if (waiting < pending.size() && pending[waiting].sample.msecs < next) {
+                    give(pending[waiting++]);
+                } else {
+                    break;
+                }
+            }
+            std::vector<Row> rest;
+            rest.reserve(rows.size() - row);
+            for (; row < rows.size(); ++row)
+                rest.push_back({rows[row], orderOf(file, row)});
+            merged.clear();
+            std::merge(pending.begin() + qsizetype(waiting), pending.end(), rest.begin(), rest.end(),
+                       std::back_inserter(merged), earlier);
+            std::swap(pending, merged);
+            continue;
+        }
+        if (stopped)
+            return finish();
+        if (!rows.empty()) {
+            // Rows out of time order (the PC's clock put back): sorted first.
             std::vector<Row> log;
             log.reserve(rows.size());
             for (size_t row = 0; row < rows.size(); ++row)
-                log.push_back({rows[row], orderOf(within[i], row)});
-            if (!std::is_sorted(log.begin(), log.end(), earlier))
-                std::sort(log.begin(), log.end(), earlier);
-            if (pending.empty()) {
-                std::swap(pending, log);
-            } else {
-                merged.clear();
-                std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
-                           earlier);
-                std::swap(pending, merged);
-            }
-        } else if (stopped) {
-            return finish();
+                log.push_back({rows[row], orderOf(file, row)});
+            std::sort(log.begin(), log.end(), earlier);
+            merged.clear();
+            std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
+                       earlier);
+            std::swap(pending, merged);
         }
-        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
         auto ready = pending.begin();
-        for (; ready != pending.end() && ready->sample.msecs < next; ++ready) {
-            if (ready->sample.msecs > to)
-                firstAfter = std::min(firstAfter, ready->sample.msecs);
-            sink(ready->sample, ready->order);
-        }
+        for (; ready != pending.end() && ready->sample.msecs < next; ++ready)
+            give(*ready);
         pending.erase(pending.begin(), ready);
     }
 
