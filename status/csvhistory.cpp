@@ -72,22 +72,20 @@ const char* readNumber(const char* p, const char* end, float& value)
         ++p;
     const char* const digitsBegin = p;
     quint64 whole = 0; // wraps on a long field, which is refused below
-    int digits = 0;
-    int decimals = 0;
-    bool separator = false;
-    for (; p < end && *p != ';'; ++p) {
-        const unsigned digit = unsigned(*p) - '0';
-        if (digit <= 9) {
+    const auto readDigits = [&] {
+        for (unsigned digit = 0; p < end && (digit = unsigned(*p) - '0') <= 9; ++p)
             whole = whole * 10 + digit;
-            ++digits;
-            decimals += separator ? 1 : 0;
-        } else if ((*p == ',' || *p == '.') && !separator) {
-            separator = true;
-        } else {
-            return nullptr;
-        }
+    };
+    readDigits();
+    int digits = int(std::min<qsizetype>(p - digitsBegin, 16));
+    int decimals = 0;
+    if (p < end && (*p == ',' || *p == '.')) {
+        const char* const decimalsBegin = ++p;
+        readDigits();
+        decimals = int(std::min<qsizetype>(p - decimalsBegin, 16));
+        digits += decimals;
     }
-    if (p == end || digits == 0 || p - begin >= 16)
+    if (p == end || *p != ';' || digits == 0 || p - begin >= 16)
         return nullptr;
     if (digits <= ExactDigits) {
         value = float(whole) / PowersOfTen[decimals];
@@ -112,6 +110,21 @@ const char* readNumber(const char* p, const char* end, float& value)
 // to the next ';'. Past the ';', or null when it is no such time.
 const char* readTime(const char* p, const char* end, int& secondsOfDay, bool& withSeconds)
 {
+    const auto digit = [](char c) { return unsigned(c) - '0' <= 9; };
+    const auto separator = [&](char c) { return !digit(c) && c != ';'; };
+    // As the monitor writes it, "hh:mm:ss;".
+    if (end - p > 8 && digit(p[0]) && digit(p[1]) && separator(p[2]) && digit(p[3]) && digit(p[4]) &&
+        separator(p[5]) && digit(p[6]) && digit(p[7]) && p[8] == ';') {
+        const auto two = [](const char* q) { return (q[0] - '0') * 10 + (q[1] - '0'); };
+        const int hours = two(p);
+        const int minutes = two(p + 3);
+        const int seconds = two(p + 6);
+        if (hours > 23 || minutes > 59 || seconds > 59)
+            return nullptr;
+        secondsOfDay = hours * 3600 + minutes * 60 + seconds;
+        withSeconds = true;
+        return p + 9;
+    }
     int parts[3] = {0, 0, 0};
     int count = 0;
     while (p < end && *p != ';') {
@@ -204,17 +217,26 @@ qint64 RowDating::next(int secondsOfDay, bool withSeconds)
     qint64 at = m_last;
     // A row without seconds may have been written in the same minute as the row above.
     if (!withSeconds)
-        at -= floorMod(m_last + stretchAt(m_last).offset, MinuteMsecs);
+        at -= qint32(timeOfDay(m_last + stretchAt(m_last).offset)) % qint32(MinuteMsecs);
     const qint64 wanted = qint64(secondsOfDay) * 1000;
     for (int i = 0; i < MostStretches; ++i) {
         const Stretch& stretch = stretchAt(at);
         // While the offset holds, the clock runs with UTC.
-        m_last = at + floorMod(wanted - (at + stretch.offset), DayMsecs);
+        const qint64 ahead = wanted - timeOfDay(at + stretch.offset);
+        m_last = at + (ahead < 0 ? ahead + DayMsecs : ahead);
         if (m_last < stretch.until)
             break;
         at = stretch.until;
     }
     return m_last;
+}
+
+qint64 RowDating::timeOfDay(qint64 reading)
+{
+    // The day of the row above, most often: no division.
+    if (reading < m_dayStart || reading - m_dayStart >= DayMsecs)
+        m_dayStart = reading - floorMod(reading, DayMsecs);
+    return reading - m_dayStart;
 }
 
 const RowDating::Stretch& RowDating::stretchAt(qint64 msecs)
