@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <bit>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -248,7 +248,8 @@ void TestCsvHistory::readsNumbersExactly()
             .readLog(CsvLog::header() + rows, QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC), read));
     QCOMPARE(read.size(), expected.size());
     for (size_t i = 0; i < read.size(); ++i) {
-        if (std::memcmp(&read[i].temperature, &expected[i], sizeof(float)) != 0)
+        // Bit for bit: the sign of a zero too.
+        if (std::bit_cast<quint32>(read[i].temperature) != std::bit_cast<quint32>(expected[i]))
             QFAIL(qPrintable(QStringLiteral("row %1: %2 instead of %3")
                                  .arg(i)
                                  .arg(double(read[i].temperature), 0, 'g', 9)
