@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -53,99 +55,144 @@ qint64 readingOf(const QDate& date, const QTime& time)
     return (date.toJulianDay() - JulianDayOfEpoch) * DayMsecs + time.msecsSinceStartOfDay();
 }
 
-struct Field
-{
-    const char* begin;
-    const char* end;
-};
+// Exact powers of ten as floats: a whole number below 2^24 divided by one is the nearest
+// float to the quotient.
+constexpr float PowersOfTen[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F};
+// Digits whose whole number stays below 2^24.
+constexpr int ExactDigits = 7;
 
-// A number as the log writes it: a sign, digits and a decimal comma; never an exponent,
-// an infinity or "nan", which from_chars would take.
-bool readNumber(const Field& field, float& value)
+// A number as the log writes it, from `p` to the next ';': a sign, digits and a decimal
+// comma; never an exponent, an infinity or "nan", which from_chars would take. Past the
+// ';', or null when it is no such number.
+const char* readNumber(const char* p, const char* end, float& value)
 {
-    char text[16];
-    const auto length = field.end - field.begin;
-    if (length <= 0 || length >= qsizetype(sizeof text))
-        return false;
-    int digits = 0;
-    int separators = 0;
-    for (const char* p = field.begin; p < field.end; ++p) {
-        if (*p >= '0' && *p <= '9')
-            ++digits;
-        else if (*p == ',' || *p == '.')
-            ++separators;
-        else if (!(p == field.begin && (*p == '-' || *p == '+')))
-            return false;
+    const char* const begin = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (negative || *p == '+'))
+        ++p;
+    const char* const digitsBegin = p;
+    quint64 whole = 0; // wraps on a long field, which is refused below
+    const auto readDigits = [&] {
+        for (unsigned digit = 0; p < end && (digit = unsigned(*p) - '0') <= 9; ++p)
+            whole = whole * 10 + digit;
+    };
+    readDigits();
+    int digits = int(std::min<qsizetype>(p - digitsBegin, 16));
+    int decimals = 0;
+    if (p < end && (*p == ',' || *p == '.')) {
+        const char* const decimalsBegin = ++p;
+        readDigits();
+        decimals = int(std::min<qsizetype>(p - decimalsBegin, 16));
+        digits += decimals;
     }
-    if (digits == 0 || separators > 1)
-        return false;
-    // from_chars knows only the point, and no leading "+".
-    const char* begin = *field.begin == '+' ? field.begin + 1 : field.begin;
-    const auto size = field.end - begin;
-    std::copy(begin, field.end, text);
+    if (p == end || *p != ';' || digits == 0 || p - begin >= 16)
+        return nullptr;
+    if (digits <= ExactDigits) {
+        value = float(whole) / PowersOfTen[decimals];
+        if (negative)
+            value = -value;
+        return p + 1;
+    }
+    // Longer numbers, rare in a log, through from_chars, which knows only the point.
+    char text[16];
+    const auto size = p - digitsBegin;
+    std::copy(digitsBegin, p, text);
     std::replace(text, text + size, ',', '.');
-    const auto [end, error] = std::from_chars(text, text + size, value);
-    return error == std::errc() && end == text + size;
+    const auto [last, error] = std::from_chars(text, text + size, value);
+    if (error != std::errc() || last != text + size)
+        return nullptr;
+    if (negative)
+        value = -value;
+    return p + 1;
 }
 
-// "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits.
-bool readTime(const Field& field, int& secondsOfDay, bool& withSeconds)
+// "hh:mm" or "hh:mm:ss" with whatever separator the PC used: the runs of digits, from `p`
+// to the next ';'. Past the ';', or null when it is no such time.
+const char* readTime(const char* p, const char* end, int& secondsOfDay, bool& withSeconds)
 {
+    const auto digit = [](char c) { return unsigned(c) - '0' <= 9; };
+    const auto separator = [&](char c) { return !digit(c) && c != ';'; };
+    // As the monitor writes it, "hh:mm:ss;".
+    if (end - p > 8 && digit(p[0]) && digit(p[1]) && separator(p[2]) && digit(p[3]) && digit(p[4]) &&
+        separator(p[5]) && digit(p[6]) && digit(p[7]) && p[8] == ';') {
+        const auto two = [](const char* q) { return (q[0] - '0') * 10 + (q[1] - '0'); };
+        const int hours = two(p);
+        const int minutes = two(p + 3);
+        const int seconds = two(p + 6);
+        if (hours > 23 || minutes > 59 || seconds > 59)
+            return nullptr;
+        secondsOfDay = hours * 3600 + minutes * 60 + seconds;
+        withSeconds = true;
+        return p + 9;
+    }
     int parts[3] = {0, 0, 0};
     int count = 0;
-    const char* p = field.begin;
-    while (p < field.end) {
+    while (p < end && *p != ';') {
         if (*p < '0' || *p > '9') {
             ++p;
             continue;
         }
         if (count == 3)
-            return false;
+            return nullptr;
         int n = 0;
         int digits = 0;
-        while (p < field.end && *p >= '0' && *p <= '9') {
+        while (p < end && *p >= '0' && *p <= '9') {
             n = n * 10 + (*p++ - '0');
             if (++digits > 2)
-                return false;
+                return nullptr;
         }
         parts[count++] = n;
     }
-    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        return false;
+    if (p == end || count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return nullptr;
     secondsOfDay = parts[0] * 3600 + parts[1] * 60 + parts[2];
     withSeconds = count == 3;
-    return true;
+    return p + 1;
 }
 
-// One row; false when it is not a whole row of the log.
-bool readRow(const char* begin, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
+// Eight bytes as one number, the first in the lowest byte.
+quint64 eightBytes(const char* p)
 {
-    Field fields[FieldCount];
-    int count = 0;
-    const char* start = begin;
-    for (const char* p = begin;; ++p) {
-        if (p == end || *p == ';') {
-            if (count == FieldCount)
-                return false;
-            fields[count++] = {start, p};
-            if (p == end)
-                break;
-            start = p + 1;
-        }
-    }
-    if (count != FieldCount || !readTime(fields[0], secondsOfDay, withSeconds) ||
-        !readNumber(fields[1], sample.temperature) || !readNumber(fields[2], sample.ph))
+    quint64 word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return qFromLittleEndian(word);
+}
+
+// The ten outputs, "d;d;d;d;d;d;d;d;d;d" with each d "0" or "1", as three words of eight
+// bytes, the last overlapping the second: a byte ORed with 1 is '1' only for '0' and '1'.
+bool readOutputs(const char* p, const char* end)
+{
+    constexpr qsizetype Bytes = 10 * 2 - 1;
+    constexpr quint64 DigitFirst = 0x3B313B313B313B31; // "1;1;1;1;"
+    constexpr quint64 DigitFirstMask = 0x0001000100010001;
+    constexpr quint64 SemicolonFirst = 0x313B313B313B313B; // ";1;1;1;1"
+    constexpr quint64 SemicolonFirstMask = 0x0100010001000100;
+    return end - p == Bytes && (eightBytes(p) | DigitFirstMask) == DigitFirst &&
+           (eightBytes(p + 8) | DigitFirstMask) == DigitFirst &&
+           (eightBytes(p + Bytes - 8) | SemicolonFirstMask) == SemicolonFirst;
+}
+
+// One row, [p, end) without its line end; false when it is not a whole row of the log: its
+// 14 fields, the time, two numbers, "ON" or "OFF", and ten outputs of "0" or "1".
+bool readRow(const char* p, const char* end, int& secondsOfDay, bool& withSeconds, HistorySample& sample)
+{
+    p = readTime(p, end, secondsOfDay, withSeconds);
+    if (p)
+        p = readNumber(p, end, sample.temperature);
+    if (p)
+        p = readNumber(p, end, sample.ph);
+    if (!p)
         return false;
-    const QByteArrayView alarm(fields[3].begin, fields[3].end - fields[3].begin);
-    if (alarm != "ON" && alarm != "OFF")
+    if (end - p >= 3 && p[0] == 'O' && p[1] == 'N' && p[2] == ';') {
+        sample.alarm = true;
+        p += 3;
+    } else if (end - p >= 4 && p[0] == 'O' && p[1] == 'F' && p[2] == 'F' && p[3] == ';') {
+        sample.alarm = false;
+        p += 4;
+    } else {
         return false;
-    sample.alarm = alarm == "ON";
-    for (int i = 4; i < FieldCount; ++i) {
-        const QByteArrayView output(fields[i].begin, fields[i].end - fields[i].begin);
-        if (output != "0" && output != "1")
-            return false;
     }
-    return true;
+    return readOutputs(p, end);
 }
 
 } // namespace
@@ -170,17 +217,26 @@ qint64 RowDating::next(int secondsOfDay, bool withSeconds)
     qint64 at = m_last;
     // A row without seconds may have been written in the same minute as the row above.
     if (!withSeconds)
-        at -= floorMod(m_last + stretchAt(m_last).offset, MinuteMsecs);
+        at -= qint32(timeOfDay(m_last + stretchAt(m_last).offset)) % qint32(MinuteMsecs);
     const qint64 wanted = qint64(secondsOfDay) * 1000;
     for (int i = 0; i < MostStretches; ++i) {
         const Stretch& stretch = stretchAt(at);
         // While the offset holds, the clock runs with UTC.
-        m_last = at + floorMod(wanted - (at + stretch.offset), DayMsecs);
+        const qint64 ahead = wanted - timeOfDay(at + stretch.offset);
+        m_last = at + (ahead < 0 ? ahead + DayMsecs : ahead);
         if (m_last < stretch.until)
             break;
         at = stretch.until;
     }
     return m_last;
+}
+
+qint64 RowDating::timeOfDay(qint64 reading)
+{
+    // The day of the row above, most often: no division.
+    if (reading < m_dayStart || reading - m_dayStart >= DayMsecs)
+        m_dayStart = reading - floorMod(reading, DayMsecs);
+    return reading - m_dayStart;
 }
 
 const RowDating::Stretch& RowDating::stretchAt(qint64 msecs)
@@ -268,7 +324,9 @@ bool CsvHistory::parseLog(const QByteArray& bytes, const QDateTime& created, std
             *stopped = true;
             return false;
         }
-        const char* lineEnd = std::find(p, end, '\n');
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
         const char* rowEnd = lineEnd;
         if (rowEnd > p && rowEnd[-1] == '\r')
             --rowEnd;
@@ -449,39 +507,70 @@ bool CsvHistory::streamFolder(const QString& directory, std::optional<qint64> fr
     const auto earlier = [](const Row& a, const Row& b) {
         return std::pair(a.sample.msecs, a.order) < std::pair(b.sample.msecs, b.order);
     };
-    std::vector<Row> pending;
+    std::vector<Row> pending; // rows no log read so far can precede, in time order
     std::vector<Row> merged;
     qint64 firstAfter = Latest; // the earliest row after the range the logs in it gave
+    const auto give = [&](const Row& row) {
+        if (row.sample.msecs > to)
+            firstAfter = std::min(firstAfter, row.sample.msecs);
+        sink(row.sample, row.order);
+    };
+    const auto byTime = [](const HistorySample& a, const HistorySample& b) { return a.msecs < b.msecs; };
     for (size_t i = 0; i < within.size(); ++i) {
         if (stop && stop()) {
             stopped = true;
             return finish();
         }
-        if (read(within[i])) {
+        const LogFile& file = within[i];
+        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
+        if (read(file) && std::is_sorted(rows.begin(), rows.end(), byTime)) {
+            // The usual log, in time order: merged with what waits as it is passed on, and
+            // only what the next log may precede kept.
+            size_t row = 0;
+            size_t waiting = 0;
+            for (;;) {
+                const bool fromLog = row < rows.size() &&
+                                     (waiting == pending.size() ||
+                                      std::pair(rows[row].msecs, orderOf(file, row)) <
+                                          std::pair(pending[waiting].sample.msecs, pending[waiting].order));
+                if (fromLog) {
+                    if (rows[row].msecs >= next)
+                        break;
+                    give({rows[row], orderOf(file, row)});
+                    ++row;
+                } else if (waiting < pending.size() && pending[waiting].sample.msecs < next) {
+                    give(pending[waiting++]);
+                } else {
+                    break;
+                }
+            }
+            std::vector<Row> rest;
+            rest.reserve(rows.size() - row);
+            for (; row < rows.size(); ++row)
+                rest.push_back({rows[row], orderOf(file, row)});
+            merged.clear();
+            std::merge(pending.begin() + qsizetype(waiting), pending.end(), rest.begin(), rest.end(),
+                       std::back_inserter(merged), earlier);
+            std::swap(pending, merged);
+            continue;
+        }
+        if (stopped)
+            return finish();
+        if (!rows.empty()) {
+            // Rows out of time order (the PC's clock put back): sorted first.
             std::vector<Row> log;
             log.reserve(rows.size());
             for (size_t row = 0; row < rows.size(); ++row)
-                log.push_back({rows[row], orderOf(within[i], row)});
-            if (!std::is_sorted(log.begin(), log.end(), earlier))
-                std::sort(log.begin(), log.end(), earlier);
-            if (pending.empty()) {
-                std::swap(pending, log);
-            } else {
-                merged.clear();
-                std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
-                           earlier);
-                std::swap(pending, merged);
-            }
-        } else if (stopped) {
-            return finish();
+                log.push_back({rows[row], orderOf(file, row)});
+            std::sort(log.begin(), log.end(), earlier);
+            merged.clear();
+            std::merge(pending.begin(), pending.end(), log.begin(), log.end(), std::back_inserter(merged),
+                       earlier);
+            std::swap(pending, merged);
         }
-        const qint64 next = i + 1 < within.size() ? within[i + 1].earliest : Latest;
         auto ready = pending.begin();
-        for (; ready != pending.end() && ready->sample.msecs < next; ++ready) {
-            if (ready->sample.msecs > to)
-                firstAfter = std::min(firstAfter, ready->sample.msecs);
-            sink(ready->sample, ready->order);
-        }
+        for (; ready != pending.end() && ready->sample.msecs < next; ++ready)
+            give(*ready);
         pending.erase(pending.begin(), ready);
     }
 

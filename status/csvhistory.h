@@ -55,12 +55,15 @@ private:
         qint64 offset = 0; // msecs
     };
     const Stretch& stretchAt(qint64 msecs);
+    // A clock reading's msecs since its midnight.
+    qint64 timeOfDay(qint64 reading);
 
     QTimeZone m_zone;
     Stretch m_stretch;
     bool m_haveStretch = false;
     qint64 m_created = 0;
-    qint64 m_last = 0; // the row above, or the creation
+    qint64 m_last = 0;     // the row above, or the creation
+    qint64 m_dayStart = 0; // a midnight of the clock, near the row above
 };
 
 // Reads the monitor's own CSV logs back: the day of each row comes from the log's name,

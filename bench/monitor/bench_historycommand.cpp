@@ -9,6 +9,8 @@
 //   bench_historycommand                     every case, in temporary folders
 //   bench_historycommand ask FOLDER DAYS day|all [LIMIT_MS]
 //                                            one case on a folder written before
+//   bench_historycommand write FOLDER DAYS   writes such a folder (to count a case's
+//                                            instructions under callgrind, say)
 #include "bench/benchutil.h"
 #include "status/historycommand.h"
 #include "tests/monitor/historylogs.h"
@@ -116,6 +118,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("write"))
+        return writeDays(args.at(2), args.at(3).toInt()) ? 0 : 1;
     if (args.size() >= 5 && args.at(1) == QLatin1String("ask"))
         return ask(args.at(2), args.at(3).toInt(), args.at(4) == QLatin1String("all"),
                    args.size() > 5 ? args.at(5).toInt() : 0);

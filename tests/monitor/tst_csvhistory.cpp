@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <bit>
+#include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +52,9 @@ class TestCsvHistory : public QObject
 private Q_SLOTS:
     void readsFile_data();
     void readsFile();
+    void readsRowsAsBefore_data();
+    void readsRowsAsBefore();
+    void readsNumbersExactly();
     void folderSkipsAndSorts();
     void readsWhatTheLogWrote_data();
     void readsWhatTheLogWrote();
@@ -125,6 +131,130 @@ void TestCsvHistory::readsFile()
     }
     if (samples.size() > 1 && samples[1].msecs == at(12, 23, 59))
         QCOMPARE(samples[1].alarm, true);
+}
+
+// Which rows a log gives and with what values, for rows the monitor never writes as well:
+// each sample as "seconds after the creation/temperature/pH/alarm".
+void TestCsvHistory::readsRowsAsBefore_data()
+{
+    QTest::addColumn<QByteArray>("rows"); // after the header
+    QTest::addColumn<QStringList>("samples");
+
+    const QByteArray outputs = ";1;0;1;0;0;0;1;0;1;0";
+    const auto row = [&](const QByteArray& time, const QByteArray& t, const QByteArray& ph,
+                         const QByteArray& alarm = "OFF") -> QByteArray {
+        return time + ';' + t + ';' + ph + ';' + alarm + outputs;
+    };
+    QTest::newRow("CRLF, LF and no end on the last")
+        << row("10:00:01", "25,3", "7,02") + "\r\n" + row("10:00:02", "25,4", "7,03", "ON") + "\n" +
+               row("10:00:03", "-1,5", "0")
+        << QStringList{"1/25.2999992/7.01999998/0", "2/25.3999996/7.03000021/1", "3/-1.5/0/0"};
+    QTest::newRow("a lone CR or one too many is no row end")
+        << row("10:00:01", "25,3", "7,02") + "\r\r\n" + row("10:00:02", "25,3", "7,02") + "\r" + outputs +
+               "\n" + row("10:00:03", "25,3", "7,02") + "\r\n"
+        << QStringList{"3/25.2999992/7.01999998/0"};
+    QTest::newRow("signs, separators and zeros")
+        << row("10:00:01", "+2,5", "-0") + "\n" + row("10:00:02", ",5", "5,") + "\n" +
+               row("10:00:03", "-,25", "007.50") + "\n" +
+               row("10:00:04", "12345678901234", "0,000000000001") + "\n" +
+               row("10:00:05", "-0,00000000001", "99999999999999") + "\n"
+        << QStringList{"1/2.5/-0/0", "2/0.5/5/0", "3/-0.25/7.5/0", "4/1.2345679e+13/9.99999996e-13/0",
+                       "5/-9.99999996e-12/1e+14/0"};
+    QTest::newRow("numbers not as written")
+        << row("10:00:01", "", "7") + "\n" + row("10:00:02", "7", "-") + "\n" + row("10:00:03", "+-1", "7") +
+               "\n" + row("10:00:04", "1-", "7") + "\n" + row("10:00:05", "1,2,3", "7") + "\n" +
+               row("10:00:06", "1,2.3", "7") + "\n" + row("10:00:07", "1e3", "7") + "\n" +
+               row("10:00:08", "inf", "7") + "\n" + row("10:00:09", " 1", "7") + "\n" +
+               row("10:00:10", "1 ", "7") + "\n" + row("10:00:11", "123456789012345", "7") + "\n" +
+               row("10:00:12", "+12345678901234", "7") + "\n" + row("10:00:13", "0x1", "7") + "\n" +
+               row("10:00:14", ",", "7") + "\n" + row("10:00:15", "1234567890123456", "7") + "\n" +
+               row("10:00:16", "+123456789012345", "7") + "\n"
+        << QStringList{"11/1.23456788e+14/7/0", "12/1.2345679e+13/7/0"};
+    QTest::newRow("fields missing, one too many, or not as written")
+        << row("10:00:01", "1", "7").chopped(2) + "\n" + row("10:00:02", "1", "7") + ";0\n" +
+               row("10:00:03", "1", "7") + ";\n" + row("10:00:04", "1", "7", "on") + "\n" +
+               row("10:00:05", "1", "7", "") + "\n" + row("10:00:06", "1", "7", "ONN") + "\n" +
+               "10:00:07;1;7;OFF;1;0;1;0;0;0;1;0;1;2\n" + "10:00:08;1;7;OFF;1;0;1;0;0;0;1;0;1;00\n" +
+               "10:00:09;1;7;OFF;1;0;1;0;0;0;1;0;1;\n" + "\n" + ";;;;;;;;;;;;;\n" +
+               row("10:00:10", "1", "7") + "\n"
+        << QStringList{"10/1/7/0"};
+    QTest::newRow("times with other separators, without seconds, or not times")
+        << row("10.00.01", "1", "7") + "\n" + row("10:01", "2", "7") + "\n" + row("1:2:3", "3", "7") + "\n" +
+               row("24:00", "4", "7") + "\n" + row("10:60", "5", "7") + "\n" + row("10:10:60", "6", "7") +
+               "\n" + row("10", "7", "7") + "\n" + row("100:10", "8", "7") + "\n" + row("1:2:3:4", "9", "7") +
+               "\n" + row("", "10", "7") + "\n" + row("x10h05m", "11", "7") + "\n"
+        << QStringList{"1/1/7/0", "60/2/7/0", "54123/3/7/0", "86700/11/7/0"};
+    QTest::newRow("the header again in the middle")
+        << row("10:00:01", "1", "7") + "\r\n" + CsvLog::header() + row("10:00:02", "2", "7") + "\r\n"
+        << QStringList{"1/1/7/0", "2/2/7/0"};
+    QTest::newRow("times going back are the next day's")
+        << row("10:05:00", "1", "7") + "\n" + row("10:01:00", "2", "7") + "\n" + row("10:01", "3", "7") + "\n"
+        << QStringList{"300/1/7/0", "86460/2/7/0", "86460/3/7/0"};
+}
+
+void TestCsvHistory::readsRowsAsBefore()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, samples);
+    const QDateTime created(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC);
+    std::vector<HistorySample> read;
+    QVERIFY(CsvHistory(Polish, QTimeZone::utc()).readLog(CsvLog::header() + rows, created, read));
+    QStringList got;
+    for (const HistorySample& s : read) {
+        // printf keeps the sign of a zero.
+        char text[80];
+        std::snprintf(text, sizeof text, "%lld/%.9g/%.9g/%d", (s.msecs - created.toMSecsSinceEpoch()) / 1000,
+                      double(s.temperature), double(s.ph), int(s.alarm));
+        got << QString::fromLatin1(text);
+    }
+    QCOMPARE(got, samples);
+}
+
+// Every number reads as the nearest float to what is written, as the standard library's
+// reading of it gives.
+void TestCsvHistory::readsNumbersExactly()
+{
+    QByteArray rows;
+    std::vector<float> expected;
+    QRandomGenerator random(29);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text;
+        if (i < 4000) {
+            // Every -20,00 to 19,99.
+            text = QByteArray::number(std::abs(i - 2000)).rightJustified(3, '0');
+            text.insert(text.size() - 2, ',');
+            if (i < 2000)
+                text.prepend('-');
+        } else {
+            // Up to 15 characters: digits, a comma somewhere, a sign.
+            const int digits = 1 + int(random.bounded(13));
+            for (int d = 0; d < digits; ++d)
+                text += char('0' + random.bounded(10));
+            text.insert(int(random.bounded(digits + 1)), ',');
+            if (random.bounded(2))
+                text.prepend('-');
+        }
+        QByteArray point = text;
+        point.replace(',', '.');
+        float value = 0;
+        const auto [end, error] = std::from_chars(point.constData(), point.constData() + point.size(), value);
+        QVERIFY2(error == std::errc() && end == point.constData() + point.size(), text.constData());
+        expected.push_back(value);
+        rows += "10:00:00;" + text + ";7;OFF;1;0;1;0;0;0;1;0;1;0\n";
+    }
+    std::vector<HistorySample> read;
+    QVERIFY(
+        CsvHistory(Polish, QTimeZone::utc())
+            .readLog(CsvLog::header() + rows, QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC), read));
+    QCOMPARE(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        // Bit for bit: the sign of a zero too.
+        if (std::bit_cast<quint32>(read[i].temperature) != std::bit_cast<quint32>(expected[i]))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2 instead of %3")
+                                 .arg(i)
+                                 .arg(double(read[i].temperature), 0, 'g', 9)
+                                 .arg(double(expected[i]), 0, 'g', 9)));
+    }
 }
 
 void TestCsvHistory::folderSkipsAndSorts()

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void malformedResultRefused();
     void folderAnswerIsTheReadingsAnswer_data();
     void folderAnswerIsTheReadingsAnswer();
+    void logsOutOfTimeOrderAnswerAsTheReading_data();
+    void logsOutOfTimeOrderAnswerAsTheReading();
     void skippedNamesShownOnOneShortLine_data();
     void skippedNamesShownOnOneShortLine();
     void serviceAnswersFromItsThread();
@@ -476,6 +478,59 @@ void TestHistoryCommand::folderAnswerIsTheReadingsAnswer()
     QCOMPARE(a.skippedCount, skipped.size());
     QCOMPARE(b.skipped, (QStringList{"03.11.2026 {080000}    03.11.2026 {090000}.csv",
                                      "04.11.2026 {100000}.csv", "inne.csv"}));
+}
+
+// A row without seconds is dated to its minute's start, before a row of the same minute
+// with seconds above it; the PC's clock put back writes earlier times after later ones (a
+// day later, unless within the same minute). Two such logs written at once, one still
+// being written.
+void TestHistoryCommand::logsOutOfTimeOrderAnswerAsTheReading_data()
+{
+    QTest::addColumn<QString>("from"); // empty: from the first row
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("intervals");
+    QTest::newRow("everything") << ""
+                                << "2026-11-03T00:00:00+01:00" << 2000;
+    QTest::newRow("in few columns") << ""
+                                    << "2026-11-03T00:00:00+01:00" << 3;
+    QTest::newRow("the minutes where they cross") << "2026-11-02T10:00:00+01:00"
+                                                  << "2026-11-02T10:03:00+01:00" << 4;
+    QTest::newRow("the next day") << "2026-11-03T00:00:00+01:00"
+                                  << "2026-11-03T12:00:00+01:00" << 10;
+}
+
+void TestHistoryCommand::logsOutOfTimeOrderAnswerAsTheReading()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, intervals);
+    QTemporaryDir dir;
+    QVERIFY(writeLog(dir.path(), "02.11.2026 {100000}.csv",
+                     {"10:00:40;25,0;7,00;OFF", "10:00;25,1;7,01;ON", "10:01:50;25,2;7,02;ON",
+                      "10:01;25,3;7,03;OFF", "10:02:10;25,4;7,04;OFF", "10:02:05;25,5;7,05;ON",
+                      "10:03;25,6;7,06;OFF"}));
+    QVERIFY(writeLog(
+        dir.path(), "02.11.2026 {100030}    02.11.2026 {100400}.csv",
+        {"10:00:30;26,0;6,90;ON", "10:01:50;26,1;6,91;OFF", "10:01;26,2;6,92;ON", "10:04;26,3;6,93;ON"}));
+    const CsvHistory reader(Polish, QTimeZone("Europe/Warsaw"));
+    const HistoryReading reading = reader.readFolder(dir.path());
+    QCOMPARE(reading.samples.size(), size_t(11));
+    HistoryRequest request;
+    if (!from.isEmpty())
+        request.from = QDateTime::fromString(from, Qt::ISODate).toMSecsSinceEpoch();
+    request.to = QDateTime::fromString(to, Qt::ISODate).toMSecsSinceEpoch();
+    request.intervals = intervals;
+    const QDateTime now = QDateTime::fromString(to, Qt::ISODate);
+
+    const HistoryResult whole = answerHistory(request, reading, now);
+    const std::optional<HistoryResult> folder = answerHistory(request, reader, dir.path(), now);
+    QVERIFY(folder);
+    QCOMPARE(folder->status, CommandStatus::Ok);
+    QCOMPARE(folder->summary.from, whole.summary.from);
+    QCOMPARE(folder->summary.rows, whole.summary.rows);
+    QCOMPARE(folder->summary.temperature, whole.summary.temperature);
+    QCOMPARE(folder->summary.ph, whole.summary.ph);
+    QVERIFY(samePeriods(folder->summary.alarms, whole.summary.alarms));
 }
 
 void TestHistoryCommand::skippedNamesShownOnOneShortLine_data()
