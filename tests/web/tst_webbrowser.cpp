@@ -335,6 +335,23 @@ void TestWebBrowser::setpointsAsSentLocally()
     QCOMPARE(readSimulatorRecord(record), QByteArray());
     QVERIFY(!run.stderrSoFar().contains("command set"));
 
+    // What the service refuses (here a value past the page's own check) is shown with its
+    // reason; the controller gets the read and no upload.
+    browser.evaluate(field +
+                     QStringLiteral(".value = ''; runCommand('set', {changes: {day_temperature_min: 60}}, "
+                                    "document.getElementById('setpointResult'))"));
+    QVERIFY2(browser.waitFor(
+                 QStringLiteral("document.getElementById('setpointResult').textContent === "
+                                "'Nie udało się: day_temperature_min 60.0 °C is outside 15.0..49.0 °C'"),
+                 60000),
+             qPrintable(browser.text(QStringLiteral("setpointResult"))));
+    QTRY_VERIFY_WITH_TIMEOUT(readSimulatorRecord(record).endsWith("*endwork#*endwork#"), 10000);
+    const QByteArray refused = readSimulatorRecord(record);
+    QVERIFY(refused.contains("*getfrom#"));
+    QVERIFY(!refused.contains(Schedules::uploadAnnouncement().bytes()));
+    // What the read found fills the fields.
+    QVERIFY(browser.waitFor(field + QStringLiteral(".value === '25,0'")));
+
     // A good one, with a decimal comma, goes as one set and comes back as the field's value.
     browser.evaluate(field + QStringLiteral(".value = '26,3'"));
     browser.click(QStringLiteral("setButton"));
@@ -347,7 +364,9 @@ void TestWebBrowser::setpointsAsSentLocally()
         QStringLiteral("synchro"));
     QTRY_VERIFY_WITH_TIMEOUT(readSimulatorRecord(record).endsWith("*endwork#*endwork#"), 10000);
     QList<qint64> serviceTimes;
-    const QByteArray viaPage = readSimulatorRecord(record, &serviceTimes);
+    const QByteArray everything = readSimulatorRecord(record, &serviceTimes);
+    serviceTimes = serviceTimes.mid(refused.size());
+    const QByteArray viaPage = everything.mid(refused.size());
     QCOMPARE(viaPage.count("*getfrom#"), 1);
     QCOMPARE(viaPage.count(Schedules::uploadAnnouncement().bytes()), 1);
     QVERIFY(run.stderrSoFar().contains("command set: ok"));
@@ -371,7 +390,7 @@ void TestWebBrowser::setpointsAsSentLocally()
     QCOMPARE(finished.first().at(0).value<CommandResult>().status, CommandStatus::Ok);
     QList<qint64> allTimes;
     const QByteArray all = readSimulatorRecord(record, &allTimes);
-    const QByteArray locally = all.mid(viaPage.size());
+    const QByteArray locally = all.mid(everything.size());
     QCOMPARE(viaPage, locally);
     QByteArray played;
     for (const ScheduleStep& step : tap.recorded().steps())
@@ -381,8 +400,8 @@ void TestWebBrowser::setpointsAsSentLocally()
     const double pauses = pausesBetweenWrites(tap.recorded());
     QVERIFY(pauses > 2000);
     QVERIFY2(spanMs(serviceTimes) >= pauses - 5.0, qPrintable(QString::number(spanMs(serviceTimes))));
-    QVERIFY2(spanMs(allTimes.mid(viaPage.size())) >= pauses - 5.0,
-             qPrintable(QString::number(spanMs(allTimes.mid(viaPage.size())))));
+    QVERIFY2(spanMs(allTimes.mid(everything.size())) >= pauses - 5.0,
+             qPrintable(QString::number(spanMs(allTimes.mid(everything.size())))));
 }
 
 void TestWebBrowser::backupLoadsInTheSettingsTool()
