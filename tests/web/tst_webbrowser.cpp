@@ -253,6 +253,13 @@ void TestWebBrowser::chartIsTheHistoryAnswer()
     QCOMPARE(browser.text(QStringLiteral("chartCard")).contains(QStringLiteral("Everything")), true);
     QVERIFY(browser.waitFor(
         QStringLiteral("document.getElementById('setpoint-day_temperature_min').value === '25.0'")));
+    // The configurator's English labels, and the English decimal point.
+    QCOMPARE(browser
+                 .evaluate(QStringLiteral("document.getElementById('setpoint-night_ph_min').closest('label')"
+                                          ".textContent"))
+                 .toString(),
+             QStringLiteral("pH night pH min4.00–8.94 pH"));
+    QCOMPARE(browser.text(QStringLiteral("output-lighting_a")), QStringLiteral("Light A"));
     saveScreenshot(browser, QStringLiteral("web-desktop-en.png"));
 }
 
