@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -239,10 +240,9 @@ QJsonObject numberConfig(const Topics& topics, const SettingsTable::Row& row, co
     config.insert(QStringLiteral("max"), range.max);
     config.insert(QStringLiteral("step"), range.step);
     config.insert(QStringLiteral("mode"), QStringLiteral("box"));
-    const QString unit = range.unit;
-    config.insert(QStringLiteral("unit_of_measurement"), unit);
+    config.insert(QStringLiteral("unit_of_measurement"), range.unit);
     // Home Assistant's pH takes no unit; the setting's "pH" says it.
-    if (unit == u"°C")
+    if (range.unit == u"°C")
         config.insert(QStringLiteral("device_class"), QStringLiteral("temperature"));
     return config;
 }
