@@ -244,6 +244,8 @@ bool HeadlessMonitor::start(QString* error)
                 &MqttPublisher::publishSettings);
     if (!m_options.webAddress.isEmpty() && !startWeb(error))
         return false;
+    if (m_web)
+        connect(m_runner.get(), &CommandRunner::settingsKnown, m_web.get(), &ServiceWeb::settingsKnown);
     m_session->selectPort(m_options.port, 1);
     openPort();
     return true;

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -197,24 +198,51 @@ QJsonObject settingConfig(const QString& component, const Topics& topics, const 
     return config;
 }
 
+// A settable number's range, step and unit in the setting's own unit, as Home Assistant and
+// the web page show them.
+struct NumberRange
+{
+    double min = 0;
+    double max = 0;
+    double step = 1;
+    QString unit;
+};
+
+NumberRange rangeOf(const SettingsTable::Row& row)
+{
+    double scale = 1;
+    for (int i = 0; i < row.decimals; ++i)
+        scale *= 10;
+    return {row.minValue / scale, row.maxValue / scale, 1 / scale, QString::fromUtf8(row.unit)};
+}
+
+// The fan mode's choices: each one's stable name and its button's caption in `language`.
+QList<std::pair<QString, QString>> fanModeChoices(Language language)
+{
+    QList<std::pair<QString, QString>> choices;
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        if (row.kind == SettingsTable::Kind::FanMode)
+            choices.append(
+                {QLatin1String(row.options), translatedIn(language, "SettingsTable", row.choices)});
+    }
+    return choices;
+}
+
 QJsonObject numberConfig(const Topics& topics, const SettingsTable::Row& row, const QString& title)
 {
     const QString key = QLatin1String(row.name);
     QJsonObject config = settingConfig(Number, topics, key, title);
-    double scale = 1;
-    for (int i = 0; i < row.decimals; ++i)
-        scale *= 10;
+    const NumberRange range = rangeOf(row);
     config.insert(QStringLiteral("command_template"),
                   QStringLiteral("{{ {'changes': {'%1': value}} | tojson }}").arg(key));
     config.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.%1 }}").arg(key));
-    config.insert(QStringLiteral("min"), row.minValue / scale);
-    config.insert(QStringLiteral("max"), row.maxValue / scale);
-    config.insert(QStringLiteral("step"), 1 / scale);
+    config.insert(QStringLiteral("min"), range.min);
+    config.insert(QStringLiteral("max"), range.max);
+    config.insert(QStringLiteral("step"), range.step);
     config.insert(QStringLiteral("mode"), QStringLiteral("box"));
-    const QString unit = QString::fromUtf8(row.unit);
-    config.insert(QStringLiteral("unit_of_measurement"), unit);
+    config.insert(QStringLiteral("unit_of_measurement"), range.unit);
     // Home Assistant's pH takes no unit; the setting's "pH" says it.
-    if (unit == u"°C")
+    if (range.unit == u"°C")
         config.insert(QStringLiteral("device_class"), QStringLiteral("temperature"));
     return config;
 }
@@ -229,13 +257,10 @@ QJsonObject fanModeConfig(const Topics& topics, Language language)
     QJsonArray options;
     QJsonObject idOf;
     QJsonObject captionOf;
-    for (const SettingsTable::Row& row : SettingsTable::Rows) {
-        if (row.kind != SettingsTable::Kind::FanMode)
-            continue;
-        const QString shown = translatedIn(language, "SettingsTable", row.choices);
+    for (const auto& [name, shown] : fanModeChoices(language)) {
         options.append(shown);
-        idOf.insert(shown, QLatin1String(row.options));
-        captionOf.insert(QLatin1String(row.options), shown);
+        idOf.insert(shown, name);
+        captionOf.insert(name, shown);
     }
     const auto dict = [](const QJsonObject& o) {
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
@@ -357,6 +382,56 @@ QList<MqttMessage> MqttPublisher::discovery(const PublisherOptions& options)
     messages << MqttMessage{topics.discovery(Select, QLatin1String(SettingsTable::FanModeName)),
                             settable ? compact(fanModeConfig(topics, options.language)) : QByteArray()};
     return messages;
+}
+
+QJsonArray MqttPublisher::outputsJson()
+{
+    const QStringList names = CsvLog::outputNames();
+    QJsonArray outputs;
+    for (int i = 0; i < OutputCount; ++i) {
+        const QByteArray name = names.at(i).toUtf8();
+        outputs.append(QJsonObject{
+            {QStringLiteral("key"), QLatin1String(OutputKeys[i])},
+            {QStringLiteral("pl"), translatedIn(Language::Polish, "OutputNames", name.constData())},
+            {QStringLiteral("en"), translatedIn(Language::English, "OutputNames", name.constData())},
+        });
+    }
+    return outputs;
+}
+
+QJsonArray MqttPublisher::setpointsJson()
+{
+    const auto labels = [](QJsonObject entry, const char* label) {
+        entry.insert(QStringLiteral("pl"), translatedIn(Language::Polish, "SettingsTable", label));
+        entry.insert(QStringLiteral("en"), translatedIn(Language::English, "SettingsTable", label));
+        return entry;
+    };
+    QJsonArray setpoints;
+    for (const Setting setting : SettableNumbers) {
+        const SettingsTable::Row& row = SettingsTable::rowOf(setting);
+        const NumberRange range = rangeOf(row);
+        setpoints.append(labels(QJsonObject{{QStringLiteral("key"), QLatin1String(row.name)},
+                                            {QStringLiteral("kind"), Number},
+                                            {QStringLiteral("min"), range.min},
+                                            {QStringLiteral("max"), range.max},
+                                            {QStringLiteral("step"), range.step},
+                                            {QStringLiteral("decimals"), row.decimals},
+                                            {QStringLiteral("unit"), range.unit}},
+                                row.label));
+    }
+    const QList<std::pair<QString, QString>> polish = fanModeChoices(Language::Polish);
+    const QList<std::pair<QString, QString>> english = fanModeChoices(Language::English);
+    QJsonArray options;
+    for (qsizetype i = 0; i < polish.size(); ++i) {
+        options.append(QJsonObject{{QStringLiteral("value"), polish.at(i).first},
+                                   {QStringLiteral("pl"), polish.at(i).second},
+                                   {QStringLiteral("en"), english.at(i).second}});
+    }
+    setpoints.append(labels(QJsonObject{{QStringLiteral("key"), QLatin1String(SettingsTable::FanModeName)},
+                                        {QStringLiteral("kind"), Select},
+                                        {QStringLiteral("options"), options}},
+                            SettingsTable::rowOf(FanModeCaption).label));
+    return setpoints;
 }
 
 // The broker may have lost everything (restarted without persistence): say it all again.

@@ -7,6 +7,7 @@
 #include "status/statusframe.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,6 +63,12 @@ public:
                                 const QDateTime& pcTime);
     // Every config topic this service owns, those of buttons not allowed with an empty payload.
     static QList<MqttMessage> discovery(const PublisherOptions& options);
+    // The state's outputs in strip order: their keys and their names in Polish and English.
+    static QJsonArray outputsJson();
+    // What Home Assistant's numbers and selects offer, for another client to offer the same:
+    // each one's stable name, its kind ("number" or "select"), its label in Polish and
+    // English, a number's range, step, decimals and unit, a select's options.
+    static QJsonArray setpointsJson();
     // The Home Assistant entity id an entity's key gets ("sensor", "ph": sensor.kelvor_tank1_ph).
     static QString entityId(const QString& component, const QString& name, const QString& key);
 

@@ -87,6 +87,16 @@ void ServiceWeb::frame(const FrameDisplay& display)
     m_server->publishState(m_state);
 }
 
+void ServiceWeb::settingsKnown(const SettingsImage& image)
+{
+    // The same JSON the settings topic carries.
+    const QByteArray json = MqttPublisher::settingsJson(image);
+    if (json.isEmpty())
+        return;
+    m_settings = json;
+    m_server->publishSettings(m_settings);
+}
+
 QByteArray ServiceWeb::info() const
 {
     QJsonArray commands;
@@ -94,9 +104,13 @@ QByteArray ServiceWeb::info() const
         if (m_options.allowedCommands.allows(entry.command))
             commands.append(QLatin1String(entry.name));
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("name"), m_options.name},
-                                     {QStringLiteral("commands"), commands},
-                                     {QStringLiteral("login"), !m_options.webPasswordFile.isEmpty()}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("name"), m_options.name},
+                           {QStringLiteral("commands"), commands},
+                           {QStringLiteral("login"), !m_options.webPasswordFile.isEmpty()},
+                           // Written once, in the publisher: the page shows what Home Assistant does.
+                           {QStringLiteral("outputs"), MqttPublisher::outputsJson()},
+                           {QStringLiteral("setpoints"), MqttPublisher::setpointsJson()}})
         .toJson(QJsonDocument::Compact);
 }
 

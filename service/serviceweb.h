@@ -10,6 +10,7 @@
 class HeadlessMonitor;
 struct FrameDisplay;
 struct HeadlessOptions;
+class SettingsImage;
 
 // The web page of the service: the server on --web, answered by the service's own state
 // JSON, history command and command dispatch.
@@ -27,7 +28,10 @@ public:
     WebServer* server() const { return m_server.get(); }
 
     QByteArray state() const override { return m_state; }
+    QByteArray settings() const override { return m_settings; }
     QByteArray info() const override;
+    // The controller's settings, newly read or sent: for /api/settings and the live pages.
+    void settingsKnown(const SettingsImage& image);
     void request(const QString& name, const QByteArray& payload, Reply reply) override;
 
     // A certificate or key file is no larger than this.
@@ -44,4 +48,5 @@ private:
     const Clock& m_clock;
     std::unique_ptr<WebServer> m_server;
     QByteArray m_state;
+    QByteArray m_settings;
 };

@@ -447,6 +447,14 @@ void WebServer::serveApi(WebConnection* connection, const HttpRequest& request)
                                      503, errorJson(QStringLiteral("no frame from the controller yet")))
                                : connection->respondJson(200, state);
     }
+    if (path == "/api/settings") {
+        const QByteArray settings = m_backend.settings();
+        return settings.isEmpty()
+                   ? connection->respondJson(
+                         503,
+                         errorJson(QStringLiteral("the service has not read the controller's settings yet")))
+                   : connection->respondJson(200, settings);
+    }
     if (path == "/api/info")
         return connection->respondJson(200, m_backend.info());
     if (path == "/api/events")
@@ -501,13 +509,24 @@ void WebServer::openStream(WebConnection* connection, const QByteArray& session)
     if (streams >= m_options.maxStreams)
         return connection->respondJson(503, errorJson(QStringLiteral("too many live pages open")));
     const QByteArray state = m_backend.state();
-    connection->startStream(session,
-                            state.isEmpty() ? QByteArray() : "event: state\ndata: " + state + "\n\n");
+    const QByteArray settings = m_backend.settings();
+    connection->startStream(
+        session, (state.isEmpty() ? QByteArray() : "event: state\ndata: " + state + "\n\n") +
+                     (settings.isEmpty() ? QByteArray() : "event: settings\ndata: " + settings + "\n\n"));
 }
 
 void WebServer::publishState(const QByteArray& json)
 {
-    const QByteArray event = "event: state\ndata: " + json + "\n\n";
+    broadcast("event: state\ndata: " + json + "\n\n");
+}
+
+void WebServer::publishSettings(const QByteArray& json)
+{
+    broadcast("event: settings\ndata: " + json + "\n\n");
+}
+
+void WebServer::broadcast(const QByteArray& event)
+{
     for (WebConnection* c : QList<WebConnection*>(m_connections)) {
         if (!c->isStreaming())
             continue;

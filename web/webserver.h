@@ -26,6 +26,8 @@ public:
     virtual ~WebBackend() = default;
     // The newest state JSON, empty before the first frame.
     virtual QByteArray state() const = 0;
+    // The controller's settings as last read or sent (a JSON object), empty while unknown.
+    virtual QByteArray settings() const = 0;
     // What the page needs to know of the program: a JSON object.
     virtual QByteArray info() const = 0;
     // A command (or "history") with its JSON payload. `reply` gets the result's JSON exactly
@@ -67,6 +69,8 @@ public:
     quint16 port() const;
     // A new state for every open live stream.
     void publishState(const QByteArray& json);
+    // The controller's settings, newly read or sent, for every open live stream.
+    void publishSettings(const QByteArray& json);
 
     int connectionCount() const { return int(m_connections.size()); }
     int sessionCount() const { return int(m_sessions.size()); }
@@ -109,6 +113,7 @@ private:
     // The session key of the request's cookie when it is a live session.
     QByteArray liveSession(const HttpRequest& request);
     QByteArray newSession();
+    void broadcast(const QByteArray& event);
     void keepStreamsAlive();
     void expireThrottles();
 

@@ -13,6 +13,7 @@
 #include "settings/settingsimage.h"
 #include "tests/monitor/brokerfixture.h"
 #include "tests/monitor/monitortestdata.h"
+#include "tests/support/simrecord.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,22 +46,7 @@ public:
     QString port() const { return m_port; }
 
     // Every character received so far, with when it came (microseconds since the start).
-    QByteArray received(QList<qint64>* times = nullptr) const
-    {
-        QFile record(m_record);
-        if (!record.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes;
-        for (const QByteArray& line : record.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() < 3)
-                continue;
-            bytes += char(fields.at(1).toInt(nullptr, 16));
-            if (times)
-                *times << fields.at(0).toLongLong();
-        }
-        return bytes;
-    }
+    QByteArray received(QList<qint64>* times = nullptr) const { return readSimulatorRecord(m_record, times); }
     // Waits until what came after the first `after` characters ends with the goodbye.
     bool waitForGoodbye(qsizetype after, int timeoutMs = 20000) const
     {
@@ -83,28 +69,6 @@ private:
     QString m_port;
 };
 #endif
-
-// Plays on the line it is given and keeps what it played.
-class TappedLine : public Line
-{
-public:
-    explicit TappedLine(Line& line) : m_line(line) {}
-    void write(const QByteArray& data) override
-    {
-        m_line.write(data);
-        m_recording.write(data);
-    }
-    void pause(int milliseconds) override
-    {
-        m_line.pause(milliseconds);
-        m_recording.pause(milliseconds);
-    }
-    const Schedule& recorded() const { return m_recording.recorded(); }
-
-private:
-    Line& m_line;
-    RecordingLine m_recording;
-};
 
 // Where two schedules part, or an empty text when they are the same.
 inline QString firstScheduleDifference(const Schedule& actual, const Schedule& expected)

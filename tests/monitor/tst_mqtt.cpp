@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <arpa/inet.h>
+#include <cmath>
 #include <map>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -259,6 +260,46 @@ void TestMqtt::settingsOfferedOnlyWithSet()
              qPrintable(fan.value("command_template").toString()));
     QVERIFY2(fan.value("value_template").toString().contains(R"("cycle":"CYKL")"),
              qPrintable(fan.value("value_template").toString()));
+
+    // Another client (the web page) is offered the very same: names in both languages,
+    // ranges, steps, units and choices.
+    QMap<QString, QJsonObject> english;
+    for (const MqttMessage& message :
+         MqttPublisher::discovery({QStringLiteral("tank"), {ControllerCommand::Set}, Language::English}))
+        english.insert(message.topic.section('/', 3, 3), QJsonDocument::fromJson(message.payload).object());
+    QStringList described;
+    for (const QJsonValue& entry : MqttPublisher::setpointsJson()) {
+        const QJsonObject setpoint = entry.toObject();
+        const QString key = setpoint.value("key").toString();
+        described << key;
+        const QJsonObject config = offered.value(key);
+        QCOMPARE(setpoint.value("pl").toString(), config.value("name").toString());
+        QCOMPARE(setpoint.value("en").toString(), english.value(key).value("name").toString());
+        if (setpoint.value("kind").toString() == u"number") {
+            for (const char* field : {"min", "max", "step"})
+                QCOMPARE(setpoint.value(QLatin1String(field)).toDouble(),
+                         config.value(QLatin1String(field)).toDouble());
+            QCOMPARE(setpoint.value("unit").toString(), config.value("unit_of_measurement").toString());
+            QCOMPARE(setpoint.value("decimals").toInt(),
+                     qRound(-std::log10(config.value("step").toDouble())));
+            continue;
+        }
+        QCOMPARE(setpoint.value("kind").toString(), "select");
+        QJsonArray polish;
+        QJsonArray inEnglish;
+        for (const QJsonValue& option : setpoint.value("options").toArray()) {
+            polish.append(option["pl"]);
+            inEnglish.append(option["en"]);
+            QVERIFY(config.value("command_template")
+                        .toString()
+                        .contains(QStringLiteral("\"%1\":\"%2\"")
+                                      .arg(option["pl"].toString(), option["value"].toString())));
+        }
+        QCOMPARE(polish, config.value("options").toArray());
+        QCOMPARE(inEnglish, english.value(key).value("options").toArray());
+    }
+    described.sort();
+    QCOMPARE(described, offered.keys());
 
     for (const MqttMessage& message : MqttPublisher::discovery(
              {QStringLiteral("tank"), {ControllerCommand::Clock, ControllerCommand::Read}})) {

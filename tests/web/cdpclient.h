@@ -142,8 +142,18 @@ public:
     }
     QByteArray screenshot()
     {
-        const QJsonObject shot = m_page.call(QStringLiteral("Page.captureScreenshot"),
-                                             {{"format", "png"}, {"captureBeyondViewport", true}});
+        // The whole page, not only what the window shows of it.
+        const QJsonObject size = m_page.call(QStringLiteral("Page.getLayoutMetrics"))
+                                     .value(QStringLiteral("cssContentSize"))
+                                     .toObject();
+        const QJsonObject clip{{"x", 0},
+                               {"y", 0},
+                               {"width", size.value(QStringLiteral("width")).toDouble()},
+                               {"height", size.value(QStringLiteral("height")).toDouble()},
+                               {"scale", 1}};
+        const QJsonObject shot =
+            m_page.call(QStringLiteral("Page.captureScreenshot"),
+                        {{"format", "png"}, {"captureBeyondViewport", true}, {"clip", clip}});
         return QByteArray::fromBase64(shot.value(QStringLiteral("data")).toString().toLatin1());
     }
 

@@ -1,8 +1,13 @@
 // The page in a real browser: Debian's chromium, headless, against the real service on
 // kelvor-sim.
+#include "controller/localcontroller.h"
+#include "link/serialport.h"
+#include "settings/settingsimage.h"
+#include "settings/settingsvalues.h"
 #include "status/csvhistory.h"
 #include "status/historycommand.h"
 #include "tests/monitor/historylogs.h"
+#include "tests/support/simrecord.h"
 #include "tests/web/cdpclient.h"
 
 #include <QtTest>
@@ -12,6 +17,40 @@
 namespace {
 
 const QByteArray Password = "correct horse 7";
+const QString WithSet = QStringLiteral("clock,read,send,set");
+
+// The pauses between the first write and the last: what a record's span must hold.
+int pausesBetweenWrites(const Schedule& schedule)
+{
+    int total = 0;
+    int pending = 0;
+    bool written = false;
+    for (const ScheduleStep& step : schedule.steps()) {
+        if (step.kind == ScheduleStep::Write) {
+            total += written ? pending : 0;
+            pending = 0;
+            written = true;
+        } else if (step.kind == ScheduleStep::Pause) {
+            pending += step.value;
+        }
+    }
+    return total;
+}
+
+double spanMs(const QList<qint64>& times)
+{
+    return times.isEmpty() ? 0.0 : double(times.last() - times.first()) / 1000.0;
+}
+
+// The service's settings made known to the page, as a backup makes them.
+bool readSettings(ServiceRun& run)
+{
+    const QByteArray cookie = run.login(Password);
+    const HttpAnswer answer =
+        run.send("POST", "/api/command/read", "{}",
+                 {"Origin: " + run.origin(), "Cookie: kelvor_session=" + cookie}, 60000);
+    return answer.status == 200;
+}
 
 QString jsString(const QString& text)
 {
@@ -31,6 +70,7 @@ private Q_SLOTS:
     void alarmsBlink();
     void chartIsTheHistoryAnswer();
     void clockButtonSetsTheClock();
+    void setpointsAsSentLocally();
     void backupLoadsInTheSettingsTool();
     void phoneWidth_data();
     void phoneWidth();
@@ -60,6 +100,7 @@ private:
 
 void TestWebBrowser::initTestCase()
 {
+    qRegisterMetaType<CommandResult>();
     if (!QFileInfo(ChromiumPath).isExecutable())
         QSKIP("Debian's chromium is not installed (scripts/setup.sh installs it)");
 }
@@ -84,6 +125,11 @@ void TestWebBrowser::loginAndLiveDisplay()
     QVERIFY(logIn(browser, run));
     // The cookie is out of the page's reach.
     QCOMPARE(browser.evaluate(QStringLiteral("document.cookie")).toString(), QString());
+    // The outputs as the service names them; no setpoints where set is not allowed.
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#outputs li').length")).toInt(), 10);
+    QCOMPARE(browser.text(QStringLiteral("output-heater")), QStringLiteral("Grzałka"));
+    QCOMPARE(browser.text(QStringLiteral("output-timer_3")), QStringLiteral("Timer 3"));
+    QVERIFY(browser.evaluate(QStringLiteral("document.getElementById('setpoints').hidden")).toBool());
 
     // The display follows the simulator's frames: the controller's clock goes on second by
     // second, as the service's state says it.
@@ -150,8 +196,9 @@ void TestWebBrowser::chartIsTheHistoryAnswer()
     QDateTime start = QDateTime::currentDateTime().addSecs(-3000 * 60);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     QVERIFY(fixture.write(logs.path(), start, 3000));
-    ServiceRun run(Password, {}, logs.path());
+    ServiceRun run(Password, {}, logs.path(), {}, WithSet);
     QVERIFY(run.port);
+    QVERIFY(readSettings(run));
     Browser browser;
     QVERIFY(browser.isReady());
     browser.setWidth(1000, false);
@@ -204,6 +251,15 @@ void TestWebBrowser::chartIsTheHistoryAnswer()
     QVERIFY(
         browser.waitFor(QStringLiteral("document.getElementById('loginButton').textContent === 'Log in'")));
     QCOMPARE(browser.text(QStringLiteral("chartCard")).contains(QStringLiteral("Everything")), true);
+    QVERIFY(browser.waitFor(
+        QStringLiteral("document.getElementById('setpoint-day_temperature_min').value === '25.0'")));
+    // The configurator's English labels, and the English decimal point.
+    QCOMPARE(browser
+                 .evaluate(QStringLiteral("document.getElementById('setpoint-night_ph_min').closest('label')"
+                                          ".textContent"))
+                 .toString(),
+             QStringLiteral("pH night pH min4.00–8.94 pH"));
+    QCOMPARE(browser.text(QStringLiteral("output-lighting_a")), QStringLiteral("Light A"));
     saveScreenshot(browser, QStringLiteral("web-desktop-en.png"));
 }
 
@@ -235,6 +291,124 @@ void TestWebBrowser::clockButtonSetsTheClock()
     const QTime controller =
         QTime::fromString(state.value("controller_time").toString(), QStringLiteral("HH:mm:ss"));
     QVERIFY(qAbs(controller.secsTo(QTime::currentTime())) <= 3);
+}
+
+// A band changed on the page reaches the controller as the same set done locally does: the
+// same characters, and at least the pauses of the local schedule between them.
+void TestWebBrowser::setpointsAsSentLocally()
+{
+    QTemporaryDir recordDir;
+    const QString record = recordDir.filePath(QStringLiteral("sim.rec"));
+    ServiceRun run(Password, {}, {}, {QStringLiteral("--record"), record}, WithSet);
+    QVERIFY(run.port);
+    Browser browser;
+    QVERIFY(browser.isReady());
+    QVERIFY(logIn(browser, run));
+    QVERIFY(browser.waitFor(QStringLiteral("!document.getElementById('setpoints').hidden")));
+    // Nothing read yet: the page says so, and offers every setpoint Home Assistant gets.
+    QVERIFY(browser.waitFor(QStringLiteral("!document.getElementById('settingsUnknown').hidden")));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#setpointFields .field').length"))
+                 .toInt(),
+             9);
+    const QString label =
+        QStringLiteral("document.getElementById('setpoint-%1').closest('label').textContent");
+    QCOMPARE(browser.evaluate(label.arg(QStringLiteral("day_temperature_min"))).toString(),
+             QStringLiteral("Temp. dzień Tmin15,0–49,0 °C"));
+    QCOMPARE(browser.evaluate(label.arg(QStringLiteral("night_ph_max"))).toString(),
+             QStringLiteral("PH noc PHmax4,10–8,99 pH"));
+    QCOMPARE(browser
+                 .evaluate(QStringLiteral("[...document.getElementById('setpoint-fan_mode').options]"
+                                          ".map(o => o.value + '=' + o.textContent).join(',')"))
+                 .toString(),
+             QStringLiteral("=–,synchro=SYNCHRO,minimum=Obroty MIN.,cycle=CYKL"));
+
+    // Bad input is refused in the page, nothing asked of the service.
+    const QString field = QStringLiteral("document.getElementById('setpoint-day_temperature_min')");
+    const struct
+    {
+        const char* typed;
+        const char* said;
+    } bad[] = {{"60", "Temp. dzień Tmin: poza zakresem 15,0–49,0 °C"},
+               {"26,3a", "Temp. dzień Tmin: to nie jest liczba"},
+               {"26,35", "Temp. dzień Tmin: za dużo miejsc po przecinku (najwyżej 1)"}};
+    for (const auto& entry : bad) {
+        browser.evaluate(field + QStringLiteral(".value = '%1'").arg(QLatin1String(entry.typed)));
+        browser.click(QStringLiteral("setButton"));
+        QCOMPARE(browser.text(QStringLiteral("setpointResult")), QString::fromUtf8(entry.said));
+        QCOMPARE(browser.evaluate(field + QStringLiteral(".getAttribute('aria-invalid')")).toString(),
+                 QStringLiteral("true"));
+    }
+    QTest::qWait(300);
+    QCOMPARE(readSimulatorRecord(record), QByteArray());
+    QVERIFY(!run.stderrSoFar().contains("command set"));
+
+    // What the service refuses (here a value past the page's own check) is shown with its
+    // reason; the controller gets the read and no upload.
+    browser.evaluate(field +
+                     QStringLiteral(".value = ''; runCommand('set', {changes: {day_temperature_min: 60}}, "
+                                    "document.getElementById('setpointResult'))"));
+    QVERIFY2(browser.waitFor(
+                 QStringLiteral("document.getElementById('setpointResult').textContent === "
+                                "'Nie udało się: day_temperature_min 60.0 °C is outside 15.0..49.0 °C'"),
+                 60000),
+             qPrintable(browser.text(QStringLiteral("setpointResult"))));
+    QTRY_VERIFY_WITH_TIMEOUT(readSimulatorRecord(record).endsWith("*endwork#*endwork#"), 10000);
+    const QByteArray refused = readSimulatorRecord(record);
+    QVERIFY(refused.contains("*getfrom#"));
+    QVERIFY(!refused.contains(Schedules::uploadAnnouncement().bytes()));
+    // What the read found fills the fields.
+    QVERIFY(browser.waitFor(field + QStringLiteral(".value === '25,0'")));
+
+    // A good one, with a decimal comma, goes as one set and comes back as the field's value.
+    browser.evaluate(field + QStringLiteral(".value = '26,3'"));
+    browser.click(QStringLiteral("setButton"));
+    QVERIFY(browser.waitFor(
+        QStringLiteral("document.getElementById('setpointResult').textContent === 'Gotowe'"), 60000));
+    QVERIFY(browser.waitFor(QStringLiteral("document.getElementById('settingsUnknown').hidden && ") + field +
+                            QStringLiteral(".value === '26,3'")));
+    QCOMPARE(
+        browser.evaluate(QStringLiteral("document.getElementById('setpoint-fan_mode').value")).toString(),
+        QStringLiteral("synchro"));
+    QTRY_VERIFY_WITH_TIMEOUT(readSimulatorRecord(record).endsWith("*endwork#*endwork#"), 10000);
+    QList<qint64> serviceTimes;
+    const QByteArray everything = readSimulatorRecord(record, &serviceTimes);
+    serviceTimes = serviceTimes.mid(refused.size());
+    const QByteArray viaPage = everything.mid(refused.size());
+    QCOMPARE(viaPage.count("*getfrom#"), 1);
+    QCOMPARE(viaPage.count(Schedules::uploadAnnouncement().bytes()), 1);
+    QVERIFY(run.stderrSoFar().contains("command set: ok"));
+
+    // The same set done locally, on the same controller once the service has let go of it.
+    run.service.terminate();
+    QVERIFY(run.service.waitForFinished(10000));
+    SerialPort port;
+    port.setPort(run.dir.filePath(QStringLiteral("tty")));
+    TappedLine tap(port);
+    SettingsImage image;
+    SettingsValues values;
+    LocalController local(port, tap, image, values);
+    QSignalSpy finished(&local, &Controller::finished);
+    CommandRequest request;
+    QString reason;
+    QVERIFY(parseCommandRequest(ControllerCommand::Set, R"({"changes":{"day_temperature_min":26.3}})",
+                                &request, &reason));
+    local.start(request);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).value<CommandResult>().status, CommandStatus::Ok);
+    QList<qint64> allTimes;
+    const QByteArray all = readSimulatorRecord(record, &allTimes);
+    const QByteArray locally = all.mid(everything.size());
+    QCOMPARE(viaPage, locally);
+    QByteArray played;
+    for (const ScheduleStep& step : tap.recorded().steps())
+        played += step.kind == ScheduleStep::Write ? step.data : QByteArray();
+    QCOMPARE(locally, played);
+    // Lower bounds only, as in the link's own tests: a late character can shorten one gap.
+    const double pauses = pausesBetweenWrites(tap.recorded());
+    QVERIFY(pauses > 2000);
+    QVERIFY2(spanMs(serviceTimes) >= pauses - 5.0, qPrintable(QString::number(spanMs(serviceTimes))));
+    QVERIFY2(spanMs(allTimes.mid(everything.size())) >= pauses - 5.0,
+             qPrintable(QString::number(spanMs(allTimes.mid(everything.size())))));
 }
 
 void TestWebBrowser::backupLoadsInTheSettingsTool()
@@ -306,8 +480,9 @@ void TestWebBrowser::phoneWidth()
     HistoryLogs fixture;
     fixture.locale = QLocale::system();
     QVERIFY(fixture.write(logs.path(), QDateTime::currentDateTime().addSecs(-3000 * 60), 3000));
-    ServiceRun run(Password, {}, logs.path());
+    ServiceRun run(Password, {}, logs.path(), {}, WithSet);
     QVERIFY(run.port);
+    QVERIFY(readSettings(run));
     Browser browser;
     QVERIFY(browser.isReady());
     browser.setWidth(390, true);
@@ -317,6 +492,8 @@ void TestWebBrowser::phoneWidth()
     QVERIFY(browser.waitFor(
         QStringLiteral("!document.getElementById('controllerClock').textContent.includes('--')")));
     QVERIFY(browser.waitFor(QStringLiteral("history !== null && history.temperature.length > 10")));
+    QVERIFY(browser.waitFor(QStringLiteral("!document.getElementById('setpoints').hidden && "
+                                           "document.getElementById('setpoint-day_ph_min').value !== ''")));
     // Nothing wider than the phone: no sideways scrolling.
     QVERIFY(browser.evaluate(QStringLiteral("document.documentElement.scrollWidth <= 390")).toBool());
     QVERIFY(

@@ -1,8 +1,10 @@
 // The service's web page over HTTP: what it refuses, what it never says, and that its
 // calls answer as the service's own state, history command and command dispatch do.
+#include "link/schedule.h"
 #include "status/csvhistory.h"
 #include "status/historycommand.h"
 #include "tests/monitor/historylogs.h"
+#include "tests/support/simrecord.h"
 #include "tests/web/webfixture.h"
 
 #include <QJsonArray>
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void secretNeverLogged();
     void stateAndCommands();
     void historyIsTheCommandsAnswer();
+    void badSetRefused_data();
+    void badSetRefused();
     void noLoginOnlyOnLoopback();
     void https();
     void cleanupTestCase() { m_shared.reset(); }
@@ -52,6 +56,7 @@ void TestWebService::refusedBeforeLogin_data()
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("state") << QByteArray("GET") << QByteArray("/api/state");
     QTest::newRow("info") << QByteArray("GET") << QByteArray("/api/info");
+    QTest::newRow("settings") << QByteArray("GET") << QByteArray("/api/settings");
     QTest::newRow("history") << QByteArray("GET") << QByteArray("/api/history?points=10");
     QTest::newRow("live values") << QByteArray("GET") << QByteArray("/api/events");
     QTest::newRow("command") << QByteArray("POST") << QByteArray("/api/command/clock");
@@ -286,6 +291,65 @@ void TestWebService::stateAndCommands()
     result = QJsonDocument::fromJson(answer.body).object();
     QCOMPARE(result.value("result").toString(), "ok");
     QCOMPARE(result.value("settings").toString().count(QStringLiteral("\r\n")), 2047);
+}
+
+void TestWebService::badSetRefused_data()
+{
+    QTest::addColumn<QByteArray>("changes");
+    QTest::addColumn<QString>("reason");
+    // Read first: the rules are judged on what the controller holds.
+    QTest::addColumn<bool>("read");
+    QTest::newRow("not a number") << QByteArray(R"({"day_temperature_min":"26,5"})")
+                                  << "day_temperature_min must be a number" << false;
+    QTest::newRow("too many decimals")
+        << QByteArray(R"({"day_ph_min":6.955})") << "day_ph_min takes at most 2 decimals" << false;
+    QTest::newRow("no such setting") << QByteArray(R"({"day_temperature":26})") << "day_temperature" << false;
+    QTest::newRow("out of range") << QByteArray(R"({"day_temperature_min":60})")
+                                  << "day_temperature_min 60.0 °C is outside 15.0..49.0 °C" << true;
+}
+
+// A bad value is refused by the service itself, whatever the page checked: 422 with the
+// reason, and no upload reaches the controller.
+void TestWebService::badSetRefused()
+{
+    QFETCH(QByteArray, changes);
+    QFETCH(QString, reason);
+    QFETCH(bool, read);
+    QTemporaryDir recordDir;
+    const QString record = recordDir.filePath(QStringLiteral("sim.rec"));
+    ServiceRun run("correct horse 7", {}, {}, {QStringLiteral("--record"), record},
+                   QStringLiteral("read,set"));
+    QVERIFY(run.port);
+    const QByteArray cookie = run.login("correct horse 7");
+    QTRY_COMPARE_WITH_TIMEOUT(run.get("/api/state", cookie).status, 200, 5000);
+    // Nothing read yet: the page is told so.
+    HttpAnswer answer = run.get("/api/settings", cookie);
+    QCOMPARE(answer.status, 503);
+    QVERIFY(QJsonDocument::fromJson(answer.body).object().value("reason").toString().contains("not read"));
+
+    answer = run.send("POST", "/api/command/set", R"({"changes":)" + changes + "}",
+                      {"Origin: " + run.origin(), "Cookie: kelvor_session=" + cookie}, 60000);
+    QCOMPARE(answer.status, 422);
+    const QJsonObject result = QJsonDocument::fromJson(answer.body).object();
+    QCOMPARE(result.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY2(result.value("reason").toString().contains(reason),
+             qPrintable(result.value("reason").toString()));
+    // The controller sees a read at most, then its goodbye; never an upload.
+    const QByteArray received = readSimulatorRecord(record);
+    QVERIFY(!received.contains(Schedules::uploadAnnouncement().bytes()));
+    QCOMPARE(received.contains("*getfrom#"), read);
+    if (!read) {
+        QCOMPARE(received, QByteArray());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(readSimulatorRecord(record).endsWith("*endwork#*endwork#"), 5000);
+    // What was read is served as the settings topic carries it: the simulator's factory values.
+    answer = run.get("/api/settings", cookie);
+    QCOMPARE(answer.status, 200);
+    const QJsonObject settings = QJsonDocument::fromJson(answer.body).object();
+    QCOMPARE(settings.value("day_temperature_min").toDouble(), 25.0);
+    QCOMPARE(settings.value("day_ph_max").toDouble(), 7.05);
+    QCOMPARE(settings.value("fan_mode").toString(), QStringLiteral("synchro"));
 }
 
 // The chart's history is the history command's answer: same reduction, same alarm periods.

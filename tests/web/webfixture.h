@@ -61,7 +61,8 @@ struct ServiceRun
 {
     // `password` empty: no --web-password-file.
     explicit ServiceRun(const QByteArray& password = "correct horse 7", const QStringList& extra = {},
-                        const QString& logFolder = {}, const QStringList& simulatorExtra = {})
+                        const QString& logFolder = {}, const QStringList& simulatorExtra = {},
+                        const QString& commands = QStringLiteral("clock,read,send"))
     {
         const QString tty = dir.filePath(QStringLiteral("tty"));
         simulator.start(
@@ -77,7 +78,7 @@ struct ServiceRun
                               QStringLiteral("--web"),
                               QStringLiteral("127.0.0.1:0"),
                               QStringLiteral("--commands"),
-                              QStringLiteral("clock,read,send")};
+                              commands};
         if (!password.isEmpty()) {
             QFile file(dir.filePath(QStringLiteral("web-password")));
             if (!file.open(QIODevice::WriteOnly) || file.write(password + '\n') < 0)

@@ -16,7 +16,10 @@ const TEXTS = {
     failed: 'Nie udało się: %1', loading: 'Wczytywanie historii z usługi…',
     historyFailed: 'Historia z usługi niedostępna: %1', rows: 'Pomiary: %1', time: 'Czas',
     temperatureAxis: 'Temperatura [°C]',
-    outputs: ['Grzałka', 'Wiatrak', 'CO2', 'Pompka', 'LED', 'Ośw. A', 'Ośw. B', 'Timer 1', 'Timer 2', 'Timer 3'],
+    setpoints: 'Nastawy', sendChanges: 'Wyślij zmiany', nothingChanged: 'Nic nie zmieniono',
+    settingsUnknown: 'Usługa nie zna jeszcze ustawień sterownika: pozna je przy najbliższej kopii ustawień, ' +
+      'wysłaniu lub zmianie. Puste pola zostaną bez zmian.',
+    notNumber: '%1: to nie jest liczba', outOfRange: '%1: poza zakresem %2', tooManyDecimals: '%1: za dużo miejsc po przecinku (najwyżej %2)',
     other: 'English'
   },
   en: {
@@ -32,11 +35,13 @@ const TEXTS = {
     failed: 'Failed: %1', loading: 'Loading the history from the service…',
     historyFailed: 'History from the service unavailable: %1', rows: 'Samples: %1', time: 'Time',
     temperatureAxis: 'Temperature [°C]',
-    outputs: ['Heater', 'Fan', 'CO2', 'Pump', 'LED', 'Light A', 'Light B', 'Timer 1', 'Timer 2', 'Timer 3'],
+    setpoints: 'Setpoints', sendChanges: 'Send changes', nothingChanged: 'Nothing changed',
+    settingsUnknown: 'The service does not know the controller\'s settings yet: it learns them with the next backup, ' +
+      'send or change. Empty fields stay as they are.',
+    notNumber: '%1: not a number', outOfRange: '%1: outside %2', tooManyDecimals: '%1: too many decimals (at most %2)',
     other: 'Polski'
   }
 };
-const OUTPUT_KEYS = ['heater', 'fan', 'co2', 'pump', 'led', 'lighting_a', 'lighting_b', 'timer_1', 'timer_2', 'timer_3'];
 const STALE_AFTER = 10000;
 
 const $ = (id) => document.getElementById(id);
@@ -46,6 +51,11 @@ let lastState = null;
 let events = null;
 let range = 86400000;
 let history = null;
+// From the service: the state's outputs and the settings a set may change, with their names.
+let outputs = [];
+let setpoints = [];
+let settings = null; // the controller's settings as the service last read or sent them
+let shown = {};      // what each setpoint's field was last given, to keep a user's edit
 
 function chooseLanguage() {
   const kept = localStorage.getItem('kelvor-language');
@@ -56,9 +66,10 @@ function chooseLanguage() {
   }
   return 'en';
 }
-function t(key, arg) {
-  const text = TEXTS[language][key] ?? key;
-  return arg === undefined ? text : text.replace('%1', arg);
+function t(key, ...args) {
+  let text = TEXTS[language][key] ?? key;
+  args.forEach((a, i) => { text = text.replace('%' + (i + 1), a); });
+  return text;
 }
 function applyLanguage() {
   document.documentElement.lang = language;
@@ -66,8 +77,10 @@ function applyLanguage() {
   $('language').textContent = t('other');
   document.title = t('title');
   renderOutputs();
+  labelSetpoints();
   if (lastState) render(lastState);
   updateStale();
+  if (history) $('chartStatus').textContent = t('rows', history.rows);
   drawChart();
 }
 
@@ -92,6 +105,12 @@ async function start() {
     any = any || !e.hidden;
   }
   $('commands').hidden = !any;
+  outputs = (info.body && info.body.outputs) || [];
+  setpoints = (info.body && info.body.setpoints) || [];
+  renderOutputs();
+  buildSetpoints();
+  $('setpoints').hidden = !allowed.includes('set');
+  if (!$('setpoints').hidden) loadSettings();
   listen();
   loadHistory();
 }
@@ -133,6 +152,7 @@ function listen() {
     render(JSON.parse(e.data));
     updateStale();
   });
+  events.addEventListener('settings', (e) => showSettings(JSON.parse(e.data)));
   events.onerror = async () => {
     // A session that ended (logged out elsewhere, the service restarted) asks for a login.
     const info = await call('/api/info');
@@ -143,13 +163,13 @@ function listen() {
 function renderOutputs() {
   const list = $('outputs');
   list.textContent = '';
-  OUTPUT_KEYS.forEach((key, i) => {
+  for (const output of outputs) {
     const li = document.createElement('li');
-    li.id = 'output-' + key;
-    li.textContent = t('outputs')[i];
-    if (lastState && lastState[key] === 'on') li.className = 'on';
+    li.id = 'output-' + output.key;
+    li.textContent = output[language];
+    if (lastState && lastState[output.key] === 'on') li.className = 'on';
     list.appendChild(li);
-  });
+  }
 }
 
 function render(state) {
@@ -162,9 +182,9 @@ function render(state) {
   $('phAlarm').classList.toggle('on', pAlarm);
   $('temperatureBox').classList.toggle('on', tAlarm);
   $('phBox').classList.toggle('on', pAlarm);
-  for (const key of OUTPUT_KEYS) {
-    const li = $('output-' + key);
-    if (li) li.classList.toggle('on', state[key] === 'on');
+  for (const output of outputs) {
+    const li = $('output-' + output.key);
+    if (li) li.classList.toggle('on', state[output.key] === 'on');
   }
   $('dayNight').textContent = state.day_night === 'night' ? t('night') : state.day_night === 'day' ? t('day') : '';
   $('controllerClock').textContent = (state.weekday || '---') + ' ' + (state.controller_time || '--:--:--');
@@ -179,27 +199,168 @@ function updateStale() {
   $('status').textContent = !lastFrame ? t('noData') : stale ? t('noDataFor', Math.floor(age / 1000)) : '';
 }
 
-async function runCommand(name, payload) {
-  const buttons = document.querySelectorAll('#commands button');
+async function runCommand(name, payload, status = $('commandResult')) {
+  const buttons = document.querySelectorAll('#commands button, #setButton');
   buttons.forEach((b) => { b.disabled = true; });
-  $('commandResult').textContent = t('running');
+  status.textContent = t('running');
+  status.classList.remove('error');
   try {
     const answer = await call('/api/command/' + name, {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload)
     });
     const result = answer.body || {};
     if (result.result === 'ok') {
-      $('commandResult').textContent = t('done');
+      status.textContent = t('done');
       if (name === 'read' && result.settings) download(result.settings);
     } else if (result.result === 'busy') {
-      $('commandResult').textContent = t('busy');
+      status.textContent = t('busy');
     } else {
-      $('commandResult').textContent = t('failed', result.reason || answer.status);
+      status.textContent = t('failed', result.reason || answer.status);
+      status.classList.add('error');
     }
     return result;
   } finally {
     buttons.forEach((b) => { b.disabled = false; });
   }
+}
+
+// The setpoints: fields built from the service's description, filled from its settings.
+function fieldId(setpoint) { return 'setpoint-' + setpoint.key; }
+function shownNumber(value, setpoint) {
+  const text = Number(value).toFixed(setpoint.decimals);
+  return language === 'pl' ? text.replace('.', ',') : text;
+}
+function rangeText(setpoint) {
+  return shownNumber(setpoint.min, setpoint) + '–' + shownNumber(setpoint.max, setpoint) + (setpoint.unit ? ' ' + setpoint.unit : '');
+}
+
+function buildSetpoints() {
+  const fields = $('setpointFields');
+  fields.textContent = '';
+  shown = {};
+  for (const setpoint of setpoints) {
+    const label = document.createElement('label');
+    label.className = 'field';
+    const name = document.createElement('span');
+    name.className = 'name';
+    label.appendChild(name);
+    let input;
+    if (setpoint.kind === 'select') {
+      input = document.createElement('select');
+      for (const option of [{ value: '' }].concat(setpoint.options)) {
+        const o = document.createElement('option');
+        o.value = option.value;
+        input.appendChild(o);
+      }
+    } else {
+      input = document.createElement('input');
+      input.type = 'text';
+      input.inputMode = 'decimal';
+      input.autocomplete = 'off';
+    }
+    input.id = fieldId(setpoint);
+    input.addEventListener('input', () => input.removeAttribute('aria-invalid'));
+    const line = document.createElement('span');
+    line.className = 'input';
+    line.appendChild(input);
+    if (setpoint.kind !== 'select') {
+      const hint = document.createElement('span');
+      hint.className = 'hint';
+      line.appendChild(hint);
+    }
+    label.appendChild(line);
+    fields.appendChild(label);
+  }
+  labelSetpoints();
+  if (settings) showSettings(settings);
+}
+
+function labelSetpoints() {
+  for (const setpoint of setpoints) {
+    const input = $(fieldId(setpoint));
+    if (!input) continue;
+    const label = input.closest('label');
+    label.querySelector('.name').textContent = setpoint[language];
+    if (setpoint.kind === 'select') {
+      for (const o of input.options) {
+        const option = setpoint.options.find((c) => c.value === o.value);
+        o.textContent = option ? option[language] : '–';
+      }
+    } else {
+      label.querySelector('.hint').textContent = rangeText(setpoint);
+      // A value the user has not touched follows the language's decimal sign.
+      if (settings && input.value === shown[setpoint.key] && settings[setpoint.key] !== undefined) {
+        input.value = shown[setpoint.key] = shownNumber(settings[setpoint.key], setpoint);
+      }
+    }
+  }
+}
+
+async function loadSettings() {
+  const answer = await call('/api/settings');
+  if (answer.status === 200 && answer.body) showSettings(answer.body);
+  else if (!settings) $('settingsUnknown').hidden = false;
+}
+
+// New settings fill the fields the user has not changed since they were last filled.
+function showSettings(values) {
+  settings = values;
+  $('settingsUnknown').hidden = true;
+  for (const setpoint of setpoints) {
+    const input = $(fieldId(setpoint));
+    if (!input || values[setpoint.key] === undefined) continue;
+    const text = setpoint.kind === 'select' ? String(values[setpoint.key]) : shownNumber(values[setpoint.key], setpoint);
+    if (input.value === (shown[setpoint.key] ?? '')) input.value = text;
+    shown[setpoint.key] = text;
+  }
+}
+
+// The changed values, or the reasons they cannot be sent; an empty field changes nothing.
+function setpointChanges() {
+  const changes = {};
+  const reasons = [];
+  for (const setpoint of setpoints) {
+    const input = $(fieldId(setpoint));
+    input.removeAttribute('aria-invalid');
+    const text = input.value.trim();
+    if (text === '' || text === shown[setpoint.key]) continue;
+    if (setpoint.kind === 'select') {
+      changes[setpoint.key] = text;
+      continue;
+    }
+    const name = setpoint[language];
+    let reason = null;
+    const value = Number(text.replace(',', '.'));
+    if (!/^[+-]?\d+([.,]\d+)?$/.test(text) || !Number.isFinite(value)) reason = t('notNumber', name);
+    else if (value < setpoint.min || value > setpoint.max) reason = t('outOfRange', name, rangeText(setpoint));
+    else if (Math.abs(value * 10 ** setpoint.decimals - Math.round(value * 10 ** setpoint.decimals)) > 1e-6) {
+      reason = t('tooManyDecimals', name, setpoint.decimals);
+    }
+    if (reason) {
+      reasons.push(reason);
+      input.setAttribute('aria-invalid', 'true');
+    } else if (!settings || value !== settings[setpoint.key]) {
+      changes[setpoint.key] = value;
+    }
+  }
+  return { changes, reasons };
+}
+
+async function sendSetpoints(event) {
+  event.preventDefault();
+  const status = $('setpointResult');
+  const { changes, reasons } = setpointChanges();
+  status.classList.toggle('error', reasons.length > 0);
+  if (reasons.length) {
+    status.textContent = reasons.join('; ');
+    return;
+  }
+  if (!Object.keys(changes).length) {
+    status.textContent = t('nothingChanged');
+    return;
+  }
+  const result = await runCommand('set', { changes }, status);
+  if (result.result === 'ok') loadSettings();
 }
 
 // The settings file's bytes are the text's characters, one byte each, as the configurator writes them.
@@ -244,7 +405,8 @@ async function loadHistory() {
     return;
   }
   history = decodeHistory(answer.body);
-  $('chartStatus').textContent = t('rows', answer.body.rows);
+  history.rows = answer.body.rows;
+  $('chartStatus').textContent = t('rows', history.rows);
   drawChart();
 }
 
@@ -351,6 +513,7 @@ document.addEventListener('DOMContentLoaded', () => {
   $('clockButton').addEventListener('click', () => runCommand('clock', {}));
   $('readButton').addEventListener('click', () => runCommand('read', {}));
   $('sendFile').addEventListener('change', sendFile);
+  $('setpointForm').addEventListener('submit', sendSetpoints);
   for (const b of document.querySelectorAll('[data-range]')) {
     b.addEventListener('click', () => { range = Number(b.dataset.range); loadHistory(); });
   }
