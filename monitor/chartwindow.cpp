@@ -260,6 +260,11 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     showRange(Range::Day);
 }
 
+void ChartWindow::setHistoryWanted(std::function<void(const HistoryRequest&)> wanted)
+{
+    connect(this, &ChartWindow::historyWanted, this, std::move(wanted));
+}
+
 void ChartWindow::loadHistory(const QString& directory, const QLocale& locale)
 {
     // Through the service's reader, one log at a time; the chart keeps the rows, since it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/livechart.h"
 #include "status/csvhistory.h"
 #include "status/historycommand.h"
 #include "status/seriesreduction.h"
@@ -45,7 +46,7 @@ private:
 
 // "Wykres": temperature and pH over time, from the logs in the log folder and from the
 // frames while connected. All samples are kept; only what the pixels can show is drawn.
-class ChartWindow : public QWidget
+class ChartWindow : public QWidget, public LiveChart
 {
     Q_OBJECT
 public:
@@ -59,24 +60,27 @@ public:
 
     explicit ChartWindow(QWidget* parent = nullptr);
 
+    QWidget* widget() override { return this; }
+    void setHistoryWanted(std::function<void(const HistoryRequest&)> wanted) override;
+
     // Replaces the history with what the folder's logs hold.
-    void loadHistory(const QString& directory, const QLocale& locale = QLocale::system());
+    void loadHistory(const QString& directory, const QLocale& locale = QLocale::system()) override;
 
     // A remote controller's history comes from its service: the range buttons ask for it
     // through historyWanted(); loadHistory() goes back to a folder's logs.
-    void setHistoryFromService(bool on);
-    bool historyFromService() const { return m_fromService; }
+    void setHistoryFromService(bool on) override;
+    bool historyFromService() const override { return m_fromService; }
     // What the chosen range asks of the service: up to now, as many columns as it shows.
-    HistoryRequest historyRequest() const;
-    void showHistoryLoading();
+    HistoryRequest historyRequest() const override;
+    void showHistoryLoading() override;
     // The service's answer, drawn as given; the live samples go on after it.
-    void setServiceHistory(HistorySummary summary);
+    void setServiceHistory(HistorySummary summary) override;
     // Said in the status line until the next answer; the live samples go on.
-    void showHistoryProblem(const QString& reason);
+    void showHistoryProblem(const QString& reason) override;
     const std::optional<HistorySummary>& serviceHistory() const { return m_given; }
     void setSamples(std::vector<HistorySample> samples);
     // A live frame; the range follows it while its right edge is at the newest sample.
-    void addSample(const HistorySample& sample);
+    void addSample(const HistorySample& sample) override;
 
     void showRange(Range range);
     void resetZoom();

@@ -7,7 +7,6 @@
 #include "core/placementfile.h"
 #include "link/portlist.h"
 #include "link/serialport.h"
-#include "monitor/chartwindow.h"
 #include "monitor/monitortray.h"
 #include "monitor/notifier.h"
 #include "monitor/pictures.h"
@@ -318,14 +317,23 @@ void MonitorWindow::openChart()
 {
     RemoteController* remote = m_session.remoteController();
     if (!m_chartWindow) {
-        m_chartWindow = std::make_unique<ChartWindow>();
-        connect(m_chartWindow.get(), &ChartWindow::historyWanted, this, &MonitorWindow::askHistory);
+        QString error;
+        m_chartWindow = m_environment.chart ? m_environment.chart()
+                                            : LiveChartModule::load(LiveChartModule::folders(), &error);
+        if (!m_chartWindow) {
+            qWarning("monitor: the chart cannot be loaded: %s",
+                     qPrintable(error.isEmpty() ? QStringLiteral("no chart made") : error));
+            Messages::showError(tr("Nie można otworzyć wykresu."));
+            return;
+        }
+        m_chartWindow->setHistoryWanted([this](const HistoryRequest& request) { askHistory(request); });
         if (!remote)
             m_chartWindow->loadHistory(m_environment.directory, m_environment.locale);
     }
-    m_chartWindow->show();
-    m_chartWindow->raise();
-    m_chartWindow->activateWindow();
+    QWidget* chart = m_chartWindow->widget();
+    chart->show();
+    chart->raise();
+    chart->activateWindow();
     if (remote) {
         m_chartWindow->setHistoryFromService(true);
         // Otherwise asked as the controller comes online; one that never does ends the connection.
@@ -349,7 +357,7 @@ void MonitorWindow::chartFollowsPort(bool connected)
     if (m_chartWindow)
         m_chartWindow->setHistoryFromService(true);
     connect(remote, &RemoteController::online, this, [this] {
-        if (m_chartWindow && m_chartWindow->isVisible() && m_chartWindow->historyFromService())
+        if (m_chartWindow && m_chartWindow->widget()->isVisible() && m_chartWindow->historyFromService())
             askHistory(m_chartWindow->historyRequest());
     });
 }
@@ -444,7 +452,7 @@ void MonitorWindow::shutDown()
     WindowStartup::writePlacement(placementPath(), m_session.portName(), frameGeometry());
     m_session.finish();
     if (m_chartWindow)
-        m_chartWindow->close();
+        m_chartWindow->widget()->close();
 }
 
 void MonitorWindow::showFrame(const FrameDisplay& display)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/windowstartup.h"
+#include "monitor/livechart.h"
 #include "monitor/monitorlayout.h"
 #include "remote/remotedirectory.h"
 #include "status/csvlog.h"
@@ -18,7 +19,6 @@
 #include <memory>
 
 class SerialPort;
-class ChartWindow;
 class AlarmNotifier;
 class MonitorTray;
 class QAction;
@@ -36,6 +36,8 @@ struct MonitorEnvironment
     std::function<bool()> systemTray;
     // The serial ports present on this machine; the machine's own when empty.
     PortList::Source localPorts;
+    // Makes the chart window; loaded from its module when empty.
+    std::function<std::unique_ptr<LiveChart>()> chart;
 };
 
 // The monitor's only window: the controller's display on the left, the log box, the
@@ -61,7 +63,7 @@ public:
     QString placementPath() const;
     // The chart, opened by a double click on the display or from the context menu.
     void openChart();
-    ChartWindow* chartWindow() const { return m_chartWindow.get(); }
+    LiveChart* chartWindow() const { return m_chartWindow.get(); }
     // Where a remote controller's chart asks its service for the history.
     RemoteHistory& remoteHistory() { return m_remoteHistory; }
     AlarmNotifier& notifier();
@@ -171,7 +173,7 @@ private:
     std::array<QObject*, MonitorLayout::ControlCount> m_controls{};
     // Windows and services beyond the display; not children, so the window's own
     // controls stay as they are.
-    std::unique_ptr<ChartWindow> m_chartWindow;
+    std::unique_ptr<LiveChart> m_chartWindow;
     std::unique_ptr<AlarmNotifier> m_notifier;
     RemoteDirectory m_remoteDirectory;
     BrokerSettings m_storedBroker; // read at start, handed to the directory with the services

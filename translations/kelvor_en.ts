@@ -863,6 +863,10 @@
         <source>Zakończ</source>
         <translation>Quit</translation>
     </message>
+    <message>
+        <source>Nie można otworzyć wykresu.</source>
+        <translation>The chart cannot be opened.</translation>
+    </message>
 </context>
 <context>
     <name>MqttPublisher</name>

@@ -90,6 +90,7 @@ struct DesktopMonitor
         environment.locale = QLocale(QLocale::Polish, QLocale::Poland);
         environment.screenSize = QSize(1024, 768);
         environment.systemTray = [this] { return trayShown; };
+        environment.chart = [] { return std::make_unique<ChartWindow>(); };
         trayShown = tray;
         window = std::make_unique<MonitorWindow>(port, environment);
     }
@@ -278,7 +279,7 @@ void TestMonitorDesktop::trayMenuDoesWhatTheWindowMenuDoes()
     }
 
     monitor.trayAction(QStringLiteral("Wykres"))->trigger();
-    QVERIFY(monitor.window->chartWindow() && monitor.window->chartWindow()->isVisible());
+    QVERIFY(monitor.window->chartWindow() && monitor.window->chartWindow()->widget()->isVisible());
 
     QAction* notifications = monitor.trayAction(QStringLiteral("Powiadomienia o alarmach"));
     QVERIFY(notifications->isCheckable() && notifications->isChecked());
@@ -307,7 +308,7 @@ void TestMonitorDesktop::trayMenuDoesWhatTheWindowMenuDoes()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!monitor.window->isVisible());
     QVERIFY(monitor.window->log().isFinished());
-    QVERIFY(!monitor.window->chartWindow()->isVisible());
+    QVERIFY(!monitor.window->chartWindow()->widget()->isVisible());
 }
 
 void TestMonitorDesktop::closeToTray_data()

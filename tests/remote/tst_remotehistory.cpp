@@ -46,6 +46,7 @@ struct Window
         environment.clock = &clock;
         environment.locale = Polish;
         environment.screenSize = QSize(1024, 768);
+        environment.chart = [] { return std::make_unique<ChartWindow>(); };
         environment.port = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(name);
         window = std::make_unique<MonitorWindow>(port, environment);
         window->blinkTimer()->stop();
@@ -60,7 +61,7 @@ struct Window
             },
             10000);
     }
-    ChartWindow* chart() const { return window->chartWindow(); }
+    ChartWindow* chart() const { return dynamic_cast<ChartWindow*>(window->chartWindow()); }
     QString status() const { return chart()->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); }
     // The next answer of the service, once the chart has one.
     bool answered(QSignalSpy& spy, int count = 1)

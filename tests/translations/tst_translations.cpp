@@ -55,10 +55,11 @@ QList<WindowText> allWindowTexts()
         environment.systemTray = [] { return true; };
         // No port present: the field shows what a first run offers then.
         environment.localPorts = [] { return QList<PortList::Port>{}; };
+        environment.chart = [] { return std::make_unique<ChartWindow>(); };
         MonitorWindow monitor(port, environment);
         texts << windowTexts(&monitor);
         monitor.openChart();
-        texts << windowTexts(monitor.chartWindow());
+        texts << windowTexts(monitor.chartWindow()->widget());
         texts << menuTexts(monitor.makeContextMenu().get(), QStringLiteral("MonitorWindow/menu"));
         texts << menuTexts(monitor.tray()->menu(), QStringLiteral("MonitorTray"));
         for (const QString& status : trayStatuses())
