@@ -23,6 +23,7 @@ expected=(
   /usr/bin/kelvor-monitor-headless
   /usr/bin/kelvor-sim
   /usr/bin/kelvor-settings
+  /usr/lib/kelvor/kelvor-monitor-chart.so
   /usr/share/applications/io.github.kelvor.Kelvor.desktop
   /usr/share/applications/io.github.kelvor.Monitor.desktop
   /usr/share/icons/hicolor/scalable/apps/io.github.kelvor.Kelvor.svg
