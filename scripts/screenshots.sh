@@ -39,7 +39,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 sim=
 services=()
-trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; for p in "${services[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; for p in "${services[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb
 "$bin/sim/kelvor-sim" --frames --link "$work/port" >sim.log 2>&1 &
