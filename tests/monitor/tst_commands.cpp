@@ -82,30 +82,6 @@ Schedule runLocally(const QString& port, const QString& command, const QByteArra
 }
 
 // The record's span from its first to its last character, in milliseconds.
-double spanMs(const QList<qint64>& times)
-{
-    return times.isEmpty() ? 0.0 : double(times.last() - times.first()) / 1000.0;
-}
-
-// The pauses between the first write and the last: what the record's span must hold.
-int pausesBetweenWrites(const Schedule& schedule)
-{
-    int total = 0;
-    int pending = 0;
-    bool written = false;
-    for (const ScheduleStep& step : schedule.steps()) {
-        if (step.kind == ScheduleStep::Write) {
-            if (written)
-                total += pending;
-            pending = 0;
-            written = true;
-        } else if (step.kind == ScheduleStep::Pause) {
-            pending += step.value;
-        }
-    }
-    return total;
-}
-
 // Plays on the port until told to fail: then every write fails as an unplugged adapter's does.
 class BreakableLine : public Line
 {

@@ -30,6 +30,31 @@ inline QByteArray readSimulatorRecord(const QString& path, QList<qint64>* times 
     return bytes;
 }
 
+// A record's first character to its last, in ms.
+inline double spanMs(const QList<qint64>& times)
+{
+    return times.isEmpty() ? 0.0 : double(times.last() - times.first()) / 1000.0;
+}
+
+// The pauses between a schedule's first write and its last: what a record's span must hold.
+inline int pausesBetweenWrites(const Schedule& schedule)
+{
+    int total = 0;
+    int pending = 0;
+    bool written = false;
+    for (const ScheduleStep& step : schedule.steps()) {
+        if (step.kind == ScheduleStep::Write) {
+            if (written)
+                total += pending;
+            pending = 0;
+            written = true;
+        } else if (step.kind == ScheduleStep::Pause) {
+            pending += step.value;
+        }
+    }
+    return total;
+}
+
 // Plays on the line it is given and keeps what it played.
 class TappedLine : public Line
 {

@@ -19,29 +19,6 @@ namespace {
 const QByteArray Password = "correct horse 7";
 const QString WithSet = QStringLiteral("clock,read,send,set");
 
-// The pauses between the first write and the last: what a record's span must hold.
-int pausesBetweenWrites(const Schedule& schedule)
-{
-    int total = 0;
-    int pending = 0;
-    bool written = false;
-    for (const ScheduleStep& step : schedule.steps()) {
-        if (step.kind == ScheduleStep::Write) {
-            total += written ? pending : 0;
-            pending = 0;
-            written = true;
-        } else if (step.kind == ScheduleStep::Pause) {
-            pending += step.value;
-        }
-    }
-    return total;
-}
-
-double spanMs(const QList<qint64>& times)
-{
-    return times.isEmpty() ? 0.0 : double(times.last() - times.first()) / 1000.0;
-}
-
 // The service's settings made known to the page, as a backup makes them.
 bool readSettings(ServiceRun& run)
 {
