@@ -70,6 +70,8 @@ bool ServiceWeb::start(QString* error)
             return false;
         }
     }
+    // What the page is told of the service does not change while it runs.
+    m_info = describe();
     m_server = std::make_unique<WebServer>(web, *this);
     connect(m_server.get(), &WebServer::message, this, &ServiceWeb::message);
     connect(&m_monitor.session(), &MonitorSession::frameDecoded, this, &ServiceWeb::frame);
@@ -97,7 +99,7 @@ void ServiceWeb::settingsKnown(const SettingsImage& image)
     m_server->publishSettings(m_settings);
 }
 
-QByteArray ServiceWeb::info() const
+QByteArray ServiceWeb::describe() const
 {
     QJsonArray commands;
     for (const CommandName& entry : CommandNames) {

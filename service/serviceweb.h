@@ -29,7 +29,7 @@ public:
 
     QByteArray state() const override { return m_state; }
     QByteArray settings() const override { return m_settings; }
-    QByteArray info() const override;
+    QByteArray info() const override { return m_info; }
     // The controller's settings, newly read or sent: for /api/settings and the live pages.
     void settingsKnown(const SettingsImage& image);
     void request(const QString& name, const QByteArray& payload, Reply reply) override;
@@ -41,6 +41,7 @@ Q_SIGNALS:
     void message(const QString& line);
 
 private:
+    QByteArray describe() const;
     void frame(const FrameDisplay& display);
 
     HeadlessMonitor& m_monitor;
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<WebServer> m_server;
     QByteArray m_state;
     QByteArray m_settings;
+    QByteArray m_info;
 };

@@ -14,6 +14,12 @@
 
 namespace {
 
+// One server-sent event; nothing for data not known yet.
+QByteArray streamEvent(const char* name, const QByteArray& json)
+{
+    return json.isEmpty() ? QByteArray() : "event: " + QByteArray(name) + "\ndata: " + json + "\n\n";
+}
+
 const QByteArray JsonType = QByteArrayLiteral("application/json");
 
 const char* reasonPhrase(int status)
@@ -508,21 +514,18 @@ void WebServer::openStream(WebConnection* connection, const QByteArray& session)
         streams += c->isStreaming() ? 1 : 0;
     if (streams >= m_options.maxStreams)
         return connection->respondJson(503, errorJson(QStringLiteral("too many live pages open")));
-    const QByteArray state = m_backend.state();
-    const QByteArray settings = m_backend.settings();
-    connection->startStream(
-        session, (state.isEmpty() ? QByteArray() : "event: state\ndata: " + state + "\n\n") +
-                     (settings.isEmpty() ? QByteArray() : "event: settings\ndata: " + settings + "\n\n"));
+    connection->startStream(session, streamEvent("state", m_backend.state()) +
+                                         streamEvent("settings", m_backend.settings()));
 }
 
 void WebServer::publishState(const QByteArray& json)
 {
-    broadcast("event: state\ndata: " + json + "\n\n");
+    broadcast(streamEvent("state", json));
 }
 
 void WebServer::publishSettings(const QByteArray& json)
 {
-    broadcast("event: settings\ndata: " + json + "\n\n");
+    broadcast(streamEvent("settings", json));
 }
 
 void WebServer::broadcast(const QByteArray& event)
